@@ -1,0 +1,76 @@
+// A B+-tree page in memory, and its on-disk encoding.
+//
+// B-TREE_FILE is an array of pages of exactly PAGESIZE bytes; page p starts at byte
+// (p - 1) * PAGESIZE and page 1 is always the root. Integers are 32-bit little-endian, unaligned.
+//
+//   Leaf page                              Non-leaf page
+//   offset size                            offset size
+//    0     1   'L'                          0     1   'N'
+//    1     4   PgNum                        1     4   PgNum
+//    5     4   PgNumOfNxtLfPg (-3: last)    5     4   NumBytes
+//    9     4   NumBytes                     9     4   NumKeys
+//   13     4   NumKeys                     13     4   PtrToFinalRtgPg
+//   17     ... NumKeys entries:            17     ... NumKeys entries:
+//              KeyLen(4) key Posting(4)               child PgNum(4) KeyLen(4) key
+//   NumBytes   fill '0' up to PAGESIZE      NumBytes   fill '0' up to PAGESIZE
+//
+// So NumBytes = PAGEHEADERSIZE + sum(KeyLen + KEYOVERHEAD). The fill is the digit '0' (0x30).
+//
+// Within a page the entries ascend strictly by key value. In a non-leaf page entry k's child
+// holds the keys greater than entry k-1's key and less than or equal to entry k's key;
+// PtrToFinalRtgPg holds the keys greater than the last one. All leaves are at the same depth.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/def.h"
+
+namespace ftindex {
+
+inline constexpr char LEAF = 'L';
+inline constexpr char NONLEAF = 'N';
+inline constexpr int PAGEHEADERSIZE = 17;
+inline constexpr int KEYOVERHEAD = 8;
+inline constexpr unsigned char PAGEFILL = '0';
+
+// One entry of a page. Fields that the page's kind does not use hold no meaning.
+struct KeyRecord {
+  PAGENO PgNum = 0;         // non-leaf: child holding the keys <= StoredKey (and > the previous)
+  std::string StoredKey;    // the key
+  POSTINGSPTR Posting = 0;  // leaf: offset of the key's posting block in POSTINGSFILE
+
+  KEYLEN KeyLen() const { return static_cast<KEYLEN>(StoredKey.size()); }
+  // Bytes the entry occupies on disk.
+  NUMBYTES diskSize() const { return KeyLen() + KEYOVERHEAD; }
+};
+
+// One page in memory: a private copy owned by whoever fetched or built it. There is no page
+// cache; the copy dies with its owner, written (FlushPage) or not.
+struct PageHdr {
+  char PgTypeID = LEAF;
+  PAGENO PgNum = 0;
+  PAGENO PgNumOfNxtLfPg = NONEXTLEAF;  // leaf only
+  NUMBYTES NumBytes = PAGEHEADERSIZE;  // as stored, or as fillIn last computed it
+  NUMKEYS NumKeys = 0;                 // as stored, or as fillIn last computed it
+  std::vector<KeyRecord> KeyList;      // the entries, in ascending key order
+  PAGENO PtrToFinalRtgPg = 0;          // non-leaf only: child for keys after the last entry
+
+  bool isLeaf() const { return PgTypeID == LEAF; }
+  bool isNonLeaf() const { return PgTypeID == NONLEAF; }
+};
+
+// Recomputes NumBytes and NumKeys from the entries.
+void fillIn(PageHdr& page);
+
+// Writes `page` into `buf` of `pageSize` bytes, fill included. Requires page.NumBytes, as fillIn
+// computes it, to be at most pageSize.
+void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize);
+
+// Reads a page from `len` bytes at `buf`. False when the page is damaged: a field or an entry
+// runs past `len`, or a count or key length is negative. A type byte other than 'L' or 'N' gives
+// a page with only PgTypeID and PgNum set; its users reject it.
+bool decodePage(const unsigned char* buf, size_t len, PageHdr& page);
+
+}  // namespace ftindex

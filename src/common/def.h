@@ -1,0 +1,48 @@
+// Shared declarations of ftindex: the scalar types of the three database files, their sentinels,
+// and the database object that every operation takes by reference.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "io/file.h"
+
+namespace ftindex {
+
+using PAGENO = int32_t;       // page number in B-TREE_FILE, counting from 1
+using POSTINGSPTR = int32_t;  // byte offset of a posting block in POSTINGSFILE
+using TEXTPTR = int32_t;      // byte offset of a document's TAG in TEXTFILE: the document's identity
+using KEYLEN = int32_t;
+using NUMKEYS = int32_t;
+using NUMBYTES = int32_t;
+using NUMPTRS = int32_t;
+
+inline constexpr PAGENO NONEXTLEAF = -3;       // end of the leaf chain
+inline constexpr POSTINGSPTR KEYNOTFOUND = -2;  // a lookup that found nothing
+inline constexpr int32_t EmptyList = -1;        // empty free list, end of a free chain
+inline constexpr unsigned char TAG = 22;        // opens every document in TEXTFILE
+inline constexpr int MAXWORDSIZE = 100;         // longest key, word or command token
+inline constexpr int NUMCLASSES = 100;          // posting block size classes
+inline constexpr int64_t MAXFILEOFFSET = INT32_MAX;  // offsets are 32-bit: no file grows past this
+
+inline constexpr const char* POSTINGSFILE = "POSTINGSFILE";
+inline constexpr const char* BTREEFILE = "B-TREE_FILE";
+inline constexpr const char* TEXTFILE = "TEXTFILE";
+inline constexpr const char* PARMSFILE = "parms";
+
+// Everything one open database consists of. The console has one; tests open as many as they like,
+// each in its own directory. Settings are fixed once the parameters are loaded.
+struct Database {
+  int PAGESIZE = 0;
+  double GF = 0.0;
+  std::array<int32_t, NUMCLASSES> LISTSIZE{};  // capacity of a posting block of each size class
+  io::File fpbtree;
+  io::File fppost;
+  io::File fptext;
+  std::FILE* out = stdout;  // every message and result goes here
+  std::vector<unsigned char> pageBuffer;  // scratch for one page being read or written
+};
+
+}  // namespace ftindex

@@ -1,0 +1,34 @@
+#include "btree/insert.h"
+#include "common/fatal.h"
+#include "index/index.h"
+#include "io/bytestream.h"
+#include "text/comwords.h"
+#include "text/scanner.h"
+#include "text/wordset.h"
+
+namespace ftindex {
+
+void buildIndex(Database& db) {
+  io::ByteStream text(db.fptext, 0);
+  if (text.get() != TAG)  // the offset of the byte read: -1 when the file is empty
+    die(-1, "error in buildIndex - %ld is not a TAG\n", static_cast<long>(text.tell() - 1));
+
+  WordSet words;
+  std::string word;
+  TEXTPTR docStart = 0;
+  words.inithash();
+  for (;;) {
+    int result;
+    while ((result = getword(text, word)) == GOT_WORD) {
+      if (iscommon(word)) continue;
+      strtolow(word);
+      words.inhash(word);
+    }
+    while (words.hgetnext(word) == 1) InsertTree(db, word, docStart);
+    words.hfree();
+    if (result != GOT_TAG) break;
+    docStart = static_cast<TEXTPTR>(text.tell() - 1);  // the TAG just read opens the next document
+  }
+}
+
+}  // namespace ftindex

@@ -1,0 +1,25 @@
+// ftindex: the interactive console over the full-text index in the working directory.
+#include <cstdio>
+#include <new>
+
+#include "common/fatal.h"
+#include "shell/console.h"
+#include "shell/database.h"
+
+int main() {
+  ftindex::Database db;
+  try {
+    ftindex::setparms(db, "");
+    ftindex::dbopen(db, "");
+    ftindex::runConsole(db, stdin);
+    ftindex::dbclose(db);
+    return 0;
+  } catch (const ftindex::Fatal& fatal) {
+    std::FILE* stream = fatal.toErrorStream ? stderr : stdout;
+    std::fwrite(fatal.message.data(), 1, fatal.message.size(), stream);
+    return fatal.status;
+  } catch (const std::bad_alloc&) {
+    std::printf("cannot alloc. %s\n", "memory");
+    return -1;
+  }
+}

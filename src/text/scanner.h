@@ -1,0 +1,33 @@
+// The word scanner and the filters that decide which words are indexed or searched.
+//
+// A letter is a byte A-Z or a-z (the alphabetic class of the POSIX locale); every other byte,
+// digits, punctuation and bytes 0x80-0xFF included, separates words. A word is a maximal run of
+// letters, delivered whole however long it is (the tree refuses keys over its length limit).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "io/bytestream.h"
+
+namespace ftindex {
+
+inline bool isletter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+inline constexpr int GOT_WORD = 1;
+inline constexpr int GOT_TAG = 22;
+inline constexpr int END_OF_TEXT = -1;
+
+// The next word of `in`: GOT_WORD with the word in `word`; GOT_TAG with `word` empty when a TAG
+// byte comes before the next letter (the TAG is consumed); END_OF_TEXT at the end of the stream
+// before any letter. The stream is left just after what was returned.
+int getword(io::ByteStream& in, std::string& word);
+
+// True when every character of `word` is a letter (the empty word included); otherwise prints
+// "illegal word:|word|" and is false.
+bool check_word(std::FILE* out, std::string_view word);
+
+// Lower-cases the letters A-Z of `s` in place; nothing else changes.
+void strtolow(std::string& s);
+
+}  // namespace ftindex

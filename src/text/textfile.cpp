@@ -1,0 +1,54 @@
+#include "text/textfile.h"
+
+#include <cstring>
+#include <vector>
+
+#include "io/bytestream.h"
+
+namespace ftindex {
+namespace {
+
+std::optional<TEXTPTR> refuseTooLarge(Database& db) {
+  std::fprintf(db.out, "TEXTFILE is full: the document would take it past %lld bytes\n",
+               static_cast<long long>(MAXFILEOFFSET));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input) {
+  const int64_t StartNewText = io::ffsize(db.fptext);
+  if (StartNewText + 1 + io::ffsize(input) > MAXFILEOFFSET) return refuseTooLarge(db);
+
+  // The TAG goes out with the first chunk of the document, so a small document is one write.
+  std::vector<unsigned char> chunk(io::ByteStream::kChunk);
+  chunk[0] = TAG;
+  size_t used = 1;
+  int64_t in = 0;
+  int64_t out = StartNewText;
+  for (;;) {
+    size_t got = input.readAt(in, chunk.data() + used, chunk.size() - used);
+    used += got;
+    in += got;
+    if (out + static_cast<int64_t>(used) > MAXFILEOFFSET) {  // the input grew while being copied
+      db.fptext.truncate(StartNewText);
+      return refuseTooLarge(db);
+    }
+    if (used > 0) db.fptext.writeAt(out, chunk.data(), used);
+    out += used;
+    used = 0;
+    if (got == 0) break;
+  }
+  return static_cast<TEXTPTR>(StartNewText);
+}
+
+void pr_msg(Database& db, TEXTPTR start) {
+  io::ByteStream text(db.fptext, start);
+  if (text.get() != TAG) {
+    std::fprintf(db.out, "pr_msg: WARNING -");
+    std::fprintf(db.out, "document does not start with TAG at %ld\n", static_cast<long>(start));
+  }
+  for (int c; (c = text.get()) != -1 && c != TAG;) std::fputc(c, db.out);
+}
+
+}  // namespace ftindex

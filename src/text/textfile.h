@@ -1,0 +1,24 @@
+// The text store: TEXTFILE holds the full text of every document, so that a search can print the
+// documents that contain a word.
+//
+// The file is the concatenation of the documents in insertion order; each is one TAG byte (22)
+// followed by the bytes of its input file exactly as read, with no length and no terminator. A
+// document's TEXTPTR is the offset of its TAG; it ends just before the next TAG or at the end of
+// the file. Offsets are 32-bit, so the file never grows past 2147483647 bytes.
+#pragma once
+
+#include <optional>
+
+#include "common/def.h"
+
+namespace ftindex {
+
+// Appends the bytes of `input` as a new document and returns its TEXTPTR. nullopt (with a
+// message) when the document would take TEXTFILE past its limit; the file is then as it was.
+std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input);
+
+// Prints the document that starts at `start` of TEXTFILE, up to the next TAG or the end of the
+// file. Warns, and prints from the next byte anyway, when no TAG stands at `start`.
+void pr_msg(Database& db, TEXTPTR start);
+
+}  // namespace ftindex
