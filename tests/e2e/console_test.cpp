@@ -1,0 +1,154 @@
+// The console's dialogue, its start and exit, and the files a first run creates.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace ftindex::testing {
+namespace {
+
+std::string emptyRootLeaf(int pageSize) {
+  std::string page = "L";
+  page += std::string("\x01\x00\x00\x00", 4) + "\xfd\xff\xff\xff" + std::string("\x11\x00\x00\x00", 4) +
+          std::string(4, '\0');
+  return page + std::string(pageSize - 17, '0');
+}
+
+TEST(Console, ExitAloneCreatesTheThreeFiles) {
+  Console console;
+  Outcome run = console.run("x\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, freshRun(kMenu));
+  EXPECT_EQ(console.file("POSTINGSFILE"), std::string(400, '\xff'));
+  EXPECT_EQ(console.file("B-TREE_FILE"), emptyRootLeaf(256));
+  EXPECT_TRUE(console.dir().exists("TEXTFILE"));
+  EXPECT_EQ(console.file("TEXTFILE"), "");
+
+  Outcome second = console.run("x\n");
+  EXPECT_EQ(second.out, kMenu + "\n*** Exiting .........\n");
+}
+
+TEST(Console, EndOfInputEndsTheRunAsExitDoes) {
+  const char* scripts[] = {"", "  \n", "i", "p", "s", "S", "R apple", "A", "a  "};
+  for (const char* script : scripts) {
+    Console console;
+    Outcome run = console.run(script);
+    EXPECT_EQ(run.status, 0) << script;
+    EXPECT_TRUE(run.out.ends_with("\n*** Exiting .........\n")) << script;
+    EXPECT_EQ(console.file("TEXTFILE"), "") << script;
+  }
+}
+
+TEST(Console, CommandDialogues) {
+  struct Case {
+    const char* script;
+    std::string printed;
+  };
+  const std::string notImplemented = "!!!! Please Implement Me !!!!\n";
+  const Case cases[] = {
+      {"R apple pear",
+       "enter 1st word: enter 2nd word: \n*** Finding keys within range from apple to pear \n" + notImplemented},
+      {"r a b", "enter 1st word: enter 2nd word: \n*** Finding the count of keys within range from a to b \n" +
+                    notImplemented},
+      {"A 0.5", "enter epsilon-distance: \n*** Finding all pairs within distance 0.500000: \n" + notImplemented},
+      {"a 2", "enter epsilon-distance: \n*** Finding the count of all pairs within distance 2.000000: \n" +
+                  notImplemented},
+      {"?", "\n*** Illegal command \"?\"\n"},
+      {"~", "\n*** Illegal command \"~\"\n"},
+      {"Bee", "\n*** Illegal command \"Bee\"\n"},
+      {"Sx", "enter search-word: \n*** Searching for word x \nkey \"x\": not found\n"},
+      {"P", "\n*** Scanning... \n"},
+      {"T", "\n*** Printing tree in order .........\n(0) \n"},
+      {"i nosuchfile", "give input file name: \n*** Inserting nosuchfile\n"
+                       "Error: Cannot Open Input Word File: nosuchfile\n"},
+  };
+  for (const Case& c : cases) {
+    Console console;
+    Outcome run = console.run(std::string(c.script) + " x");
+    EXPECT_EQ(run.out, freshRun(kMenu + c.printed + kMenu)) << c.script;
+  }
+}
+
+TEST(Console, XyzIsExit) {
+  Console console;
+  EXPECT_EQ(console.run("xyz never read").out, freshRun(kMenu));
+}
+
+TEST(Console, DistanceThatDoesNotScanKeepsTheLastOne) {
+  Console console;
+  Outcome run = console.run("A zz x");
+  // The unscanned token stays in the input and is read as the next command.
+  EXPECT_EQ(run.out, freshRun(kMenu + "enter epsilon-distance: \n*** Finding all pairs within distance 0.000000: \n"
+                                      "!!!! Please Implement Me !!!!\n" +
+                              kMenu + "\n*** Illegal command \"zz\"\n" + kMenu));
+  run = console.run("A 1.25 A zz x");
+  EXPECT_NE(run.out.find("distance 1.250000: \n!!!! Please Implement Me !!!!\n" + kMenu +
+                         "enter epsilon-distance: \n*** Finding all pairs within distance 1.250000"),
+            std::string::npos);
+}
+
+TEST(Console, LongTokensAreReadWhole) {
+  Console console;
+  std::string word(5000, 'q');
+  Outcome run = console.run("R " + word + " b x");
+  EXPECT_NE(run.out.find("from " + word + " to b \n"), std::string::npos);
+}
+
+TEST(Console, PageDumpOfAFreshRoot) {
+  Console console;
+  Outcome run = console.run("p 1 p 0 p abc p 2 p 99999999999 p -7 x");
+  const std::string prompt = "pagenumber=?\n";
+  const std::string startAtOne = "page numbers start from 1 and on\n";
+  const std::string pastLast = "page numbers start from 1 and not exceed the last one \n";
+  EXPECT_EQ(run.out, freshRun(kMenu + prompt +
+                              "Leafstatus:L\nPage#:1\nPtrtoNextLeafPage:-3\nNumber of bytes occcupied:17\n"
+                              "Number of keys:0\n\n" +
+                              kMenu + prompt + startAtOne + kMenu + prompt + startAtOne + kMenu + prompt +
+                              pastLast + kMenu + prompt + pastLast + kMenu + prompt + startAtOne + kMenu));
+}
+
+TEST(Parms, RefusedBeforeAnyFileIsTouched) {
+  struct Case {
+    const char* parms;  // nullptr: no parms file
+    int status;
+    const char* out;
+    const char* err;  // a part of the error stream
+  };
+  const Case cases[] = {
+      {nullptr, 255, "file parms not found\n", ""},
+      {"", 255, "file parms: expected a page size and a growth factor\n", ""},
+      {"256", 255, "file parms: expected a page size and a growth factor\n", ""},
+      {"abc 1.5", 255, "file parms: expected a page size and a growth factor\n", ""},
+      {"0 1.5", 255, "file parms: page size must be positive\n", ""},
+      {"-5 2", 255, "file parms: page size must be positive\n", ""},
+      {"256 1.49", 255, "", "gf>=1.5"},
+      {"256 nan", 255, "", "gf>=1.5"},
+  };
+  for (const Case& c : cases) {
+    Console console(c.parms ? c.parms : "");
+    if (c.parms && !*c.parms) console.write("parms", "");
+    Outcome run = console.run("x\n");
+    EXPECT_EQ(run.status, c.status) << (c.parms ? c.parms : "(none)");
+    EXPECT_EQ(run.out, c.out) << (c.parms ? c.parms : "(none)");
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_FALSE(console.dir().exists("POSTINGSFILE"));
+    EXPECT_FALSE(console.dir().exists("B-TREE_FILE"));
+    EXPECT_FALSE(console.dir().exists("TEXTFILE"));
+  }
+}
+
+TEST(Parms, GrowthFactorOfExactlyOneAndAHalfIsAccepted) {
+  Console console("128 1.5");
+  EXPECT_EQ(console.run("x").status, 0);
+  EXPECT_EQ(console.file("B-TREE_FILE"), emptyRootLeaf(128));
+}
+
+TEST(Parms, PageTooSmallForTheRootStopsAtItsFirstWrite) {
+  Console console("16 1.5");
+  Outcome run = console.run("x");
+  EXPECT_EQ(run.status, 254);
+  EXPECT_EQ(run.out, "Creating postings file...\nInitializing Postings File...\nCreating B-tree file...\n"
+                     "FlushPage: page 1 too big: 17 bytes\nexecution aborted\n");
+}
+
+}  // namespace
+}  // namespace ftindex::testing

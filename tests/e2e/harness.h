@@ -1,0 +1,39 @@
+// Runs the real ftindex console in a fresh directory with a stdin script, for end-to-end tests.
+#pragma once
+
+#include <string>
+
+#include "support/tempdir.h"
+
+namespace ftindex::testing {
+
+struct Outcome {
+  std::string out;   // everything written to standard output
+  std::string err;   // everything written to the error stream
+  int status = -1;   // the exit status as the shell sees it (0..255), or 128 + signal
+};
+
+class Console {
+ public:
+  // A directory with "parms" holding `parms` (none when empty).
+  explicit Console(const std::string& parms = "256 1.5\n");
+
+  const TempDir& dir() const { return dir_; }
+  void write(const std::string& name, const std::string& bytes) const { dir_.write(name, bytes); }
+  std::string file(const std::string& name) const { return dir_.read(name); }
+
+  // Runs `binary` (the console unless named) in the directory with `script` as its standard input.
+  Outcome run(const std::string& script, const std::string& binary = FTINDEX_BINARY) const;
+
+ private:
+  TempDir dir_;
+};
+
+// The menu the console prints before every command.
+extern const std::string kMenu;
+
+// The output of a run that creates a new database and then prints the menu once per command,
+// with `body` standing for everything the commands print; the run ends with the exit line.
+std::string freshRun(const std::string& body);
+
+}  // namespace ftindex::testing
