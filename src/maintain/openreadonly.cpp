@@ -1,0 +1,28 @@
+#include "maintain/openreadonly.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/fatal.h"
+#include "shell/database.h"
+
+namespace ftindex {
+namespace {
+
+io::File openExisting(const std::string& dir, const char* name) {
+  const std::string path = pathIn(dir, name);
+  std::optional<io::File> file = io::File::open(path, io::File::Mode::ReadOnly);
+  if (!file) die(-1, "cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+  return std::move(*file);
+}
+
+}  // namespace
+
+void dbopenReadOnly(Database& db, const std::string& dir) {
+  setparms(db, dir);
+  db.fppost = openExisting(dir, POSTINGSFILE);
+  db.fpbtree = openExisting(dir, BTREEFILE);
+  db.fptext = openExisting(dir, TEXTFILE);
+}
+
+}  // namespace ftindex

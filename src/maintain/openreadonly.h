@@ -1,0 +1,15 @@
+// Opening a database for reading only, as the maintenance tool does for everything but rebuild.
+#pragma once
+
+#include <string>
+
+#include "common/def.h"
+
+namespace ftindex {
+
+// Loads "parms" of `dir` (the working directory when empty) and opens its three database files
+// read-only. Nothing is created or written: a missing or unreadable file ends the run with
+// status -1 and a message naming the file.
+void dbopenReadOnly(Database& db, const std::string& dir);
+
+}  // namespace ftindex

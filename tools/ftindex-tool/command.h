@@ -1,0 +1,53 @@
+// The commands of ftindex-tool and what they share.
+//
+// Each command lives in its own file, tools/ftindex-tool/<name>.cpp, and is described by one
+// Command record. To add a command:
+//   1. write <name>.cpp defining `const Command& <name>Command()` (see check.cpp for the pattern);
+//   2. declare that function in the list at the end of this header;
+//   3. add it to kCommands in main.cpp, the one table the tool dispatches from.
+// The build picks the new file up by itself. main.cpp handles "-C DIR", "--help", "help CMD" and
+// "CMD --help"; a command's run function sees only its own arguments.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/def.h"
+
+namespace ftindex::tool {
+
+// Exit statuses of the tool.
+inline constexpr int kSuccess = 0;
+inline constexpr int kProblemsFound = 1;  // a check found problems
+inline constexpr int kUnusable = 2;       // a usage error, or a database that can't be used
+
+// What a command runs against: the database directory and, when the command asks for it, the
+// database opened read-only.
+struct Context {
+  std::string dir;   // the database directory; empty for the working directory
+  Database db;       // opened read-only when Command::opensDatabase, else only its parms loaded
+  std::FILE* out = stdout;  // results
+  std::FILE* err = stderr;  // diagnostics, progress
+};
+
+using Args = std::vector<std::string>;
+
+struct Command {
+  const char* name;
+  const char* summary;  // one line for the tool's command list
+  const char* help;     // the full text of "ftindex-tool help NAME": usage line first
+  bool opensDatabase;   // true: main opens the database read-only before calling run
+  int (*run)(Context& ctx, const Args& args);  // returns the exit status
+};
+
+// Prints "ftindex-tool: NAME: <message>" and a pointer to the command's help on ctx.err; returns
+// kUnusable, so that a command can `return usageError(...)`.
+int usageError(const Context& ctx, const Command& command, const std::string& message);
+
+// The commands, one per file.
+const Command& checkCommand();
+const Command& rebuildCommand();
+const Command& statsCommand();
+
+}  // namespace ftindex::tool
