@@ -41,7 +41,8 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
   switch (mode) {
     case Mode::Update: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case Mode::ReadOnly: flags |= O_RDONLY; break;
+    // Never blocks on a FIFO or device: whoever opens one for reading is told what it is by fstat.
+    case Mode::ReadOnly: flags |= O_RDONLY | O_NONBLOCK; break;
   }
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return std::nullopt;
