@@ -37,10 +37,14 @@ std::optional<upKey> flushOrSplit(Database& db, PageHdr&& page) {
 
 }  // namespace
 
-void InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset) {
+bool keyTooLong(const Database& db, std::string_view Key) {
   size_t keyLen = Key.size();
   // Compared unsigned, so that a page size below 36 never triggers the second limit.
-  if (keyLen > MAXWORDSIZE || keyLen > static_cast<unsigned>(db.PAGESIZE - 36)) {
+  return keyLen > MAXWORDSIZE || keyLen > static_cast<unsigned>(db.PAGESIZE - 36);
+}
+
+void InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset) {
+  if (keyTooLong(db, Key)) {
     refuseKey(db, "key is too long", Key);
     return;
   }

@@ -31,6 +31,10 @@ struct upKey {
 // is refused with a message and nothing is written.
 void InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset);
 
+// True when InsertTree refuses `Key` for its length alone: more than MAXWORDSIZE or
+// PAGESIZE - 36 characters.
+bool keyTooLong(const Database& db, std::string_view Key);
+
 // Inserts into the subtree rooted at `PageNo`; the split of that page, if it split.
 std::optional<upKey> PropagatedInsertion(Database& db, PAGENO PageNo, std::string_view Key,
                                          TEXTPTR TextOffset);

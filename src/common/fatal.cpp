@@ -4,7 +4,6 @@
 #include <cstdio>
 
 namespace ftindex {
-namespace {
 
 std::string vformat(const char* fmt, va_list args) {
   va_list copy;
@@ -15,8 +14,6 @@ std::string vformat(const char* fmt, va_list args) {
   if (n > 0) std::vsnprintf(s.data(), s.size() + 1, fmt, args);
   return s;
 }
-
-}  // namespace
 
 std::string format(const char* fmt, ...) {
   va_list args;

@@ -5,6 +5,7 @@
 // written before the condition is lost on this path.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 namespace ftindex {
@@ -24,5 +25,8 @@ struct Fatal {
 
 // printf-style formatting into a std::string.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The same, from a va_list, which it leaves for the caller to end.
+std::string vformat(const char* fmt, va_list args);
 
 }  // namespace ftindex

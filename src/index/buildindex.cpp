@@ -4,11 +4,10 @@
 #include "io/bytestream.h"
 #include "text/comwords.h"
 #include "text/scanner.h"
-#include "text/wordset.h"
 
 namespace ftindex {
 
-void buildIndex(Database& db) {
+void forEachDocument(Database& db, const DocumentVisitor& visit) {
   io::ByteStream text(db.fptext, 0);
   if (text.get() != TAG)  // the offset of the byte read: -1 when the file is empty
     die(-1, "error in buildIndex - %ld is not a TAG\n", static_cast<long>(text.tell() - 1));
@@ -24,11 +23,19 @@ void buildIndex(Database& db) {
       strtolow(word);
       words.inhash(word);
     }
-    while (words.hgetnext(word) == 1) InsertTree(db, word, docStart);
+    visit(docStart, words);
     words.hfree();
     if (result != GOT_TAG) break;
     docStart = static_cast<TEXTPTR>(text.tell() - 1);  // the TAG just read opens the next document
   }
+}
+
+void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument) {
+  forEachDocument(db, [&](TEXTPTR docStart, WordSet& words) {
+    if (onDocument) onDocument(docStart);
+    std::string word;
+    while (words.hgetnext(word) == 1) InsertTree(db, word, docStart);
+  });
 }
 
 }  // namespace ftindex

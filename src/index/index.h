@@ -2,9 +2,11 @@
 // from TEXTFILE, and looking a word up.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/def.h"
+#include "text/wordset.h"
 
 namespace ftindex {
 
@@ -14,9 +16,17 @@ namespace ftindex {
 // TEXTFILE itself, or a TEXTFILE opened read-only, is refused with a message and nothing changes.
 void insert(Database& db, const std::string& fname);
 
-// Indexes every document of TEXTFILE, from offset 0 to the end, into the tree and postings as
-// they are. A TEXTFILE that does not start with a TAG ends the run with status -1.
-void buildIndex(Database& db);
+// Hands every document of TEXTFILE, from offset 0 to the end, to `visit` with its TEXTPTR and
+// the set of its distinct non-common words, lower-cased, for the visitor to drain in the set's
+// order: the words indexing enters and the order it enters them in. The set is emptied after
+// each visit. A TEXTFILE that does not start with a TAG ends the run with status -1.
+using DocumentVisitor = std::function<void(TEXTPTR docStart, WordSet& words)>;
+void forEachDocument(Database& db, const DocumentVisitor& visit);
+
+// Indexes every document of TEXTFILE into the tree and postings as they are (forEachDocument,
+// each word entered with InsertTree). `onDocument`, when given, is called with each document's
+// offset before its words are entered.
+void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument = {});
 
 // Looks `key` up as typed (commands s and S): a common or illegal word is reported and not
 // searched; otherwise the word is lower-cased (in place) and either "Found the key!" (flag 0) or

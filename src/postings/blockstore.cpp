@@ -37,6 +37,10 @@ int64_t headerWord(int cls) { return 4 * static_cast<int64_t>(cls); }
 
 void initializePostingsFile(Database& db) {
   std::fprintf(db.out, "Initializing Postings File...\n");
+  writePostingsHeader(db);
+}
+
+void writePostingsHeader(Database& db) {
   std::vector<unsigned char> header(POSTINGSHEADERSIZE, 0xff);  // NUMCLASSES words of EmptyList
   db.fppost.writeAt(0, header.data(), header.size());
 }

@@ -24,8 +24,11 @@ namespace ftindex {
 
 inline constexpr int64_t POSTINGSHEADERSIZE = 4 * NUMCLASSES;
 
-// Writes the empty header of a new postings file: every free list empty.
+// Says "Initializing Postings File..." and writes the empty header of a new postings file.
 void initializePostingsFile(Database& db);
+
+// Writes the empty header alone: every free list empty.
+void writePostingsHeader(Database& db);
 
 // True when getrec(size) can hand out a block without taking the file past its limit; otherwise
 // it says that POSTINGSFILE is full and is false.

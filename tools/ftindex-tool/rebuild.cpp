@@ -1,14 +1,50 @@
+// ftindex-tool rebuild: a fresh index from TEXTFILE alone.
+#include <unistd.h>
+
+#include <optional>
+
 #include "command.h"
+#include "maintain/progress.h"
+#include "maintain/rebuild.h"
 
 namespace ftindex::tool {
 namespace {
 
-int runrebuild(Context& ctx, const Args&) { return usageError(ctx, rebuildCommand(), "not implemented yet"); }
+int runRebuild(Context& ctx, const Args& args) {
+  if (!args.empty()) return usageError(ctx, rebuildCommand(), "unknown argument '" + args[0] + "'");
+  std::optional<ProgressLine> line;
+  std::function<void(const RebuildProgress&)> progress;
+  if (::isatty(::fileno(ctx.err))) {
+    line.emplace(ctx.err);
+    progress = [&](const RebuildProgress& p) { line->update(p); };
+  }
+  RebuildProgress done = rebuildIndex(ctx.db, ctx.dir, ctx.err, progress);
+  std::fprintf(ctx.out, "rebuilt the index of %lld documents (%lld bytes of %s)\n",
+               static_cast<long long>(done.documents), static_cast<long long>(done.bytes), TEXTFILE);
+  return kSuccess;
+}
 
 }  // namespace
 
 const Command& rebuildCommand() {
-  static const Command command{"rebuild", "(in progress)", "Usage: ftindex-tool rebuild\n", false, runrebuild};
+  static const Command command{
+      "rebuild", "build a fresh index from TEXTFILE alone",
+      "Usage: ftindex-tool [-C DIR] rebuild\n"
+      "\n"
+      "Indexes every document of TEXTFILE again into new, empty files beside the old ones,\n"
+      "POSTINGSFILE.rebuild and B-TREE_FILE.rebuild, with the page size and growth factor of\n"
+      "parms, then renames them over POSTINGSFILE and B-TREE_FILE. Only parms and TEXTFILE\n"
+      "need to exist, so this restores a damaged or lost index; TEXTFILE is only read.\n"
+      "\n"
+      "Until the renames the old index stays as it was: an interrupted rebuild leaves it\n"
+      "usable. If a crash falls between the two renames, check reports the mix and running\n"
+      "rebuild again completes it. Do not run the console on the database meanwhile.\n"
+      "\n"
+      "Progress (documents and bytes done out of the total, and the rate) is shown on\n"
+      "standard error when it is a terminal. For a collection whose documents hold no TAG\n"
+      "byte (0x16), the files are byte-identical to those the console built by inserting the\n"
+      "same documents in order.\n",
+      false, runRebuild};
   return command;
 }
 

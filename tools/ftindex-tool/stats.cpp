@@ -1,14 +1,42 @@
+// ftindex-tool stats [--json]: figures about the database.
 #include "command.h"
+#include "maintain/stats.h"
 
 namespace ftindex::tool {
 namespace {
 
-int runstats(Context& ctx, const Args&) { return usageError(ctx, statsCommand(), "not implemented yet"); }
+int runStats(Context& ctx, const Args& args) {
+  bool json = false;
+  for (const std::string& arg : args) {
+    if (arg != "--json") return usageError(ctx, statsCommand(), "unknown argument '" + arg + "'");
+    json = true;
+  }
+  DatabaseStats stats = collectStats(ctx.db);
+  if (json)
+    printStatsJson(ctx.out, stats);
+  else
+    printStats(ctx.out, stats);
+  return kSuccess;
+}
 
 }  // namespace
 
 const Command& statsCommand() {
-  static const Command command{"stats", "(in progress)", "Usage: ftindex-tool stats\n", true, runstats};
+  static const Command command{
+      "stats", "show pages, keys, fill, documents and posting blocks",
+      "Usage: ftindex-tool [-C DIR] stats [--json]\n"
+      "\n"
+      "Prints figures about the database, read without changing it: the page size and growth\n"
+      "factor, the bytes of each file, the pages of B-TREE_FILE by kind, the tree's height,\n"
+      "the number of keys, the average page fill (bytes in use over the page size), the\n"
+      "documents of TEXTFILE and the document offsets in all posting lists, the posting\n"
+      "blocks in use and free in each size class, and the empty slots they waste: the slots\n"
+      "of free blocks and those past the end of each list. A damaged database still gets its\n"
+      "figures; the number of problems found tells whether 'check' has something to say.\n"
+      "\n"
+      "Options:\n"
+      "  --json   print one JSON object for scripts instead of the text\n",
+      true, runStats};
   return command;
 }
 
