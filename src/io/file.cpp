@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/fatal.h"
+#include "io/fault.h"
 
 namespace ftindex::io {
 namespace {
@@ -75,6 +76,7 @@ size_t File::readAt(int64_t offset, void* buf, size_t n) const {
 }
 
 void File::writeAt(int64_t offset, const void* data, size_t n) {
+  if (fault::writeFails()) failed("write", name_);
   size_t done = 0;
   while (done < n) {
     ssize_t w = ::pwrite(fd_, static_cast<const char*>(data) + done, n - done, offset + done);
@@ -91,6 +93,7 @@ void File::writeAt(int64_t offset, const void* data, size_t n) {
 }
 
 void File::truncate(int64_t length) {
+  if (fault::writeFails()) failed("truncate", name_);
   if (::ftruncate(fd_, length) != 0) failed("truncate", name_);
 }
 

@@ -3,11 +3,13 @@
 #include <new>
 
 #include "common/fatal.h"
+#include "io/fault.h"
 #include "shell/console.h"
 #include "shell/database.h"
 
 int main() {
   ftindex::Database db;
+  ftindex::io::fault::armFromEnvironment();  // a no-op unless built for fault injection
   try {
     ftindex::setparms(db, "");
     ftindex::dbopen(db, "");

@@ -1,6 +1,7 @@
 #include "e2e/harness.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,11 @@ Console::Console(const std::string& parms) {
   if (!parms.empty()) dir_.write("parms", parms);
 }
 
-Outcome Console::run(const std::string& script, const std::string& binary) const {
+Outcome Console::run(const std::string& script, const std::string& binary,
+                     const std::vector<std::string>& args) const {
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   TempDir io;
   io.write("stdin", script);
   pid_t pid = ::fork();
@@ -44,8 +49,16 @@ Outcome Console::run(const std::string& script, const std::string& binary) const
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
         ::chdir(dir_.path().c_str()) != 0)
       ::_exit(127);
-    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    const struct rlimit limit{fileSizeLimit_, fileSizeLimit_};
+    if (fileSizeLimit_ != RLIM_INFINITY &&
+        (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0))
+      ::_exit(127);
+    ::execv(binary.c_str(), argv.data());
     ::_exit(127);
+  }
+  if (killAfter_ > 0) {
+    ::usleep(killAfter_);
+    ::kill(pid, SIGKILL);  // harmless when the run has already ended: it is not reaped yet
   }
   int wstatus = 0;
   while (::waitpid(pid, &wstatus, 0) < 0) {

@@ -1,7 +1,11 @@
 // Runs the real ftindex console in a fresh directory with a stdin script, for end-to-end tests.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 #include "support/tempdir.h"
 
@@ -22,11 +26,26 @@ class Console {
   void write(const std::string& name, const std::string& bytes) const { dir_.write(name, bytes); }
   std::string file(const std::string& name) const { return dir_.read(name); }
 
-  // Runs `binary` (the console unless named) in the directory with `script` as its standard input.
-  Outcome run(const std::string& script, const std::string& binary = FTINDEX_BINARY) const;
+  // Runs `binary` (the console unless named) with `args` in the directory with `script` as its
+  // standard input.
+  Outcome run(const std::string& script, const std::string& binary = FTINDEX_BINARY,
+              const std::vector<std::string>& args = {}) const;
+
+  // Runs ftindex-tool with `args` in the directory, with no input.
+  Outcome tool(const std::vector<std::string>& args) const { return run("", FTINDEX_TOOL, args); }
+
+  // Later runs may write files of at most `bytes` bytes each, their captured output included
+  // (RLIMIT_FSIZE), with SIGXFSZ ignored, so that a write past the limit fails with EFBIG.
+  void limitFileSize(rlim_t bytes) { fileSizeLimit_ = bytes; }
+
+  // Later runs are killed with SIGKILL `micros` microseconds after they start, unless they have
+  // ended by then; 0 lets them run to their end.
+  void killAfter(useconds_t micros) { killAfter_ = micros; }
 
  private:
   TempDir dir_;
+  rlim_t fileSizeLimit_ = RLIM_INFINITY;
+  useconds_t killAfter_ = 0;
 };
 
 // The menu the console prints before every command.
