@@ -43,8 +43,10 @@ const Command& checkCommand() {
       "\n"
       "Options:\n"
       "  --deep   also re-index every document of TEXTFILE in memory and verify that the\n"
-      "           posting lists hold, entry for entry, what indexing would give (a key that\n"
-      "           the console refused because no split could fit it shows as missing)\n"
+      "           posting lists hold, entry for entry, what indexing would give. An inserted\n"
+      "           file that held a TAG byte (0x16) reads back as two documents, and a key the\n"
+      "           console refused because no split could fit it shows as missing: both are\n"
+      "           reported, since a rebuild would change them.\n"
       "\n"
       "Exit status: 0 no problems, 1 problems found, 2 usage error or unusable database.\n",
       true, runCheck};
