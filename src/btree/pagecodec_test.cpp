@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "btree/page.h"
+#include "support/pages.h"
+#include "support/testdb.h"
+
+namespace ftindex {
+namespace {
+
+using testing::child;
+using testing::describe;
+using testing::entry;
+using testing::le32;
+using testing::leafPage;
+using testing::nonLeafPage;
+using testing::pageImage;
+using testing::withWord;
+
+constexpr int kPageSize = 64;
+
+bool decode(const std::string& bytes, size_t len, PageHdr& page) {
+  return decodePage(reinterpret_cast<const unsigned char*>(bytes.data()), len, page);
+}
+
+TEST(PageCodec, BothKindsSurviveARoundTrip) {
+  const PageHdr pages[] = {
+      leafPage(1, {}),
+      leafPage(7, {entry("cat", 400), entry("dog", 408), entry("eel", -5)}, 9),
+      nonLeafPage(1, {}, 4),
+      nonLeafPage(12, {child(3, "cat"), child(8, "dog")}, 2),
+  };
+  for (const PageHdr& page : pages) {
+    SCOPED_TRACE(::testing::Message() << page.PgTypeID << " page " << page.PgNum);
+    PageHdr decoded;
+    ASSERT_TRUE(decode(pageImage(page, kPageSize), kPageSize, decoded));
+    EXPECT_EQ(describe(decoded), describe(page));
+  }
+}
+
+TEST(PageCodec, FreshRootOfA64BytePage) {
+  testing::TestDb t(64);
+  std::string want = "L" + le32(1) + le32(NONEXTLEAF) + le32(17) + le32(0) + std::string(47, '0');
+  EXPECT_EQ(t.file(BTREEFILE), want);
+}
+
+TEST(PageCodec, PagesAreLaidOutFieldByField) {
+  struct Case {
+    PageHdr page;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {leafPage(1, {entry("zebra", 400)}),
+       "L" + le32(1) + le32(NONEXTLEAF) + le32(30) + le32(1) + le32(5) + "zebra" + le32(400) +
+           std::string(34, '0')},
+      {nonLeafPage(1, {child(3, "dog")}, 2),
+       "N" + le32(1) + le32(28) + le32(1) + le32(2) + le32(3) + le32(3) + "dog" +
+           std::string(36, '0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page.PgTypeID);
+    EXPECT_EQ(pageImage(c.page, kPageSize), c.bytes);
+  }
+  EXPECT_EQ(cases[0].page.NumBytes, 30);  // 17 + 5 + 8
+}
+
+PageHdr twoEntryPage(bool leaf) {
+  return leaf ? leafPage(1, {entry("cat", 400), entry("dog", 408)})
+              : nonLeafPage(1, {child(3, "cat"), child(8, "dog")}, 2);
+}
+
+TEST(PageCodec, DamagedPagesAreRefused) {
+  // A valid page of two entries, damaged by one word written at `offset` (none: -1) and then
+  // decoded from its first `len` bytes. The bytes past `len` stay those of the valid page, so a
+  // decoder that read past its end would accept the page.
+  struct Damage {
+    const char* what;
+    bool leaf;
+    int offset;
+    int32_t value;
+    int len;
+  };
+  // Leaf:     NumKeys at 13, entries at 17 (KeyLen) and 28 (KeyLen), NumBytes 39.
+  // Non-leaf: NumKeys at 9, entries at 17 (child, KeyLen at 21) and 28 (child, KeyLen at 32).
+  const Damage cases[] = {
+      {"more entries than the page holds", true, 13, 3, kPageSize},
+      {"negative NumKeys", true, 13, -1, kPageSize},
+      {"NumKeys near the int range", true, 13, INT32_MAX, kPageSize},
+      {"negative KeyLen", true, 17, -1, kPageSize},
+      {"key running past the end", true, 28, 40, kPageSize},
+      {"last posting cut off", true, -1, 0, 38},
+      {"header cut off", true, -1, 0, 10},
+      {"type byte only", true, -1, 0, 1},
+      {"non-leaf: negative NumKeys", false, 9, -1, kPageSize},
+      {"non-leaf: negative KeyLen", false, 21, -1, kPageSize},
+      {"non-leaf: more entries than the page holds", false, 9, 3, kPageSize},
+      {"non-leaf: last key cut off", false, -1, 0, 38},
+  };
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    std::string bytes = pageImage(twoEntryPage(d.leaf), kPageSize);
+    if (d.offset >= 0) bytes = withWord(bytes, d.offset, d.value);
+    PageHdr decoded;
+    EXPECT_FALSE(decode(bytes, d.len, decoded));
+  }
+  PageHdr decoded;
+  EXPECT_FALSE(decode("", 0, decoded));
+}
+
+TEST(PageCodec, IllegalTypeByteGivesOnlyTypeAndNumber) {
+  std::string bytes = pageImage(twoEntryPage(true), kPageSize);
+  bytes[0] = 'X';
+  PageHdr decoded;
+  ASSERT_TRUE(decode(bytes, kPageSize, decoded));
+  EXPECT_EQ(decoded.PgTypeID, 'X');
+  EXPECT_EQ(decoded.PgNum, 1);
+  EXPECT_FALSE(decoded.isLeaf());
+  EXPECT_FALSE(decoded.isNonLeaf());
+  EXPECT_TRUE(decoded.KeyList.empty());
+  EXPECT_FALSE(decode(bytes, 3, decoded));  // even its number is cut off
+}
+
+}  // namespace
+}  // namespace ftindex
