@@ -1,0 +1,127 @@
+#include "btree/traverse.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "btree/insert.h"
+#include "support/pages.h"
+#include "support/testdb.h"
+
+namespace ftindex {
+namespace {
+
+using testing::child;
+using testing::entry;
+using testing::expectFatal;
+using testing::leafPage;
+using testing::nonLeafPage;
+using testing::TestDb;
+
+// What P prints after its heading: each key with the length of its list.
+std::string scanOutput(TestDb& t) {
+  scanTree(t.db(), [&](const KeyRecord& e) { printOcc(t.db(), e); });
+  return t.output();
+}
+
+// What T prints after its heading.
+std::string treeOutput(TestDb& t) {
+  PrintTreeInOrder(t.db(), 1, 0);
+  return t.output();
+}
+
+std::string blanks(int levels) { return std::string(15 * levels, ' '); }
+
+TEST(Traverse, ScanAndInOrderPrint) {
+  struct Case {
+    const char* what;
+    int pageSize;
+    std::vector<std::string> words;
+    std::string scan;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {"empty tree", 256, {}, "", "(0) \n"},
+      {"one key", 256, {"apple"}, "apple:1\n", "apple (1) \n"},
+      {"one leaf",
+       256,
+       {"pear", "apple", "plum"},
+       "apple:1\npear:1\nplum:1\n",
+       "apple ... plum (3) \n"},
+      {"first root split",
+       64,
+       {"ants", "bees", "cats", "dogs"},
+       "ants:1\nbees:1\ncats:1\ndogs:1\n",
+       blanks(1) + "ants ... bees (2) \n" + "bees \n" + blanks(1) + "cats ... dogs (2) \n"},
+      {"three levels",
+       64,
+       {"ants", "bees", "cats", "dogs", "eels", "fish", "gnus", "hens", "ibex", "jays"},
+       "ants:1\nbees:1\ncats:1\ndogs:1\neels:1\nfish:1\ngnus:1\nhens:1\nibex:1\njays:1\n",
+       blanks(2) + "ants ... bees (2) \n" +      //
+           blanks(1) + "bees \n" +               //
+           blanks(2) + "cats ... dogs (2) \n" +  //
+           "dogs \n" +                           //
+           blanks(2) + "eels ... fish (2) \n" +  //
+           blanks(1) + "fish \n" +               //
+           blanks(2) + "gnus ... hens (2) \n" +  //
+           blanks(1) + "hens \n" +               //
+           blanks(2) + "ibex ... jays (2) \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDb t(c.pageSize);
+    TEXTPTR doc = 0;
+    for (const std::string& w : c.words) InsertTree(t.db(), w, doc += 10);
+    EXPECT_EQ(scanOutput(t), c.scan);
+    EXPECT_EQ(treeOutput(t), c.tree);
+  }
+}
+
+TEST(Traverse, ScanCountsADocumentListedTwice) {
+  TestDb t;
+  InsertTree(t.db(), "apple", 7);
+  InsertTree(t.db(), "apple", 7);
+  EXPECT_EQ(scanOutput(t), "apple:2\n");
+}
+
+TEST(Traverse, DamagedPointersEndTheWalksInsteadOfLooping) {
+  struct Case {
+    const char* what;
+    std::vector<PageHdr> pages;
+    bool ends[2];  // the leaf scan, the in-order print
+  };
+  Case cases[] = {
+      {"leaf chained to itself", {leafPage(1, {entry("a", 400)}, 1)}, {true, false}},
+      {"two leaves chained to each other",
+       {nonLeafPage(1, {child(2, "m")}, 3), leafPage(2, {entry("a", 400)}, 3),
+        leafPage(3, {entry("z", 408)}, 2)},
+       {true, false}},
+      {"root its own child", {nonLeafPage(1, {child(1, "m")}, 1)}, {true, true}},
+      {"one child under two pointers",
+       {nonLeafPage(1, {child(2, "m")}, 2), leafPage(2, {entry("a", 400)})},
+       {false, true}},
+  };
+  const std::function<void(TestDb&)> walks[] = {
+      [](TestDb& t) { scanTree(t.db(), [&](const KeyRecord& e) { printKey(t.db(), e); }); },
+      [](TestDb& t) { PrintTreeInOrder(t.db(), 1, 0); },
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDb t;
+    testing::writePages(t.db(), std::move(c.pages));
+    for (int w = 0; w < 2; ++w) {
+      if (c.ends[w]) {
+        Fatal fatal = expectFatal([&] { walks[w](t); });
+        EXPECT_EQ(fatal.status, -1);
+        EXPECT_EQ(fatal.message.rfind("FetchPage: corrupted Page ", 0), 0u) << fatal.message;
+      } else {
+        walks[w](t);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ftindex
