@@ -30,6 +30,7 @@ PageHdr FetchPage(Database& db, PAGENO Page) {
     std::fprintf(db.out, "FetchPage: Pagenum %d out of range (%d,%d)\n", Page, 1, numPages);
     die(-1, "FetchPage: corrupted Page %d\n", Page);
   }
+  ++db.pagesFetched;
   unsigned char* buf = pageBuffer(db);
   size_t got = db.fpbtree.readAt(pageOffset(db, Page), buf, db.PAGESIZE);
   PageHdr page;

@@ -18,7 +18,7 @@ inline int64_t pageOffset(const Database& db, PAGENO page) {
 
 // Reads page `Page`. A page number out of range prints the range message and then, like a page
 // whose stored number disagrees with its position or whose entries do not decode, ends the run
-// with "FetchPage: corrupted Page %d" (status -1).
+// with "FetchPage: corrupted Page %d" (status -1). Every page read counts in db.pagesFetched.
 PageHdr FetchPage(Database& db, PAGENO Page);
 
 // Writes `page` at its own PgNum (after fillIn). A page larger than PAGESIZE ends the run with

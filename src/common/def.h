@@ -43,6 +43,7 @@ struct Database {
   io::File fptext;
   std::FILE* out = stdout;  // every message and result goes here
   std::vector<unsigned char> pageBuffer;  // scratch for one page being read or written
+  uint64_t pagesFetched = 0;  // pages FetchPage has read: what a walk or a query cost
 };
 
 }  // namespace ftindex

@@ -33,4 +33,9 @@ void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDoc
 // every document that contains it (flag 1) is printed.
 void search(Database& db, std::string& key, int flag);
 
+// The filter of a typed search word, shared by s, S and the multi-word queries: a word over
+// MAXWORDSIZE characters is reported and kept; a common word (tested before lower-casing) or an
+// illegal one is reported and the result is false; otherwise `key` is lower-cased in place.
+bool filterSearchWord(Database& db, std::string& key);
+
 }  // namespace ftindex

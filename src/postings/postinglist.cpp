@@ -67,4 +67,13 @@ void getpostings(Database& db, POSTINGSPTR pptr) {
   std::fprintf(db.out, "\n");
 }
 
+std::vector<TEXTPTR> readPostings(Database& db, POSTINGSPTR pptr) {
+  NUMPTRS count = readPostingCount(db, pptr);
+  std::vector<unsigned char> words;
+  readWords(db, pptr + 4, words, count);
+  std::vector<TEXTPTR> offsets(count);
+  for (NUMPTRS k = 0; k < count; ++k) offsets[k] = io::get32(words.data() + 4 * static_cast<size_t>(k));
+  return offsets;
+}
+
 }  // namespace ftindex

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "common/def.h"
 
@@ -20,5 +21,9 @@ bool UpdatePostingsFile(Database& db, POSTINGSPTR* pPostOffset, TEXTPTR NewTextO
 
 // Prints every document of the list at `pptr`, each under its "-------document #N-----" header.
 void getpostings(Database& db, POSTINGSPTR pptr);
+
+// The document offsets of the list at `pptr`, in list order. The list's block is checked to lie
+// within the file first, so a damaged count can't ask for more than the file holds.
+std::vector<TEXTPTR> readPostings(Database& db, POSTINGSPTR pptr);
 
 }  // namespace ftindex

@@ -51,4 +51,12 @@ void pr_msg(Database& db, TEXTPTR start) {
   for (int c; (c = text.get()) != -1 && c != TAG;) std::fputc(c, db.out);
 }
 
+std::optional<std::string> firstLine(Database& db, TEXTPTR start, size_t maxBytes) {
+  std::string bytes(maxBytes + 1, '\0');
+  bytes.resize(db.fptext.readAt(start, bytes.data(), bytes.size()));
+  if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != TAG) return std::nullopt;
+  size_t end = bytes.find_first_of(std::string{'\n', static_cast<char>(TAG)}, 1);
+  return bytes.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+}
+
 }  // namespace ftindex

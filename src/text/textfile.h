@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "common/def.h"
 
@@ -20,5 +21,9 @@ std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input);
 // Prints the document that starts at `start` of TEXTFILE, up to the next TAG or the end of the
 // file. Warns, and prints from the next byte anyway, when no TAG stands at `start`.
 void pr_msg(Database& db, TEXTPTR start);
+
+// The first line of the document at `start`: its bytes after the TAG up to the first newline,
+// the next TAG or the end of the file, cut at `maxBytes`. nullopt when no TAG stands at `start`.
+std::optional<std::string> firstLine(Database& db, TEXTPTR start, size_t maxBytes);
 
 }  // namespace ftindex

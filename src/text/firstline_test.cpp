@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "index/index.h"
+#include "support/testdb.h"
+#include "text/textfile.h"
+
+namespace ftindex {
+namespace {
+
+TEST(FirstLine, EndsAtANewlineTheNextDocumentOrTheEndOfTheFile) {
+  testing::TestDb t;
+  // TEXTFILE: TAG "Title\nbody\n" TAG "one line" TAG TAG "last"
+  insert(t.db(), t.document("a", "Title\nbody\n"));
+  insert(t.db(), t.document("b", "one line"));
+  insert(t.db(), t.document("c", ""));
+  insert(t.db(), t.document("d", "last"));
+  struct Case {
+    TEXTPTR start;
+    size_t maxBytes;
+    std::optional<std::string> line;
+  };
+  const Case cases[] = {
+      {0, 80, "Title"},   {12, 80, "one line"}, {21, 80, ""},
+      {22, 80, "last"},   {12, 3, "one"},       {22, 4, "last"},
+      {1, 80, std::nullopt},  // inside a document: no TAG there
+      {27, 80, std::nullopt},  // past the end of the file
+      {-5, 80, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(firstLine(t.db(), c.start, c.maxBytes), c.line) << "at " << c.start;
+}
+
+}  // namespace
+}  // namespace ftindex
