@@ -1,0 +1,53 @@
+#include <deque>
+
+#include "btree/keyorder.h"
+#include "query/query.h"
+
+namespace ftindex {
+namespace {
+
+struct WindowKey {
+  std::string key;
+  double value;
+};
+
+// The keys of the leaf scan that may still pair with a key to come. Keys arrive ascending, so
+// every key behind the oldest one is within eps of it until a key arrives that is not: then the
+// oldest has met all its partners, and its pairs go out as it leaves.
+class Window {
+ public:
+  Window(double eps, const std::function<void(const KeyPair&)>& f) : eps_(eps), f_(f) {}
+
+  void add(const std::string& key) {
+    const double value = str2dbl(key);
+    while (!keys_.empty() && value - keys_.front().value > eps_) retireOldest();
+    keys_.push_back(WindowKey{key, value});
+  }
+
+  void finish() {
+    while (!keys_.empty()) retireOldest();
+  }
+
+ private:
+  void retireOldest() {
+    const WindowKey& oldest = keys_.front();
+    for (size_t k = 1; k < keys_.size(); ++k)
+      f_(KeyPair{oldest.key, keys_[k].key, keys_[k].value - oldest.value});
+    keys_.pop_front();
+  }
+
+  double eps_;
+  const std::function<void(const KeyPair&)>& f_;
+  std::deque<WindowKey> keys_;
+};
+
+}  // namespace
+
+void near(Database& db, double eps, const std::function<void(const KeyPair&)>& f) {
+  if (!(eps >= 0)) return;
+  Window window(eps, f);
+  scanTree(db, [&](const KeyRecord& entry) { window.add(entry.StoredKey); });
+  window.finish();
+}
+
+}  // namespace ftindex

@@ -1,0 +1,425 @@
+#include "query/query.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+
+#include "btree/insert.h"
+#include "btree/keyorder.h"
+#include "btree/pagefile.h"
+#include "btree/search.h"
+#include "postings/blockstore.h"
+#include "support/testdb.h"
+#include "text/comwords.h"
+
+namespace ftindex {
+namespace {
+
+using testing::expectFatal;
+using testing::TestDb;
+
+struct KeyCount {
+  std::string key;
+  NUMPTRS count;
+  bool operator==(const KeyCount&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const KeyCount& k) { return os << k.key << ":" << k.count; }
+
+// A collection of random words over a small alphabet, so that words share prefixes and lie close
+// together, spread over documents with made-up offsets. The tree's pages are small, so that it
+// is several levels deep. The fixture keeps what it inserted, by key value, as the model of the
+// posting lists.
+class RandomCollection : public ::testing::Test {
+ protected:
+  static constexpr int kPageSize = 96;
+
+  void build(unsigned seed, int numDocs, int wordsPerDoc) {
+    std::mt19937 rng(seed);
+    std::vector<std::vector<std::string>> words(numDocs);
+    for (int doc = 0; doc < numDocs; ++doc)
+      for (int w = 0; w < wordsPerDoc; ++w) insertWord(words[doc].emplace_back(randomWord(rng)), offset(doc));
+    // A rebuild over an indexed collection appends the first documents once more, out of order.
+    for (int doc = 0; doc < std::min(numDocs, 3); ++doc)
+      for (const std::string& word : words[doc]) insertWord(word, offset(doc));
+    t.output();
+  }
+
+  // A word that the word filter lets through, so that it can serve as a query word too.
+  std::string randomWord(std::mt19937& rng) {
+    std::uniform_int_distribution<int> length(1, 10);
+    std::uniform_int_distribution<int> letter(0, 4);
+    std::uniform_int_distribution<int> rare(0, 25);
+    std::string word;
+    do {
+      word.assign(length(rng), 'a');
+      for (char& c : word) c = static_cast<char>('a' + (rare(rng) == 0 ? rare(rng) : letter(rng)));
+    } while (iscommon(word));
+    return word;
+  }
+
+  static TEXTPTR offset(int doc) { return 100 * doc + 7; }
+
+  void insertWord(const std::string& word, TEXTPTR doc) {
+    InsertTree(t.db(), word, doc);
+    model[str2dbl(word)].insert(doc);
+  }
+
+  // The brute-force view: every leaf entry in key order, from the leaf scan.
+  std::vector<KeyRecord> allKeys() {
+    std::vector<KeyRecord> keys;
+    scanTree(t.db(), [&](const KeyRecord& entry) { keys.push_back(entry); });
+    return keys;
+  }
+
+  std::vector<KeyCount> counted(const std::vector<KeyRecord>& entries) {
+    std::vector<KeyCount> result;
+    for (const KeyRecord& entry : entries)
+      result.push_back(KeyCount{entry.StoredKey, readPostingCount(t.db(), entry.Posting)});
+    return result;
+  }
+
+  template <class Query>
+  std::vector<KeyRecord> collect(Query query) {
+    std::vector<KeyRecord> found;
+    EXPECT_TRUE(query([&](const KeyRecord& entry) { found.push_back(entry); }));
+    return found;
+  }
+
+  std::vector<KeyRecord> rangeOf(const std::string& low, const std::string& high) {
+    return collect([&](const Visitor& f) { return range(t.db(), low, high, f); });
+  }
+
+  std::vector<KeyRecord> prefixOf(const std::string& p) {
+    return collect([&](const Visitor& f) { return prefix(t.db(), p, f); });
+  }
+
+  std::vector<KeyPair> nearOf(double eps) {
+    std::vector<KeyPair> pairs;
+    near(t.db(), eps, [&](const KeyPair& pair) { pairs.push_back(pair); });
+    return pairs;
+  }
+
+  // The pages of one root-to-leaf path.
+  uint64_t depth() {
+    uint64_t before = t.db().pagesFetched;
+    treesearch(t.db(), 1, "a");
+    return t.db().pagesFetched - before;
+  }
+
+  // The leaf that holds each key, walking the tree page by page.
+  std::map<std::string, PAGENO> leafOfEachKey() {
+    std::map<std::string, PAGENO> leafOf;
+    PageHdr page = FetchPage(t.db(), 1);
+    while (page.isNonLeaf()) page = FetchPage(t.db(), page.KeyList.front().PgNum);
+    for (;;) {
+      for (const KeyRecord& entry : page.KeyList) leafOf[entry.StoredKey] = page.PgNum;
+      if (page.PgNumOfNxtLfPg == NONEXTLEAF) return leafOf;
+      page = FetchPage(t.db(), page.PgNumOfNxtLfPg);
+    }
+  }
+
+  // What a key walk may cost: one descent, each leaf of the answer, and the leaf that ends it.
+  uint64_t walkBound(const std::vector<KeyRecord>& answer) {
+    std::map<std::string, PAGENO> leafOf = leafOfEachKey();
+    std::set<PAGENO> leaves;
+    for (const KeyRecord& entry : answer) leaves.insert(leafOf.at(entry.StoredKey));
+    return depth() + leaves.size() + 1;
+  }
+
+  TestDb t{kPageSize};
+  std::map<double, std::set<TEXTPTR>> model;
+};
+
+std::vector<std::string> keysOf(const std::vector<KeyRecord>& entries) {
+  std::vector<std::string> keys;
+  for (const KeyRecord& entry : entries) keys.push_back(entry.StoredKey);
+  return keys;
+}
+
+TEST_F(RandomCollection, TreeIsDeepEnoughToTestWalks) {
+  build(1, 60, 8);
+  EXPECT_GE(depth(), 4u);
+  EXPECT_GT(FindNumPagesInTree(t.db()), 100);
+}
+
+TEST_F(RandomCollection, RangeEqualsTheLeafScanBetweenItsBounds) {
+  build(2, 60, 8);
+  const std::vector<KeyRecord> keys = allKeys();
+  std::mt19937 rng(20);
+  std::uniform_int_distribution<size_t> pick(0, keys.size() - 1);
+  for (int round = 0; round < 200; ++round) {
+    // Bounds are stored keys or fresh words, in either order.
+    std::string low = round % 3 ? keys[pick(rng)].StoredKey : randomWord(rng);
+    std::string high = round % 5 ? keys[pick(rng)].StoredKey : randomWord(rng);
+    double lo = std::min(str2dbl(low), str2dbl(high));
+    double hi = std::max(str2dbl(low), str2dbl(high));
+    std::vector<KeyRecord> expected;
+    for (const KeyRecord& entry : keys)
+      if (str2dbl(entry.StoredKey) >= lo && str2dbl(entry.StoredKey) <= hi) expected.push_back(entry);
+
+    uint64_t before = t.db().pagesFetched;
+    std::vector<KeyRecord> found = rangeOf(low, high);
+    uint64_t read = t.db().pagesFetched - before;
+
+    ASSERT_EQ(counted(found), counted(expected)) << low << " .. " << high;
+    EXPECT_LE(read, walkBound(expected)) << low << " .. " << high;
+  }
+}
+
+TEST_F(RandomCollection, RangeBoundsAreFilteredAsSearchWords) {
+  build(3, 10, 5);
+  EXPECT_EQ(keysOf(rangeOf("Ab", "CA")), keysOf(rangeOf("ab", "ca")));
+  EXPECT_FALSE(rangeOf("ab", "ca").empty());
+  bool usable = range(t.db(), "the", "dog42", [](const KeyRecord&) { ADD_FAILURE() << "a key was reported"; });
+  EXPECT_FALSE(usable);
+  EXPECT_EQ(t.output(), "\"the\" is a common word - no searching is done\nillegal word:|dog42|\n");
+}
+
+TEST_F(RandomCollection, PrefixEqualsTheKeysThatStartWithIt) {
+  build(4, 60, 8);
+  const std::vector<KeyRecord> keys = allKeys();
+  std::mt19937 rng(40);
+  std::uniform_int_distribution<size_t> pick(0, keys.size() - 1);
+  std::uniform_int_distribution<size_t> length(0, 7);
+  for (int round = 0; round < 200; ++round) {
+    std::string p = (round % 4 ? keys[pick(rng)].StoredKey : randomWord(rng)).substr(0, length(rng));
+    std::vector<KeyRecord> expected;
+    for (const KeyRecord& entry : keys)
+      if (entry.StoredKey.starts_with(p)) expected.push_back(entry);
+
+    uint64_t before = t.db().pagesFetched;
+    std::vector<KeyRecord> found = prefixOf(p);
+    uint64_t read = t.db().pagesFetched - before;
+
+    ASSERT_EQ(keysOf(found), keysOf(expected)) << "prefix " << p;
+    if (!p.empty()) {
+      EXPECT_LE(read, walkBound(expected)) << "prefix " << p;
+    }
+  }
+}
+
+TEST(Prefix, LongPrefixesReportTheKeyEqualToThem) {
+  TestDb t(128);
+  for (const char* word : {"interest", "interior", "inter", "intern", "internal", "zzzzzzzz", "zzzzzzza"})
+    InsertTree(t.db(), word, 0);
+  struct Case {
+    const char* prefix;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"interesting", {"interest"}},
+      {"interest", {"interest"}},
+      {"intere", {"interest"}},
+      {"Inter", {"inter", "interest", "interior", "intern", "internal"}},
+      {"intern", {"intern", "internal"}},
+      {"internals", {"internal"}},
+      {"interx", {}},
+      {"zzzzzzz", {"zzzzzzza", "zzzzzzzz"}},
+      {"zzzzzzzz", {"zzzzzzzz"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> found;
+    EXPECT_TRUE(prefix(t.db(), c.prefix, [&](const KeyRecord& e) { found.push_back(e.StoredKey); }));
+    EXPECT_EQ(found, c.keys) << "prefix " << c.prefix;
+  }
+  EXPECT_FALSE(prefix(t.db(), "in-", [](const KeyRecord&) { ADD_FAILURE() << "a key was reported"; }));
+  EXPECT_EQ(t.output(), "illegal word:|in-|\n");
+}
+
+TEST_F(RandomCollection, NearEqualsEveryPairOfTheLeafScanWithinEps) {
+  build(5, 30, 8);
+  const std::vector<KeyRecord> keys = allKeys();
+  // From "no pair" through pairs differing in the last letters to pairs differing in the first.
+  for (double eps : {-1.0, 0.0, 1e-12, 1e-9, 1e-6, 1e-4, 0.01, 0.05, 0.5, 2.0}) {
+    std::vector<KeyPair> expected;
+    for (size_t i = 0; i < keys.size(); ++i)
+      for (size_t j = i + 1; j < keys.size(); ++j) {
+        double d = strdist(keys[j].StoredKey, keys[i].StoredKey);
+        if (d <= eps) expected.push_back(KeyPair{keys[i].StoredKey, keys[j].StoredKey, d});
+      }
+    EXPECT_EQ(nearOf(eps), expected) << "eps " << eps;
+  }
+  EXPECT_TRUE(nearOf(std::nan("")).empty());
+}
+
+TEST_F(RandomCollection, QueryEqualsTheDocumentsOfTheModel) {
+  build(6, 40, 8);
+  const std::vector<KeyRecord> keys = allKeys();
+  ASSERT_EQ(keys.size(), model.size());
+  std::set<TEXTPTR> universe;
+  for (const auto& [value, docs] : model) universe.insert(docs.begin(), docs.end());
+
+  std::mt19937 rng(60);
+  std::uniform_int_distribution<size_t> pick(0, keys.size() - 1);
+  std::uniform_int_distribution<int> count(1, 4);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> words;
+    for (int n = count(rng); n > 0; --n) words.push_back(round % 7 ? keys[pick(rng)].StoredKey : randomWord(rng));
+    for (bool any : {false, true}) {
+      std::vector<TEXTPTR> expected;
+      for (TEXTPTR doc : universe) {
+        auto contains = [&](const std::string& w) { return model[str2dbl(w)].count(doc) > 0; };
+        if (any ? std::any_of(words.begin(), words.end(), contains) : std::all_of(words.begin(), words.end(), contains))
+          expected.push_back(doc);
+      }
+      EXPECT_EQ(query(t.db(), words, any), expected) << (any ? "any of " : "all of ") << words.size();
+    }
+  }
+}
+
+TEST(Query, RefusedWordsAreLeftOut) {
+  TestDb t;
+  InsertTree(t.db(), "cat", 10);
+  InsertTree(t.db(), "cat", 20);
+  InsertTree(t.db(), "dog", 20);
+  t.output();
+  EXPECT_EQ(query(t.db(), {"the", "Cat", "dog42"}, false), (std::vector<TEXTPTR>{10, 20}));
+  EXPECT_EQ(t.output(), "\"the\" is a common word - no searching is done\nillegal word:|dog42|\n");
+  EXPECT_EQ(query(t.db(), {"cat", "DOG"}, false), (std::vector<TEXTPTR>{20}));
+  EXPECT_EQ(query(t.db(), {"cat", "eel"}, false), (std::vector<TEXTPTR>{}));
+  EXPECT_EQ(query(t.db(), {"cat", "eel"}, true), (std::vector<TEXTPTR>{10, 20}));
+  EXPECT_EQ(query(t.db(), {"the"}, true), (std::vector<TEXTPTR>{}));
+  EXPECT_EQ(query(t.db(), {}, false), (std::vector<TEXTPTR>{}));
+}
+
+// The dot output of the tree, and the pages it draws as nodes.
+struct Picture {
+  std::string text;
+  std::map<PAGENO, int> nodes;  // page -> how often it is drawn
+  std::vector<std::pair<PAGENO, PAGENO>> edges;
+  int dashedEdges = 0;
+};
+
+Picture picture(TestDb& t, PAGENO maxPages) {
+  Picture pic;
+  dot(t.db(), maxPages);
+  pic.text = t.output();
+  static const std::regex node(R"(^  p(\d+) \[label=)"), edge(R"(^  p(\d+)(:c\d+)? -> p(\d+)(.*);$)");
+  size_t start = 0;
+  for (size_t end; (end = pic.text.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = pic.text.substr(start, end - start);
+    std::smatch m;
+    if (std::regex_search(line, m, node)) ++pic.nodes[std::stoi(m[1])];
+    if (std::regex_match(line, m, edge)) {
+      pic.edges.emplace_back(std::stoi(m[1]), std::stoi(m[3]));
+      pic.dashedEdges += m[4].str().find("dashed") != std::string::npos;
+    }
+  }
+  return pic;
+}
+
+// Renders `text` with Graphviz; false when dot is not installed.
+bool renders(const testing::TempDir& dir, const std::string& text, int* status) {
+  if (std::system("command -v dot >/dev/null 2>&1") != 0) return false;
+  dir.write("tree.dot", text);
+  std::string command = "dot -Tpng " + dir.file("tree.dot") + " -o " + dir.file("tree.png") + " 2>" + dir.file("err");
+  *status = std::system(command.c_str());
+  return true;
+}
+
+TEST_F(RandomCollection, DotDrawsEveryPageOnceWithItsEdges) {
+  build(7, 20, 6);
+  const PAGENO numPages = FindNumPagesInTree(t.db());
+  Picture pic = picture(t, numPages);
+  ASSERT_EQ(pic.nodes.size(), static_cast<size_t>(numPages));
+  for (const auto& [page, times] : pic.nodes) EXPECT_EQ(times, 1) << "page " << page;
+
+  // An edge per child pointer of every non-leaf page, a dashed one per link of the leaf chain.
+  size_t childPointers = 0;
+  size_t chainLinks = 0;
+  for (PAGENO p = 1; p <= numPages; ++p) {
+    PageHdr page = FetchPage(t.db(), p);
+    if (page.isNonLeaf()) childPointers += page.KeyList.size() + 1;
+    if (page.isLeaf() && page.PgNumOfNxtLfPg != NONEXTLEAF) ++chainLinks;
+  }
+  EXPECT_EQ(pic.edges.size(), childPointers + chainLinks);
+  EXPECT_EQ(static_cast<size_t>(pic.dashedEdges), chainLinks);
+  EXPECT_EQ(pic.text.find("label=\"first"), std::string::npos);
+
+  int status;
+  if (!renders(t.dir(), pic.text, &status)) GTEST_SKIP() << "Graphviz dot is not installed";
+  EXPECT_EQ(status, 0) << t.dir().read("err");
+  EXPECT_FALSE(t.dir().read("tree.png").empty());
+}
+
+TEST_F(RandomCollection, DotWithAPageLimitDrawsTheTopLevelsAndNoDanglingEdge) {
+  build(8, 20, 6);
+  Picture pic = picture(t, 5);
+  ASSERT_EQ(pic.nodes.size(), 5u);
+  EXPECT_EQ(pic.nodes.count(1), 1u);
+  for (const auto& [from, to] : pic.edges) {
+    EXPECT_EQ(pic.nodes.count(from), 1u);
+    EXPECT_EQ(pic.nodes.count(to), 1u) << "edge to page " << to;
+  }
+  EXPECT_NE(pic.text.find("  label=\"first 5 of " + std::to_string(FindNumPagesInTree(t.db())) + " pages\";\n"),
+            std::string::npos);
+}
+
+TEST(Dot, AnEmptyTreeAndKeysThatNeedEntities) {
+  TestDb t(128);
+  dot(t.db(), 10);
+  EXPECT_EQ(t.output(),
+            "digraph btree {\n"
+            "  node [shape=plain, fontname=\"Helvetica\", fontsize=10];\n"
+            "  p1 [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\"><tr><td colspan=\"1\" "
+            "bgcolor=\"lightgrey\">page 1</td></tr><tr><td>(no keys)</td></tr></table>>];\n"
+            "}\n");
+  // Keys of letters only come from documents; a damaged page may hold anything.
+  InsertTree(t.db(), "a&b<c>\"d", 0);
+  InsertTree(t.db(), std::string("g\x01h"), 0);
+  t.output();
+  Picture pic = picture(t, 10);
+  EXPECT_NE(pic.text.find("<tr><td>a&amp;b&lt;c&gt;&quot;d</td><td>g?h</td></tr>"), std::string::npos) << pic.text;
+  int status;
+  if (!renders(t.dir(), pic.text, &status)) GTEST_SKIP() << "Graphviz dot is not installed";
+  EXPECT_EQ(status, 0) << t.dir().read("err");
+}
+
+// Damage that would make a walk loop: each must end the run instead.
+class DamagedTree : public RandomCollection {
+ protected:
+  void SetUp() override { build(9, 20, 6); }
+
+  // Rewrites page `p` after `change`.
+  template <class Change>
+  void damage(PAGENO p, Change change) {
+    PageHdr page = FetchPage(t.db(), p);
+    change(page);
+    FlushPage(t.db(), std::move(page));
+  }
+
+  PAGENO firstLeaf() { return leafOfEachKey().begin()->second; }
+};
+
+TEST_F(DamagedTree, LeafChainThatLoopsEndsTheWalks) {
+  PAGENO leaf = firstLeaf();
+  damage(leaf, [&](PageHdr& page) { page.PgNumOfNxtLfPg = leaf; });
+  Fatal fatal = expectFatal([&] { range(t.db(), "aa", "zz", [](const KeyRecord&) {}); });
+  EXPECT_EQ(fatal.status, -1);
+  EXPECT_EQ(fatal.message, "FetchPage: corrupted Page " + std::to_string(leaf) + "\n");
+  EXPECT_EQ(expectFatal([&] { prefix(t.db(), "", [](const KeyRecord&) {}); }).status, -1);
+  EXPECT_EQ(expectFatal([&] { near(t.db(), 1.0, [](const KeyPair&) {}); }).status, -1);
+}
+
+TEST_F(DamagedTree, ChildPointerBackToTheRootEndsTheDescentAndIsDrawnOnce) {
+  damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 1; });
+  EXPECT_EQ(expectFatal([&] { range(t.db(), "zz", "zzz", [](const KeyRecord&) {}); }).status, -1);
+  Picture pic = picture(t, FindNumPagesInTree(t.db()));
+  EXPECT_EQ(pic.nodes.at(1), 1);
+  EXPECT_NE(std::find(pic.edges.begin(), pic.edges.end(), std::make_pair(PAGENO{1}, PAGENO{1})), pic.edges.end());
+}
+
+TEST_F(DamagedTree, ChildPointerOutsideTheFileIsReported) {
+  damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 9999; });
+  EXPECT_EQ(expectFatal([&] { dot(t.db(), 1000); }).message, "FetchPage: corrupted Page 9999\n");
+  EXPECT_EQ(expectFatal([&] { query(t.db(), {"zz"}, false); }).status, -1);
+}
+
+}  // namespace
+}  // namespace ftindex
