@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "btree/keyorder.h"
 #include "btree/search.h"
@@ -16,37 +13,12 @@
 #include "io/bytestream.h"
 #include "io/le.h"
 #include "shell/database.h"
+#include "support/realdocs.h"
 #include "text/comwords.h"
 #include "text/scanner.h"
 
 namespace ftindex::testing {
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The system's own documentation: real text nobody here wrote. Identical copies are kept once,
-// and so are files holding a TAG byte (it would split the document).
-std::vector<std::string> realDocuments(size_t most) {
-  std::set<std::string> seen;
-  std::vector<std::filesystem::path> paths;
-  for (const auto& dir : std::filesystem::directory_iterator("/usr/share/doc")) {
-    std::filesystem::path copyright = dir.path() / "copyright";
-    if (std::filesystem::is_regular_file(copyright)) paths.push_back(copyright);
-  }
-  std::sort(paths.begin(), paths.end());
-  std::vector<std::string> docs;
-  for (const auto& p : paths) {
-    std::string text = slurp(p);
-    if (docs.size() < most && text.find('\x16') == std::string::npos && seen.insert(text).second)
-      docs.push_back(text);
-  }
-  return docs;
-}
 
 // The words indexing gives a document: letter runs, common words dropped, lower-cased.
 std::set<std::string> indexedWords(const std::string& text) {

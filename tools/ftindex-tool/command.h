@@ -6,7 +6,8 @@
 //   2. declare that function in the list at the end of this header;
 //   3. add it to kCommands in main.cpp, the one table the tool dispatches from.
 // The build picks the new file up by itself. main.cpp handles "-C DIR", "--help", "help CMD" and
-// "CMD --help"; a command's run function sees only its own arguments.
+// "CMD --help"; a command's run function sees only its own arguments, after main has opened the
+// database (so a database that can't be used is reported before a mistake in the arguments).
 #pragma once
 
 #include <cstdio>

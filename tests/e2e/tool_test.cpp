@@ -1,0 +1,256 @@
+// ftindex-tool end to end: its conventions, check on databases the console built and on damaged
+// copies of them, and rebuild against the console's own files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "btree/page.h"
+#include "e2e/harness.h"
+#include "io/file.h"
+#include "io/le.h"
+#include "support/realdocs.h"
+
+namespace ftindex::testing {
+namespace {
+
+// The console's directory after it inserted `docs` in order, as files doc0, doc1, ...
+void insertWithConsole(Console& console, const std::vector<std::string>& docs) {
+  std::string script;
+  for (size_t i = 0; i < docs.size(); ++i) {
+    console.write("doc" + std::to_string(i), docs[i]);
+    script += "i doc" + std::to_string(i) + "\n";
+  }
+  ASSERT_EQ(console.run(script + "x\n").status, 0);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  for (size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    result.push_back(text.substr(start, end - start));
+  }
+  return result;
+}
+
+std::vector<std::string> entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ToolUsage, HelpForTheToolAndEachCommand) {
+  Console console;
+  Outcome help = console.tool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: ftindex-tool [-C DIR] COMMAND [ARGS]\n", 0), 0u);
+  for (const char* command : {"check", "rebuild", "stats"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    Outcome byHelp = console.tool({"help", command});
+    Outcome byOption = console.tool({command, "--help"});
+    EXPECT_EQ(byHelp.status, 0);
+    EXPECT_EQ(byOption.status, 0);
+    EXPECT_EQ(byHelp.out, byOption.out);
+    EXPECT_EQ(byHelp.out.rfind(std::string("Usage: ftindex-tool [-C DIR] ") + command, 0), 0u) << byHelp.out;
+  }
+  EXPECT_EQ(console.tool({"help"}).out, help.out);
+  Outcome version = console.tool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ftindex-tool ", 0), 0u);
+}
+
+// The database is opened before a command reads its arguments, so mistakes are shown on a
+// usable one.
+TEST(ToolUsage, MistakesExitWithTwoAndAMessageOnTheErrorStream) {
+  Console console;
+  insertWithConsole(console, {"cat"});
+  const std::vector<std::vector<std::string>> mistakes = {
+      {}, {"nosuch"}, {"--nosuch"}, {"-C"}, {"help", "nosuch"}, {"check", "--nosuch"}, {"stats", "extra"},
+      {"rebuild", "extra"}};
+  for (const auto& args : mistakes) {
+    Outcome run = console.tool(args);
+    std::string shown = ::testing::PrintToString(args);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err.rfind("ftindex-tool", 0), 0u) << shown << run.err;
+    EXPECT_NE(run.err.find("Try 'ftindex-tool "), std::string::npos) << shown << run.err;
+  }
+}
+
+TEST(ToolUsage, AnUnusableDatabaseExitsWithTwoAndCreatesNothing) {
+  Console noParms("");
+  Outcome run = noParms.tool({"check"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "ftindex-tool: file parms not found\n");
+
+  Console noFiles;
+  for (const char* command : {"check", "stats"}) {
+    run = noFiles.tool({command});
+    EXPECT_EQ(run.status, 2) << command;
+    EXPECT_EQ(run.err.rfind("ftindex-tool: cannot open ", 0), 0u) << run.err;
+  }
+  EXPECT_EQ(noFiles.tool({"rebuild"}).status, 2);
+  EXPECT_EQ(entries(noFiles.dir().path()), std::vector<std::string>{"parms"});
+}
+
+// A database of some real documents built by the console, and a way to damage its files.
+class ToolCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    docs_ = realDocuments(40);
+    ASSERT_GE(docs_.size(), 20u) << "too few documentation files on this machine";
+    insertWithConsole(console_, docs_);
+  }
+
+  io::File open(const char* name) {
+    return std::move(*io::File::open(console_.dir().file(name), io::File::Mode::Update));
+  }
+
+  PageHdr page(PAGENO p) {
+    std::string tree = console_.file("B-TREE_FILE");
+    PageHdr page;
+    EXPECT_TRUE(decodePage(reinterpret_cast<const unsigned char*>(tree.data()) + (p - 1) * kPage, kPage, page));
+    return page;
+  }
+
+  PAGENO firstLeaf() {
+    PAGENO p = 1;
+    for (PageHdr pg = page(1); pg.isNonLeaf(); pg = page(p)) p = pg.KeyList[0].PgNum;
+    return p;
+  }
+
+  void writeWord(const char* name, int64_t offset, int32_t value) {
+    unsigned char b[4];
+    io::put32(b, value);
+    open(name).writeAt(offset, b, 4);
+  }
+
+  int32_t word(const char* name, int64_t offset) {
+    return io::get32(reinterpret_cast<const unsigned char*>(console_.file(name).data()) + offset);
+  }
+
+  // Runs check; it must find problems, name `fault` in one of its lines and end with the summary.
+  void expectFault(const std::string& fault) {
+    Outcome run = console_.tool({"check"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find(fault), std::string::npos) << run.out;
+    std::vector<std::string> out = lines(run.out);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_NE(out.back().find(" found: "), std::string::npos) << out.back();
+  }
+
+  static constexpr int kPage = 256;
+  Console console_;
+  std::vector<std::string> docs_;
+};
+
+TEST_F(ToolCheck, PassesOnWhatTheConsoleBuiltAndChangesNothing) {
+  const std::string tree = console_.file("B-TREE_FILE");
+  for (const char* mode : {"", "--deep"}) {
+    std::vector<std::string> args{"check"};
+    if (*mode) args.push_back(mode);
+    Outcome run = console_.tool(args);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("no problems: ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(" " + std::to_string(docs_.size()) + " documents\n"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(console_.file("B-TREE_FILE"), tree);
+
+  Console elsewhere;
+  Outcome run = elsewhere.tool({"-C", console_.dir().path(), "check"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+TEST_F(ToolCheck, NamesAFlippedKeyByte) {
+  PAGENO leaf = firstLeaf();
+  int64_t firstKeyByte = (leaf - 1) * kPage + PAGEHEADERSIZE + 4;
+  std::string key = page(leaf).KeyList[0].StoredKey;
+  open("B-TREE_FILE").writeAt(firstKeyByte, std::string(1, key[0] ^ 0x20).data(), 1);
+  key[0] ^= 0x20;
+  expectFault("page " + std::to_string(leaf) + ": key \"" + key + "\" is not a word of lower-case letters");
+}
+
+TEST_F(ToolCheck, NamesAChildPointerOutOfRange) {
+  ASSERT_TRUE(page(1).isNonLeaf());
+  writeWord("B-TREE_FILE", PAGEHEADERSIZE, 9999);  // the root's first child
+  expectFault("page 1: child pointer 9999 is out of range");
+}
+
+TEST_F(ToolCheck, NamesATruncatedFile) {
+  open("B-TREE_FILE").truncate(static_cast<int64_t>(console_.file("B-TREE_FILE").size()) - 100);
+  expectFault("B-TREE_FILE: ");
+  expectFault(" is not a whole number of 256-byte pages");
+}
+
+TEST_F(ToolCheck, NamesAFreeChainThatLoops) {
+  int cls = 0;
+  while (word("POSTINGSFILE", 4 * cls) == -1) ASSERT_LT(++cls, 100) << "no free block";
+  int32_t head = word("POSTINGSFILE", 4 * cls);
+  writeWord("POSTINGSFILE", head, head);
+  expectFault("free list of class " + std::to_string(cls) + ": block " + std::to_string(head));
+  expectFault("the chain loops");
+}
+
+TEST_F(ToolCheck, NamesAPostingThatPointsInsideADocument) {
+  POSTINGSPTR block = page(firstLeaf()).KeyList[0].Posting;
+  writeWord("POSTINGSFILE", block + 4, word("POSTINGSFILE", block + 4) + 10);
+  expectFault("is not the start of a document in TEXTFILE");
+}
+
+// Rebuild over a few hundred real documents gives the console's files byte for byte.
+TEST(ToolRebuild, GivesTheConsolesFilesForRealDocuments) {
+  std::vector<std::string> docs = realDocuments(300);
+  ASSERT_GE(docs.size(), 100u) << "too few documentation files on this machine";
+  Console console;
+  insertWithConsole(console, docs);
+  const std::string tree = console.file("B-TREE_FILE");
+  const std::string postings = console.file("POSTINGSFILE");
+  const std::string text = console.file("TEXTFILE");
+
+  Outcome run = console.tool({"rebuild"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "rebuilt the index of " + std::to_string(docs.size()) + " documents (" +
+                         std::to_string(text.size()) + " bytes of TEXTFILE)\n");
+  EXPECT_EQ(run.err, "");  // no progress when the error stream is not a terminal
+  EXPECT_TRUE(console.file("B-TREE_FILE") == tree);
+  EXPECT_TRUE(console.file("POSTINGSFILE") == postings);
+  EXPECT_TRUE(console.file("TEXTFILE") == text);
+  EXPECT_EQ(console.tool({"check"}).status, 0);
+
+  // From the text alone.
+  std::filesystem::remove(console.dir().file("B-TREE_FILE"));
+  std::filesystem::remove(console.dir().file("POSTINGSFILE"));
+  EXPECT_EQ(console.tool({"rebuild"}).status, 0);
+  EXPECT_TRUE(console.file("B-TREE_FILE") == tree);
+  EXPECT_TRUE(console.file("POSTINGSFILE") == postings);
+  EXPECT_EQ(entries(console.dir().path()).size(), docs.size() + 4);  // no .rebuild file left
+}
+
+TEST(ToolRebuild, NeverWritesTheText) {
+  Console console;
+  insertWithConsole(console, {"alpha beta", "gamma"});
+  ASSERT_EQ(::chmod(console.dir().file("TEXTFILE").c_str(), 0444), 0);
+  EXPECT_EQ(console.tool({"rebuild"}).status, 0);
+  EXPECT_EQ(console.tool({"check", "--deep"}).status, 0);
+}
+
+TEST(ToolStats, ReportsTheFiguresAsTextAndJson) {
+  Console console;
+  insertWithConsole(console, {"Dog dog DOG cat", "cat bird"});
+  Outcome text = console.tool({"stats"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("keys:               3\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("documents:          2\n"), std::string::npos) << text.out;
+  Outcome json = console.tool({"stats", "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out.front(), '{');
+  EXPECT_NE(json.out.find("\"keys\": 3,"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"problems\": 0,"), std::string::npos) << json.out;
+}
+
+}  // namespace
+}  // namespace ftindex::testing
