@@ -68,7 +68,7 @@ class TreePicture {
     for (const Edge& edge : edges_)
       if (inFile(edge.to) && drawn_[edge.to])
         std::fprintf(db_.out, "  %s -> %s%s;\n", edge.from.c_str(), nodeName(edge.to).c_str(),
-                     edge.chain ? " [style=dashed, constraint=false]" : "");
+                     edge.chain ? " [style=dashed, color=gray40, constraint=false]" : "");
     if (!queue_.empty()) std::fprintf(db_.out, "  label=\"first %d of %d pages\";\n", shown, numPages_);
   }
 
@@ -97,7 +97,7 @@ class TreePicture {
     }
     for (size_t k = 0; k <= page.KeyList.size(); ++k) {
       PAGENO child = k < page.KeyList.size() ? page.KeyList[k].PgNum : page.PtrToFinalRtgPg;
-      link(nodeName(page.PgNum) + ":c" + std::to_string(k), child, false);
+      link(nodeName(page.PgNum) + ":c" + std::to_string(k) + ":s", child, false);
     }
   }
 

@@ -300,7 +300,7 @@ Picture picture(TestDb& t, PAGENO maxPages) {
   Picture pic;
   dot(t.db(), maxPages);
   pic.text = t.output();
-  static const std::regex node(R"(^  p(\d+) \[label=)"), edge(R"(^  p(\d+)(:c\d+)? -> p(\d+)(.*);$)");
+  static const std::regex node(R"(^  p(\d+) \[label=)"), edge(R"(^  p(\d+)(:c\d+:s)? -> p(\d+)(.*);$)");
   size_t start = 0;
   for (size_t end; (end = pic.text.find('\n', start)) != std::string::npos; start = end + 1) {
     std::string line = pic.text.substr(start, end - start);
