@@ -50,5 +50,10 @@ int usageError(const Context& ctx, const Command& command, const std::string& me
 const Command& checkCommand();
 const Command& rebuildCommand();
 const Command& statsCommand();
+const Command& rangeCommand();
+const Command& nearCommand();
+const Command& prefixCommand();
+const Command& queryCommand();
+const Command& dotCommand();
 
 }  // namespace ftindex::tool

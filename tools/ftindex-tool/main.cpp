@@ -23,14 +23,19 @@ const Command* const kCommands[] = {
     &checkCommand(),
     &rebuildCommand(),
     &statsCommand(),
+    &rangeCommand(),
+    &nearCommand(),
+    &prefixCommand(),
+    &queryCommand(),
+    &dotCommand(),
 };
 
 const char kToolHelp[] =
     "Usage: ftindex-tool [-C DIR] COMMAND [ARGS]\n"
     "\n"
-    "Checks, rebuilds and describes the ftindex database in DIR (default: the working\n"
-    "directory): the files parms, B-TREE_FILE, POSTINGSFILE and TEXTFILE that the ftindex\n"
-    "console keeps there.\n"
+    "Checks, rebuilds, describes and queries the ftindex database in DIR (default: the\n"
+    "working directory): the files parms, B-TREE_FILE, POSTINGSFILE and TEXTFILE that the\n"
+    "ftindex console keeps there.\n"
     "\n"
     "Options:\n"
     "  -C DIR      work on the database in DIR\n"

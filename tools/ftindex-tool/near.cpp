@@ -1,0 +1,64 @@
+// ftindex-tool near EPS [--count]: the pairs of keys within a distance.
+#include <cmath>
+#include <cstdlib>
+
+#include "command.h"
+#include "query/query.h"
+
+namespace ftindex::tool {
+namespace {
+
+// EPS as a number of at least 0, or nullopt.
+std::optional<double> parseDistance(const std::string& text) {
+  char* end = nullptr;
+  double eps = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(eps >= 0)) return std::nullopt;
+  return eps;
+}
+
+int runNear(Context& ctx, const Args& args) {
+  std::vector<std::string> numbers;
+  bool countOnly = false;
+  for (const std::string& arg : args) {
+    if (arg == "--count")
+      countOnly = true;
+    else if (arg.starts_with("--"))
+      return usageError(ctx, nearCommand(), "unknown option '" + arg + "'");
+    else
+      numbers.push_back(arg);
+  }
+  if (numbers.size() != 1) return usageError(ctx, nearCommand(), "expected one distance EPS");
+  std::optional<double> eps = parseDistance(numbers[0]);
+  if (!eps) return usageError(ctx, nearCommand(), "EPS must be a number of at least 0, not '" + numbers[0] + "'");
+  ctx.db.out = ctx.err;
+  long long count = 0;
+  near(ctx.db, *eps, [&](const KeyPair& pair) {
+    ++count;
+    if (!countOnly)
+      std::fprintf(ctx.out, "%s %s %.6g\n", pair.first.c_str(), pair.second.c_str(), pair.distance);
+  });
+  if (countOnly) std::fprintf(ctx.out, "%lld\n", count);
+  return kSuccess;
+}
+
+}  // namespace
+
+const Command& nearCommand() {
+  static const Command command{
+      "near", "list the pairs of keys within a distance",
+      "Usage: ftindex-tool [-C DIR] near EPS [--count]\n"
+      "\n"
+      "Prints every pair of keys whose distance is at most EPS, each pair once as a line\n"
+      "'first second distance', ordered by the first key and then by the second. The\n"
+      "distance of two keys is the difference of their key values, where a word's key value\n"
+      "is the sum of its letters' codes weighted 1, 1/128, 1/128^2, ...: words that differ\n"
+      "first in their second letter are about 0.01 to 0.2 apart, in their third about 1e-4\n"
+      "to 1e-3, and so on. One pass over the leaf chain finds them.\n"
+      "\n"
+      "Options:\n"
+      "  --count   print only the number of pairs\n",
+      true, runNear};
+  return command;
+}
+
+}  // namespace ftindex::tool

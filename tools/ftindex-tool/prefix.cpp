@@ -1,0 +1,39 @@
+// ftindex-tool prefix P: the keys that start with P.
+#include "command.h"
+#include "postings/blockstore.h"
+#include "query/query.h"
+
+namespace ftindex::tool {
+namespace {
+
+int runPrefix(Context& ctx, const Args& args) {
+  if (args.size() != 1) return usageError(ctx, prefixCommand(), "expected one prefix");
+  ctx.db.out = ctx.err;  // a refused prefix is reported there
+  bool usable = prefix(ctx.db, args[0], [&](const KeyRecord& entry) {
+    std::fprintf(ctx.out, "%s:%d\n", entry.StoredKey.c_str(), readPostingCount(ctx.db, entry.Posting));
+  });
+  return usable ? kSuccess : kUnusable;
+}
+
+}  // namespace
+
+const Command& prefixCommand() {
+  static const Command command{
+      "prefix", "list the keys that start with a prefix",
+      "Usage: ftindex-tool [-C DIR] prefix P\n"
+      "\n"
+      "Prints the keys that start with P (lower-cased), one 'key:count' line each in key\n"
+      "order, with the number of entries in the key's posting list. P must be all letters;\n"
+      "otherwise it is reported on standard error (exit status 2). A common word is a fine\n"
+      "prefix.\n"
+      "\n"
+      "Keys are ordered by a key value that tells apart only about the first eight letters\n"
+      "of a word. A prefix of up to seven letters finds exactly the keys that start with it;\n"
+      "every word that starts with a longer prefix has the prefix's own key value, so such a\n"
+      "prefix finds the one key equal to it, if any ('interesting' finds 'interest').\n"
+      "The search reads one root-to-leaf path and the leaves that hold the answer.\n",
+      true, runPrefix};
+  return command;
+}
+
+}  // namespace ftindex::tool

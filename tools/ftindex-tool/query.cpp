@@ -1,0 +1,66 @@
+// ftindex-tool query WORD... [--any] [--text]: the documents that hold all (or any) of the words.
+#include "command.h"
+#include "query/query.h"
+#include "text/textfile.h"
+
+namespace ftindex::tool {
+namespace {
+
+// How much of a document's first line a result line shows.
+constexpr size_t kMaxLineBytes = 200;
+
+void printFirstLine(Context& ctx, TEXTPTR doc) {
+  std::optional<std::string> line = firstLine(ctx.db, doc, kMaxLineBytes);
+  std::fprintf(ctx.out, "%d\t%s\n", doc, line ? line->c_str() : "(no document starts here)");
+}
+
+void printText(Context& ctx, TEXTPTR doc) {
+  std::fprintf(ctx.out, "-------document at %d-----\n", doc);
+  ctx.db.out = ctx.out;
+  pr_msg(ctx.db, doc);
+  ctx.db.out = ctx.err;
+}
+
+int runQuery(Context& ctx, const Args& args) {
+  std::vector<std::string> words;
+  bool any = false;
+  bool text = false;
+  for (const std::string& arg : args) {
+    if (arg == "--any")
+      any = true;
+    else if (arg == "--text")
+      text = true;
+    else if (arg.starts_with("--"))
+      return usageError(ctx, queryCommand(), "unknown option '" + arg + "'");
+    else
+      words.push_back(arg);
+  }
+  if (words.empty()) return usageError(ctx, queryCommand(), "expected at least one word");
+  ctx.db.out = ctx.err;  // refused words are reported there
+  for (TEXTPTR doc : query(ctx.db, words, any)) text ? printText(ctx, doc) : printFirstLine(ctx, doc);
+  return kSuccess;
+}
+
+}  // namespace
+
+const Command& queryCommand() {
+  static const Command command{
+      "query", "list the documents that hold all (or any) of some words",
+      "Usage: ftindex-tool [-C DIR] query WORD... [--any] [--text]\n"
+      "\n"
+      "Prints the documents that contain every WORD (with --any: at least one of them), in\n"
+      "the order they were added, each once, as a line with the document's offset in\n"
+      "TEXTFILE, a tab and the document's first line (at most 200 bytes of it). The words\n"
+      "are filtered like a search word of the console's s: lower-cased, and a common word or\n"
+      "one that is not all letters is reported on standard error and left out. As in the\n"
+      "console, only about the first eight letters of a word count.\n"
+      "\n"
+      "Options:\n"
+      "  --any    documents that contain at least one of the words\n"
+      "  --text   print each document's whole text under a line\n"
+      "           '-------document at OFFSET-----' instead of its first line\n",
+      true, runQuery};
+  return command;
+}
+
+}  // namespace ftindex::tool

@@ -1,0 +1,55 @@
+// ftindex-tool range LOW HIGH [--count]: the keys between two words.
+#include "command.h"
+#include "postings/blockstore.h"
+#include "query/query.h"
+
+namespace ftindex::tool {
+namespace {
+
+int runRange(Context& ctx, const Args& args) {
+  std::vector<std::string> bounds;
+  bool countOnly = false;
+  for (const std::string& arg : args) {
+    if (arg == "--count")
+      countOnly = true;
+    else if (arg.starts_with("--"))
+      return usageError(ctx, rangeCommand(), "unknown option '" + arg + "'");
+    else
+      bounds.push_back(arg);
+  }
+  if (bounds.size() != 2) return usageError(ctx, rangeCommand(), "expected two words, LOW and HIGH");
+  ctx.db.out = ctx.err;  // a refused bound is reported there
+  long count = 0;
+  bool usable = range(ctx.db, bounds[0], bounds[1], [&](const KeyRecord& entry) {
+    ++count;
+    if (!countOnly) std::fprintf(ctx.out, "%s:%d\n", entry.StoredKey.c_str(), readPostingCount(ctx.db, entry.Posting));
+  });
+  if (!usable) return kUnusable;
+  if (countOnly) std::fprintf(ctx.out, "%ld\n", count);
+  return kSuccess;
+}
+
+}  // namespace
+
+const Command& rangeCommand() {
+  static const Command command{
+      "range", "list the keys between two words",
+      "Usage: ftindex-tool [-C DIR] range LOW HIGH [--count]\n"
+      "\n"
+      "Prints the keys whose key value lies between those of LOW and HIGH, both included and\n"
+      "in either order, one 'key:count' line each in key order, with the number of entries in\n"
+      "the key's posting list (as the console's P shows it). LOW and HIGH are filtered like a\n"
+      "search word of the console's s: they are lower-cased, and a common word or one that is\n"
+      "not all letters is reported on standard error and nothing is searched (exit status 2).\n"
+      "Only about the first eight letters of a word take part in the key order.\n"
+      "\n"
+      "The search descends the tree once and then follows the leaf chain, so it reads the\n"
+      "pages of one root-to-leaf path and the leaves that hold the answer.\n"
+      "\n"
+      "Options:\n"
+      "  --count   print only the number of keys\n",
+      true, runRange};
+  return command;
+}
+
+}  // namespace ftindex::tool
