@@ -1,0 +1,64 @@
+// Fuzz target: page decoding, FetchPage and the page dump (command p) on arbitrary bytes.
+//
+// The input is a whole B-TREE_FILE; its last byte picks the page size (17 to 272), so that pages
+// straddle the input in every way. Properties: nothing reads past a page; a page that decodes
+// encodes back to a page that decodes to the same fields and entries.
+#include <vector>
+
+#include "btree/page.h"
+#include "btree/pagefile.h"
+#include "fuzzing.h"
+
+namespace ftindex {
+namespace {
+
+bool samePage(const PageHdr& a, const PageHdr& b) {
+  if (a.PgTypeID != b.PgTypeID || a.PgNum != b.PgNum || a.KeyList.size() != b.KeyList.size()) return false;
+  if (a.isLeaf() ? a.PgNumOfNxtLfPg != b.PgNumOfNxtLfPg : a.PtrToFinalRtgPg != b.PtrToFinalRtgPg) return false;
+  for (size_t k = 0; k < a.KeyList.size(); ++k) {
+    const KeyRecord &x = a.KeyList[k], &y = b.KeyList[k];
+    if (x.StoredKey != y.StoredKey || (a.isLeaf() ? x.Posting != y.Posting : x.PgNum != y.PgNum)) return false;
+  }
+  return true;
+}
+
+// Decodes the page at `bytes`; when it decodes and its entries fit, encodes and decodes it again.
+void roundTrip(const unsigned char* bytes, size_t len) {
+  PageHdr page;
+  if (!decodePage(bytes, len, page) || !(page.isLeaf() || page.isNonLeaf())) return;
+  fillIn(page);
+  if (static_cast<size_t>(page.NumBytes) > len) return;
+  std::vector<unsigned char> encoded(len);
+  encodePage(page, encoded.data(), len);
+  PageHdr again;
+  fuzzing::require(decodePage(encoded.data(), len, again), "an encoded page decodes");
+  fuzzing::require(samePage(page, again), "an encoded page decodes to the page encoded");
+  fuzzing::require(again.NumBytes == page.NumBytes && again.NumKeys == page.NumKeys, "counts survive encoding");
+}
+
+}  // namespace
+}  // namespace ftindex
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace ftindex;
+  if (size == 0) return 0;
+  const int pageSize = PAGEHEADERSIZE + data[size - 1];
+
+  // Exactly the bytes of each page, on the heap, so that the sanitizer sees any read past one.
+  for (size_t start = 0; start < size; start += pageSize) {
+    std::vector<unsigned char> page(data + start, data + std::min<size_t>(size, start + pageSize));
+    roundTrip(page.data(), page.size());
+  }
+
+  fuzzing::writeScratch(BTREEFILE, std::string_view(reinterpret_cast<const char*>(data), size));
+  Database db;
+  db.PAGESIZE = pageSize;
+  db.out = fuzzing::discard();
+  db.fpbtree = *io::File::open(fuzzing::scratchPath(BTREEFILE), io::File::Mode::ReadOnly);
+  const PAGENO pages = FindNumPagesInTree(db);
+  for (PAGENO i = 0; i <= pages + 1; ++i) {
+    printPage(db, i, db.fpbtree);
+    fuzzing::runFatal([&] { FetchPage(db, i); });
+  }
+  return 0;
+}

@@ -1,0 +1,75 @@
+// Fuzz target: the word scanner (getword), the filters and the document word set on arbitrary
+// bytes.
+//
+// The input follows its first byte, which may place it across the chunk boundary of the byte
+// stream. Properties: every word is a non-empty
+// run of letters and a TAG gives an empty word; every byte is read once, so the scan ends; the
+// word set hands out each distinct word once per pass, in the same order on every pass.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fuzzing.h"
+#include "io/bytestream.h"
+#include "text/comwords.h"
+#include "text/scanner.h"
+#include "text/wordset.h"
+
+namespace ftindex {
+namespace {
+
+std::vector<std::string> pass(WordSet& set) {
+  std::vector<std::string> out;
+  std::string word;
+  while (set.hgetnext(word) == 1) out.push_back(word);
+  return out;
+}
+
+}  // namespace
+}  // namespace ftindex
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace ftindex;
+  if (size == 0) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  // A first byte below 16 puts the input that many bytes before the end of the stream's first
+  // chunk, after blanks, so that it straddles the chunk boundary; otherwise the file is the input.
+  const size_t lead = data[0] < 16 ? io::ByteStream::kChunk - data[0] : 0;
+  fuzzing::writeScratch("doc", std::string(lead, ' ') + std::string(input));
+  io::File file = *io::File::open(fuzzing::scratchPath("doc"), io::File::Mode::ReadOnly);
+  io::ByteStream in(file, 0);  // blanks are separators
+
+  WordSet set;
+  std::set<std::string> distinct;
+  std::string word;
+  size_t calls = 0;
+  for (int got; (got = getword(in, word)) != END_OF_TEXT;) {
+    fuzzing::require(++calls <= input.size(), "each word or TAG consumes a byte");
+    if (got == GOT_TAG) {
+      fuzzing::require(word.empty(), "a TAG gives an empty word");
+      continue;
+    }
+    fuzzing::require(got == GOT_WORD && !word.empty(), "a word is delivered");
+    fuzzing::require(check_word(fuzzing::discard(), word), "a word is letters only");
+    if (iscommon(word)) continue;
+    strtolow(word);
+    fuzzing::require(WordSet::hash(word) >= 0 && WordSet::hash(word) < WordSet::HASHSIZE, "a bucket is in range");
+    set.inhash(word);
+    distinct.insert(word);
+  }
+  fuzzing::require(in.tell() == static_cast<int64_t>(lead + input.size()), "the scan reads to the end");
+
+  const std::vector<std::string> first = pass(set);
+  fuzzing::require(first.size() == distinct.size(), "each distinct word comes out once");
+  fuzzing::require(std::set<std::string>(first.begin(), first.end()) == distinct, "the set holds the words");
+  fuzzing::require(pass(set) == first, "a second pass repeats the first");
+  set.hfree();
+  fuzzing::require(pass(set).empty(), "a released set is empty");
+
+  // The filters on the raw input as one token, as search sees a typed word.
+  std::string token(input);
+  check_word(fuzzing::discard(), token);
+  iscommon(token);
+  strtolow(token);
+  return 0;
+}
