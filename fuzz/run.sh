@@ -13,6 +13,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-"$root/build-fuzz"}
+mkdir -p "$build" && build=$(cd "$build" && pwd)  # absolute: the console target changes directory
 seconds=${FUZZ_SECONDS:-20}
 
 # clang's libFuzzer runtime comes with Debian's clang and libclang-rt-dev; CI runs as root.

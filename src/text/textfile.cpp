@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/fatal.h"
 #include "io/bytestream.h"
 
 namespace ftindex {
@@ -14,12 +15,8 @@ std::optional<TEXTPTR> refuseTooLarge(Database& db) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input) {
-  const int64_t StartNewText = io::ffsize(db.fptext);
-  if (StartNewText + 1 + io::ffsize(input) > MAXFILEOFFSET) return refuseTooLarge(db);
-
+// Writes a TAG and the bytes of `input` at StartNewText, the end of TEXTFILE.
+std::optional<TEXTPTR> copyDocument(Database& db, const io::File& input, int64_t StartNewText) {
   // The TAG goes out with the first chunk of the document, so a small document is one write.
   std::vector<unsigned char> chunk(io::ByteStream::kChunk);
   chunk[0] = TAG;
@@ -40,6 +37,21 @@ std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input) {
     if (got == 0) break;
   }
   return static_cast<TEXTPTR>(StartNewText);
+}
+
+}  // namespace
+
+std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input) {
+  const int64_t StartNewText = io::ffsize(db.fptext);
+  if (StartNewText + 1 + io::ffsize(input) > MAXFILEOFFSET) return refuseTooLarge(db);
+  try {
+    return copyDocument(db, input, StartNewText);
+  } catch (const Fatal&) {
+    // A failed read or write (a full disk, a file-size limit) leaves no part of the document
+    // behind: the index has not been touched yet, so text and index still agree.
+    db.fptext.truncate(StartNewText);
+    throw;
+  }
 }
 
 void pr_msg(Database& db, TEXTPTR start) {

@@ -16,6 +16,8 @@ namespace ftindex {
 
 // Appends the bytes of `input` as a new document and returns its TEXTPTR. nullopt (with a
 // message) when the document would take TEXTFILE past its limit; the file is then as it was.
+// A read or write that fails on the way raises its Fatal after cutting TEXTFILE back to where
+// the document began, so that no part of it stays behind.
 std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input);
 
 // Prints the document that starts at `start` of TEXTFILE, up to the next TAG or the end of the

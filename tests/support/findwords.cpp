@@ -1,0 +1,65 @@
+#include "support/findwords.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "btree/search.h"
+#include "common/fatal.h"
+#include "io/bytestream.h"
+#include "maintain/documents.h"
+#include "maintain/openreadonly.h"
+#include "postings/postinglist.h"
+#include "shell/database.h"
+#include "text/comwords.h"
+#include "text/scanner.h"
+
+namespace ftindex::testing {
+namespace {
+
+// The words indexing enters for the document at `start`: up to the next TAG, not common,
+// lower-cased, short enough to be a key.
+std::vector<std::string> indexedWords(const Database& db, int64_t start) {
+  std::vector<std::string> words;
+  io::ByteStream in(db.fptext, start + 1);
+  std::string word;
+  while (getword(in, word) == GOT_WORD) {
+    if (iscommon(word)) continue;
+    strtolow(word);
+    if (word.size() <= static_cast<size_t>(MAXWORDSIZE) && word.size() <= static_cast<size_t>(db.PAGESIZE - 36))
+      words.push_back(word);
+  }
+  return words;
+}
+
+bool finds(Database& db, const std::string& word, TEXTPTR document) {
+  POSTINGSPTR pptr = treesearch(db, 1, word);
+  if (pptr == KEYNOTFOUND) return false;
+  std::vector<TEXTPTR> list = readPostings(db, pptr);
+  return std::find(list.begin(), list.end(), document) != list.end();
+}
+
+}  // namespace
+
+WordsFound findEveryWord(const std::string& dir) {
+  WordsFound found;
+  Database db;
+  std::vector<int64_t> starts;
+  try {
+    dbopenReadOnly(db, dir);
+    starts = documentStarts(db.fptext);
+    found.documents = static_cast<int64_t>(starts.size());
+    for (int64_t start : starts) {
+      for (const std::string& word : indexedWords(db, start)) {
+        if (finds(db, word, static_cast<TEXTPTR>(start))) continue;
+        if (found.lost++ == 0) found.firstMiss = "\"" + word + "\" of the document at " + std::to_string(start);
+        break;
+      }
+    }
+  } catch (const Fatal& fatal) {
+    found.lost = found.documents;
+    found.firstMiss = "the database can't be searched: " + fatal.message;
+  }
+  return found;
+}
+
+}  // namespace ftindex::testing
