@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "e2e/harness.h"
 
 namespace ftindex::testing {
@@ -125,8 +127,11 @@ TEST(Documents, ReadOnlyTextFileIndexesNothing) {
   console.write("doc", "words");
   console.run("x");
   ASSERT_EQ(::chmod(console.dir().file("TEXTFILE").c_str(), 0444), 0);
-  // Root may write any file: run the console as an ordinary user, as a real user would.
+  // Root may write any file: run the console as an ordinary user, as a real user would, from a
+  // copy of the binary that user can reach.
   const bool root = ::geteuid() == 0;
+  const std::string binary = console.dir().file("ftindex");
+  std::filesystem::copy_file(FTINDEX_BINARY, binary);
   if (root) {
     ASSERT_EQ(::chown(console.dir().path().c_str(), 65534, 65534), 0);
     for (const char* f : {"POSTINGSFILE", "B-TREE_FILE", "doc", "parms"})
@@ -136,7 +141,7 @@ TEST(Documents, ReadOnlyTextFileIndexesNothing) {
   pid_t pid = ::fork();
   if (pid == 0) {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
-    Outcome run = console.run("i doc s words x");
+    Outcome run = console.run("i doc s words x", binary);
     bool ok = run.out.find("Creating text file...\nNo write access on TEXTFILE - opening for read only\n") == 0 &&
               run.out.find("Error: TEXTFILE is open read-only - doc not inserted\n") != std::string::npos &&
               run.out.find("key \"words\": not found\n") != std::string::npos;
