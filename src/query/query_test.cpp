@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 
 #include "btree/insert.h"
@@ -296,20 +296,33 @@ struct Picture {
   int dashedEdges = 0;
 };
 
+// Reads the number after "p" at `at` of `line` (a node name), moving `at` past it; -1 if none.
+PAGENO nodeNumber(const std::string& line, size_t& at) {
+  if (line.compare(at, 1, "p") != 0 || at + 1 >= line.size() || !std::isdigit(static_cast<unsigned char>(line[at + 1]))) return -1;
+  size_t digits = 0;
+  PAGENO n = std::stoi(line.substr(at + 1), &digits);
+  at += 1 + digits;
+  return n;
+}
+
+// Node lines are "  pN [label=...];", edge lines "  pN[:cK:s] -> pM[ attributes];".
 Picture picture(TestDb& t, PAGENO maxPages) {
   Picture pic;
   dot(t.db(), maxPages);
   pic.text = t.output();
-  static const std::regex node(R"(^  p(\d+) \[label=)"), edge(R"(^  p(\d+)(:c\d+:s)? -> p(\d+)(.*);$)");
   size_t start = 0;
   for (size_t end; (end = pic.text.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string line = pic.text.substr(start, end - start);
-    std::smatch m;
-    if (std::regex_search(line, m, node)) ++pic.nodes[std::stoi(m[1])];
-    if (std::regex_match(line, m, edge)) {
-      pic.edges.emplace_back(std::stoi(m[1]), std::stoi(m[3]));
-      pic.dashedEdges += m[4].str().find("dashed") != std::string::npos;
-    }
+    const std::string line = pic.text.substr(start, end - start);
+    size_t at = 2;
+    if (!line.starts_with("  ")) continue;
+    PAGENO from = nodeNumber(line, at);
+    if (from < 0) continue;
+    if (line.compare(at, 8, " [label=") == 0) ++pic.nodes[from];
+    size_t arrow = line.find(" -> ", at);
+    if (arrow == std::string::npos) continue;
+    at = arrow + 4;
+    pic.edges.emplace_back(from, nodeNumber(line, at));
+    pic.dashedEdges += line.find("style=dashed", at) != std::string::npos;
   }
   return pic;
 }
