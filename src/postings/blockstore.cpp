@@ -33,6 +33,16 @@ void checkBlock(Database& db, int64_t pptr, int cls) {
 
 int64_t headerWord(int cls) { return 4 * static_cast<int64_t>(cls); }
 
+// The head of class `cls`'s free list, checked before anything relies on it: -1, or a block of
+// that class within the file that does not link to itself.
+int32_t freeListHead(Database& db, int cls) {
+  int32_t head = readWord(db, headerWord(cls));
+  if (head == EmptyList) return head;
+  checkBlock(db, head, cls);
+  if (readWord(db, head) == head) die(-1, "POSTINGSFILE: damaged - free chain of size class %d loops\n", cls);
+  return head;
+}
+
 }  // namespace
 
 void initializePostingsFile(Database& db) {
@@ -47,7 +57,7 @@ void writePostingsHeader(Database& db) {
 
 bool roomForBlock(Database& db, int64_t size) {
   int cls = sizeClass(db.LISTSIZE, size);
-  if (readWord(db, headerWord(cls)) != EmptyList ||
+  if (freeListHead(db, cls) != EmptyList ||
       io::ffsize(db.fppost) + blockBytes(db.LISTSIZE, cls) <= MAXFILEOFFSET)
     return true;
   std::fprintf(db.out, "POSTINGSFILE is full: a block of %d offsets would take it past %lld bytes\n",
@@ -58,16 +68,13 @@ bool roomForBlock(Database& db, int64_t size) {
 std::optional<POSTINGSPTR> getrec(Database& db, int64_t size) {
   if (!roomForBlock(db, size)) return std::nullopt;
   int cls = sizeClass(db.LISTSIZE, size);
-  int32_t head = readWord(db, headerWord(cls));
+  int32_t head = freeListHead(db, cls);
   if (head == EmptyList) {
     int64_t end = io::ffsize(db.fppost);
     db.fppost.truncate(end + blockBytes(db.LISTSIZE, cls));  // the zero bytes of a fresh block
     return static_cast<POSTINGSPTR>(end);
   }
-  checkBlock(db, head, cls);
-  int32_t next = readWord(db, head);
-  if (next == head) die(-1, "POSTINGSFILE: damaged - free chain of size class %d loops\n", cls);
-  writeWord(db, headerWord(cls), next);
+  writeWord(db, headerWord(cls), readWord(db, head));
   return head;
 }
 
@@ -105,7 +112,11 @@ void postStats(Database& db) {
 NUMPTRS readPostingCount(Database& db, POSTINGSPTR pptr) {
   NUMPTRS count = readWord(db, pptr);
   if (count < 0) die(-1, "POSTINGSFILE: damaged - negative count %d in the block at offset %d\n", count, pptr);
-  checkBlock(db, pptr, sizeClass(db.LISTSIZE, count));
+  const int cls = sizeClass(db.LISTSIZE, count);
+  if (pptr + blockBytes(db.LISTSIZE, cls) > io::ffsize(db.fppost))
+    die(-1, "POSTINGSFILE: damaged - count %d in the block at offset %d runs past the end of the file\n",
+        count, pptr);
+  checkBlock(db, pptr, cls);
   return count;
 }
 

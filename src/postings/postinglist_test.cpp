@@ -1,0 +1,154 @@
+#include "postings/postinglist.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "postings/blockstore.h"
+#include "postings/sizeclass.h"
+#include "support/filewords.h"
+#include "support/testdb.h"
+
+namespace ftindex {
+namespace {
+
+using testing::expectFatal;
+using testing::putWord32;
+using testing::TestDb;
+using testing::word32;
+
+TEST(CreatePosting, AOneEntryListInAClassZeroBlock) {
+  TestDb t;
+  EXPECT_EQ(CreatePosting(t.db(), 77), 400);
+  EXPECT_EQ(io::ffsize(t.db().fppost), 408);
+  EXPECT_EQ(word32(t.db().fppost, 400), 1);
+  EXPECT_EQ(word32(t.db().fppost, 404), 77);
+}
+
+TEST(UpdatePostingsFile, MovesAFullListToTheNextClassAndWritesInPlaceOtherwise) {
+  TestDb t;  // gf 1.5: capacities 1, 2, 3, 4, 6, 8, 12, ...
+  Database& db = t.db();
+  POSTINGSPTR list = *CreatePosting(db, 0);
+  std::vector<TEXTPTR> documents{0};
+  // The n-th document of a list moves it when the first n - 1 fill their block exactly.
+  const std::vector<int> movesAt = {2, 3, 4, 5, 7, 9, 13};
+  for (int n = 2; n <= 14; ++n) {
+    SCOPED_TRACE(n);
+    const bool moves = std::find(movesAt.begin(), movesAt.end(), n) != movesAt.end();
+    const POSTINGSPTR before = list;
+    const int64_t sizeBefore = io::ffsize(db.fppost);
+    documents.push_back(10 * n);
+    ASSERT_TRUE(UpdatePostingsFile(db, &list, 10 * n));
+    EXPECT_EQ(list != before, moves);
+    // A move appends one block of the list's new class, since no block of that class is free.
+    const int64_t grown = moves ? blockBytes(db.LISTSIZE, sizeClass(db.LISTSIZE, n)) : 0;
+    EXPECT_EQ(io::ffsize(db.fppost), sizeBefore + grown);
+    EXPECT_EQ(readPostings(db, list), documents);
+  }
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST(UpdatePostingsFile, TheOldBlockGoesOntoTheFreeListOfItsClass) {
+  TestDb t;
+  Database& db = t.db();
+  POSTINGSPTR a = *CreatePosting(db, 0);  // 400
+  ASSERT_TRUE(UpdatePostingsFile(db, &a, 10));   // 400 freed, a at 408 (class 1)
+  POSTINGSPTR b = *CreatePosting(db, 20);  // takes 400 back
+  ASSERT_TRUE(UpdatePostingsFile(db, &b, 30));   // 400 freed again, b at 420 (class 1)
+  ASSERT_EQ(a, 408);
+  ASSERT_EQ(b, 420);
+
+  ASSERT_TRUE(UpdatePostingsFile(db, &a, 40));  // a's third document
+  EXPECT_EQ(word32(db.fppost, 4), 408);        // header word 1: the old class-1 block
+  EXPECT_EQ(word32(db.fppost, 408), EmptyList);  // the chain's previous head
+  ASSERT_TRUE(UpdatePostingsFile(db, &b, 50));
+  EXPECT_EQ(word32(db.fppost, 4), 420);
+  EXPECT_EQ(word32(db.fppost, 420), 408);
+  EXPECT_EQ(getcount(db, 0), 1);
+  EXPECT_EQ(getcount(db, 1), 2);
+  EXPECT_EQ(readPostings(db, a), (std::vector<TEXTPTR>{0, 10, 40}));
+  EXPECT_EQ(readPostings(db, b), (std::vector<TEXTPTR>{20, 30, 50}));
+}
+
+TEST(Getpostings, PrintsEachDocumentUnderItsNumber) {
+  TestDb t;
+  Database& db = t.db();
+  const std::string text = "\x16" "first document\n" "\x16" "second";
+  db.fptext.writeAt(0, text.data(), text.size());
+  POSTINGSPTR list = *CreatePosting(db, 0);
+  ASSERT_TRUE(UpdatePostingsFile(db, &list, 16));
+  getpostings(db, list);
+  EXPECT_EQ(t.output(),
+            "-------document #1-----\nfirst document\n"
+            "-------document #2-----\nsecond"
+            "\n");
+}
+
+TEST(PostingLists, RefuseABlockPastTheFileLimitAndChangeNothing) {
+  TestDb t;
+  Database& db = t.db();
+  POSTINGSPTR list = *CreatePosting(db, 0);
+  db.fppost.truncate(2147483640);  // sparse: room for no more block
+  const std::vector<TEXTPTR> documents = readPostings(db, list);
+
+  EXPECT_FALSE(UpdatePostingsFile(db, &list, 10));
+  EXPECT_EQ(t.output(), "POSTINGSFILE is full: a block of 2 offsets would take it past 2147483647 bytes\n");
+  EXPECT_EQ(list, 400);
+  EXPECT_EQ(CreatePosting(db, 10), std::nullopt);
+  EXPECT_EQ(t.output(), "POSTINGSFILE is full: a block of 1 offsets would take it past 2147483647 bytes\n");
+
+  EXPECT_EQ(io::ffsize(db.fppost), 2147483640);
+  EXPECT_EQ(readPostings(db, list), documents);
+  for (int i = 0; i < NUMCLASSES; ++i) EXPECT_EQ(word32(db.fppost, 4 * i), EmptyList) << "class " << i;
+}
+
+TEST(PostingLists, DamagedFileEndsTheRunBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    int64_t offset;  // the word damaged
+    int32_t value;
+    std::function<void(Database&)> operation;
+    std::string message;
+  };
+  const auto append = [](Database& db) {
+    POSTINGSPTR list = 400;
+    UpdatePostingsFile(db, &list, 99);
+  };
+  const auto print = [](Database& db) { getpostings(db, 400); };
+  const Case cases[] = {
+      {"negative count, append", 400, -3, append,
+       "POSTINGSFILE: damaged - negative count -3 in the block at offset 400\n"},
+      {"negative count, print", 400, -3, print,
+       "POSTINGSFILE: damaged - negative count -3 in the block at offset 400\n"},
+      {"count larger than the file, append", 400, 1000000, append,
+       "POSTINGSFILE: damaged - count 1000000 in the block at offset 400 runs past the end of the file\n"},
+      {"count larger than the file, print", 400, 1000000, print,
+       "POSTINGSFILE: damaged - count 1000000 in the block at offset 400 runs past the end of the file\n"},
+      // The list is full, so it moves to class 1, whose free list leads out of the file.
+      {"free list of the next class past the end", 4, 1 << 30, append,
+       "POSTINGSFILE: damaged - no block of size class 1 at offset 1073741824\n"},
+      {"free list of the next class loops", 4, 408, append,
+       "POSTINGSFILE: damaged - free chain of size class 1 loops\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDb t;
+    Database& db = t.db();
+    CreatePosting(db, 0);  // 400: one entry, full
+    putWord32(db.fppost, 408 + 8, 0);  // a class-1 block at 408 whose link is itself
+    putWord32(db.fppost, 408, 408);
+    putWord32(db.fppost, c.offset, c.value);
+    const std::string before = t.file(POSTINGSFILE);
+    Fatal fatal = expectFatal([&] { c.operation(db); });
+    EXPECT_EQ(fatal.status, -1);
+    EXPECT_EQ(fatal.message, c.message);
+    EXPECT_EQ(t.file(POSTINGSFILE), before);
+    EXPECT_EQ(t.output(), "");
+  }
+}
+
+}  // namespace
+}  // namespace ftindex
