@@ -1,0 +1,119 @@
+#include "text/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/testdb.h"
+
+namespace ftindex {
+namespace {
+
+using testing::TestDb;
+
+constexpr const char* kTag = "<TAG>";
+
+// What getword delivers from the bytes `text`, a TAG shown as kTag, up to the end of the text.
+std::vector<std::string> scan(const std::string& text) {
+  TestDb t;
+  std::optional<io::File> file = io::File::open(t.document("doc", text), io::File::Mode::ReadOnly);
+  io::ByteStream in(*file, 0);
+  std::vector<std::string> words;
+  std::string word = "stale";
+  for (int got; (got = getword(in, word)) != END_OF_TEXT;) {
+    EXPECT_TRUE(got == GOT_WORD || got == GOT_TAG) << got;
+    if (got == GOT_TAG) {
+      EXPECT_EQ(word, "");
+    }
+    words.push_back(got == GOT_TAG ? kTag : word);
+    if (words.size() > text.size()) break;  // each result consumes a byte; more means a loop
+  }
+  EXPECT_EQ(getword(in, word), END_OF_TEXT);  // and stays at the end
+  return words;
+}
+
+using Words = std::vector<std::string>;
+
+TEST(Getword, WordsAreRunsOfLettersAndATagStandsAlone) {
+  struct Case {
+    std::string text;
+    Words words;
+  };
+  const Case cases[] = {
+      {"Don't stop-me now!", {"Don", "t", "stop", "me", "now"}},
+      {"dog\x16" "cat", {"dog", kTag, "cat"}},
+      {" \x16\x16 x", {kTag, kTag, "x"}},
+      {"dog42cat 7", {"dog", "cat"}},
+      {"caf\xc3\xa9s na\xefve \x80\xff", {"caf", "s", "na", "ve"}},
+      {"", {}},
+      {"...", {}},
+      {"Z", {"Z"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scan(c.text), c.words) << c.text;
+}
+
+TEST(Getword, EveryByteButALetterOrATagSeparatesWords) {
+  std::string text;
+  Words words;
+  for (int b = 0; b < 256; ++b) {
+    if (isletter(b) || b == TAG) continue;
+    text += 'q';
+    text += static_cast<char>(b);
+    words.push_back("q");
+  }
+  text += "end";
+  words.push_back("end");
+  EXPECT_EQ(scan(text), words);
+}
+
+TEST(Getword, LongRunsAreDeliveredWholeAcrossTheReadChunks) {
+  const size_t chunk = io::ByteStream::kChunk;
+  struct Case {
+    size_t lead;  // blanks before the word
+    std::string word;
+  };
+  const Case cases[] = {
+      {0, std::string(5000, 'a')},
+      {chunk - 2500, std::string(5000, 'b')},  // across the first chunk boundary
+      {chunk - 3, "across"},
+      {chunk - 6, "finish"},  // the last letter ends the chunk; the separator opens the next
+      {chunk - 1, "x"},
+      {chunk, "starts"},
+      {2 * chunk - 1, std::string(2 * chunk, 'c')},  // longer than a chunk
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lead);
+    EXPECT_EQ(scan(std::string(c.lead, ' ') + c.word + ".next"), (Words{c.word, "next"}));
+    EXPECT_EQ(scan(std::string(c.lead, ' ') + c.word), (Words{c.word}));
+  }
+}
+
+TEST(CheckWord, AcceptsLettersOnlyAndShowsTheRefusedWordBetweenBars) {
+  struct Case {
+    std::string word;
+    bool accepted;
+  };
+  const Case cases[] = {{"Dog", true},  {"", true},        {"dog2", false},
+                        {"café", false}, {"two words", false}, {"-", false}};
+  for (const Case& c : cases) {
+    TestDb t;
+    EXPECT_EQ(check_word(t.db().out, c.word), c.accepted) << c.word;
+    EXPECT_EQ(t.output(), c.accepted ? "" : "illegal word:|" + c.word + "|\n");
+  }
+}
+
+TEST(Strtolow, LowerCasesTheLettersAToZOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ABCxyz", "abcxyz"},
+      {"Mixed-Case 42 \xc3\x84Z@[`{", "mixed-case 42 \xc3\x84z@[`{"},
+      {"", ""},
+  };
+  for (auto [in, out] : cases) {
+    strtolow(in);
+    EXPECT_EQ(in, out);
+  }
+}
+
+}  // namespace
+}  // namespace ftindex

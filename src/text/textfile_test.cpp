@@ -1,0 +1,94 @@
+#include "text/textfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/bytestream.h"
+#include "support/testdb.h"
+
+namespace ftindex {
+namespace {
+
+using testing::TestDb;
+
+// Appends `text` as a document through an input file, as insert does.
+std::optional<TEXTPTR> append(TestDb& t, const std::string& text) {
+  std::optional<io::File> input = io::File::open(t.document("input", text), io::File::Mode::ReadOnly);
+  return appendDocument(t.db(), *input);
+}
+
+TEST(AppendDocument, WritesATagThenTheInputExactly) {
+  TestDb t;
+  const std::string large(3 * io::ByteStream::kChunk + 17, 'x');  // copied in several chunks
+  struct Case {
+    std::string input;
+    TEXTPTR start;
+  };
+  const Case cases[] = {{"hello", 0}, {"", 6}, {"in\x16side", 7}, {large, 15}, {"end", 16 + int(large.size())}};
+  std::string text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(append(t, c.input), c.start);
+    text += '\x16' + c.input;
+    EXPECT_EQ(t.file(TEXTFILE), text);
+  }
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST(PrMsg, PrintsUpToTheNextTagAndWarnsWhenNoTagStandsAtTheStart) {
+  TestDb t;
+  const std::string text = "\x16hello\x16\x16in\x16side";
+  t.db().fptext.writeAt(0, text.data(), text.size());
+  const std::string warning = "pr_msg: WARNING -document does not start with TAG at ";
+  struct Case {
+    TEXTPTR start;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {0, "hello"},
+      {6, ""},  // an empty document
+      {7, "in"},  // a TAG inside the input ends the print
+      {10, "side"},
+      {2, warning + "2\nllo"},
+      {15, warning + "15\n"},  // the end of the file
+      {-1, warning + "-1\n"},
+  };
+  for (const Case& c : cases) {
+    pr_msg(t.db(), c.start);
+    EXPECT_EQ(t.output(), c.printed) << "at " << c.start;
+  }
+}
+
+TEST(AppendDocument, RefusesADocumentThatWouldTakeTheFilePastItsLimit) {
+  struct Case {
+    int64_t fileSize;
+    std::string input;
+    bool fits;
+  };
+  const Case cases[] = {
+      {MAXFILEOFFSET - 5, "abcd", true},  // ends exactly at the limit
+      {MAXFILEOFFSET - 5, "abcde", false},
+      {MAXFILEOFFSET - 1, "", true},
+      {MAXFILEOFFSET, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileSize);
+    SCOPED_TRACE(c.input);
+    TestDb t;
+    t.db().fptext.truncate(c.fileSize);  // sparse: costs no disk
+    const std::optional<TEXTPTR> start = append(t, c.input);
+    if (c.fits) {
+      EXPECT_EQ(start, c.fileSize);
+      EXPECT_EQ(io::ffsize(t.db().fptext), MAXFILEOFFSET);
+      pr_msg(t.db(), *start);
+      EXPECT_EQ(t.output(), c.input);
+    } else {
+      EXPECT_EQ(start, std::nullopt);
+      EXPECT_EQ(io::ffsize(t.db().fptext), c.fileSize);
+      EXPECT_EQ(t.output(), "TEXTFILE is full: the document would take it past 2147483647 bytes\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ftindex

@@ -1,0 +1,90 @@
+#include "text/wordset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/testdb.h"
+
+namespace ftindex {
+namespace {
+
+using Words = std::vector<std::string>;
+
+// One pass of the iterator: every word it hands out before its -1.
+Words pass(WordSet& set) {
+  Words words;
+  std::string word;
+  while (set.hgetnext(word) == 1) {
+    words.push_back(word);
+    if (words.size() > 1000) break;  // more than any test adds: the pass would not end
+  }
+  return words;
+}
+
+WordSet setOf(const Words& words) {
+  WordSet set;
+  for (const std::string& w : words) set.inhash(w);
+  return set;
+}
+
+TEST(WordSetHash, SumsTheBytesModuloTheBucketCount) {
+  const std::pair<std::string, int> cases[] = {
+      {"dog", 14}, {"cat", 12}, {"ab", 95}, {"ba", 95}, {"", 0}, {"d", 0}, {std::string(100, 'z'), 0}};
+  for (const auto& [word, bucket] : cases) EXPECT_EQ(WordSet::hash(word), bucket) << word;
+}
+
+TEST(WordSet, HandsOutBucketByBucketNewestFirstEachWordOnce) {
+  struct Case {
+    Words added;
+    Words handedOut;
+  };
+  const Case cases[] = {
+      {{"dog", "cat"}, {"cat", "dog"}},
+      {{"ab", "ba"}, {"ba", "ab"}},
+      {{"dog", "dog"}, {"dog"}},
+      {{"ab", "dog", "ba", "ab", "cat", ""}, {"", "cat", "dog", "ba", "ab"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    WordSet set = setOf(c.added);
+    EXPECT_EQ(pass(set), c.handedOut);
+    EXPECT_EQ(pass(set), c.handedOut) << "a new pass after -1";
+  }
+}
+
+TEST(WordSet, EmptySetEndsAtOnceThenStartsANewPass) {
+  WordSet set;
+  std::string word = "untouched";
+  EXPECT_EQ(set.hgetnext(word), -1);
+  EXPECT_EQ(word, "untouched");
+  EXPECT_EQ(set.hgetnext(word), -1);
+  set.inhash("cat");
+  EXPECT_EQ(set.hgetnext(word), 1);
+  EXPECT_EQ(word, "cat");
+  EXPECT_EQ(set.hgetnext(word), -1);
+}
+
+TEST(WordSet, InithashAndHfreeForgetEveryWordAndRestartThePass) {
+  for (void (WordSet::*forget)() : {&WordSet::inithash, &WordSet::hfree}) {
+    WordSet set = setOf({"dog", "cat", "ab"});
+    std::string word;
+    set.hgetnext(word);  // halfway through a pass
+    (set.*forget)();
+    EXPECT_EQ(pass(set), Words{});
+    set.inhash("dog");
+    EXPECT_EQ(pass(set), Words{"dog"});
+  }
+}
+
+TEST(WordSet, HprintListsTheNonEmptyBucketsInHandOutOrder) {
+  testing::TestDb t;
+  setOf({"ab", "dog", "ba", "cat"}).hprint(t.db().out);
+  EXPECT_EQ(t.output(), "slot 12: cat \nslot 14: dog \nslot 95: ba ab \n");
+  WordSet().hprint(t.db().out);
+  EXPECT_EQ(t.output(), "");
+}
+
+}  // namespace
+}  // namespace ftindex
