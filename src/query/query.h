@@ -60,9 +60,9 @@ void near(Database& db, double eps, const std::function<void(const KeyPair&)>& f
 // more than once and, after a rebuild over an indexed collection, out of order.
 std::vector<TEXTPTR> query(Database& db, std::vector<std::string> words, bool any);
 
-// Writes the tree to db.out as a Graphviz digraph: each page a record node named p<N> that shows
-// its number and keys, an edge from each child pointer of a non-leaf page to its child, and a
-// dashed edge along the leaf chain. Pages are taken level by level from the root, at most
+// Writes the tree to db.out as a Graphviz digraph: each page a node named p<N>, a table that shows
+// its number above its keys; an edge from each child pointer of a non-leaf page to its child; and
+// a dashed edge along the leaf chain. Pages are taken level by level from the root, at most
 // `maxPages` of them; edges to pages left out are not drawn and the graph's label says how many
 // were shown. A page reached twice (only on a damaged tree) is drawn once, with every edge to it.
 void dot(Database& db, PAGENO maxPages);

@@ -386,9 +386,10 @@ TEST(Dot, AnEmptyTreeAndKeysThatNeedEntities) {
   // Keys of letters only come from documents; a damaged page may hold anything.
   InsertTree(t.db(), "a&b<c>\"d", 0);
   InsertTree(t.db(), std::string("g\x01h"), 0);
+  InsertTree(t.db(), "", 0);  // a TAG byte inside an inserted file gives the empty key
   t.output();
   Picture pic = picture(t, 10);
-  EXPECT_NE(pic.text.find("<tr><td>a&amp;b&lt;c&gt;&quot;d</td><td>g?h</td></tr>"), std::string::npos) << pic.text;
+  EXPECT_NE(pic.text.find("<tr><td></td><td>a&amp;b&lt;c&gt;&quot;d</td><td>g?h</td></tr>"), std::string::npos) << pic.text;
   int status;
   if (!renders(t.dir(), pic.text, &status)) GTEST_SKIP() << "Graphviz dot is not installed";
   EXPECT_EQ(status, 0) << t.dir().read("err");
