@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +19,6 @@ Parms parseParms(std::string_view text) {
   const char* start = s.c_str();
   char* afterSize;
   char* afterGf = nullptr;
-  errno = 0;
   long size = std::strtol(start, &afterSize, 10);  // as %d: white space, a sign, digits
   double gf = afterSize == start ? 0.0 : std::strtod(afterSize, &afterGf);
   if (afterSize == start || afterGf == afterSize)
