@@ -32,8 +32,9 @@ Parms parseParms(std::string_view text);
 void setparms(Database& db, const std::string& dir);
 
 // Opens the three database files in `dir`, creating any that is missing with its empty content:
-// the postings header, the empty root leaf, an empty text file. A TEXTFILE that can't be written
-// is opened read-only.
+// the postings header, the empty root leaf, an empty text file. A new file appears whole or not
+// at all, so a crash during the first run can't leave a part of one. A TEXTFILE that can't be
+// written is opened read-only.
 void dbopen(Database& db, const std::string& dir);
 
 // Closes POSTINGSFILE, B-TREE_FILE and TEXTFILE, in that order.

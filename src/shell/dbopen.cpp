@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "btree/pagefile.h"
@@ -9,24 +10,37 @@
 namespace ftindex {
 namespace {
 
-// Opens `name` for update; failing that, says `creating` and creates it empty.
-io::File openOrCreate(Database& db, const std::string& path, const char* creating, bool& created) {
-  created = false;
-  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Update)) return std::move(*f);
+// Opens `path` for update as `file`; failing that, says `creating` and creates it with what
+// `initialize` writes into `file`. That content is written under a temporary name and renamed
+// into place once whole, so that a crash meanwhile leaves no file rather than a part of one
+// (which every later run would take for a damaged file).
+void openOrCreate(Database& db, io::File& file, const std::string& path, const char* creating,
+                  void (*initialize)(Database&)) {
+  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Update)) {
+    file = std::move(*f);
+    return;
+  }
   std::fprintf(db.out, "%s\n", creating);
-  created = true;
-  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Create)) return std::move(*f);
-  die(-1, "cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+  const std::string partial = path + ".new";
+  std::optional<io::File> f = io::File::open(partial, io::File::Mode::Create);
+  if (!f) die(-1, "cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+  file = std::move(*f);
+  try {
+    initialize(db);
+  } catch (const Fatal&) {
+    std::remove(partial.c_str());
+    throw;
+  }
+  if (std::rename(partial.c_str(), path.c_str()) != 0 || !(f = io::File::open(path, io::File::Mode::Update)))
+    die(-1, "cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+  file = std::move(*f);
 }
 
 }  // namespace
 
 void dbopen(Database& db, const std::string& dir) {
-  bool created;
-  db.fppost = openOrCreate(db, pathIn(dir, POSTINGSFILE), "Creating postings file...", created);
-  if (created) initializePostingsFile(db);
-  db.fpbtree = openOrCreate(db, pathIn(dir, BTREEFILE), "Creating B-tree file...", created);
-  if (created) CreateRoot(db);
+  openOrCreate(db, db.fppost, pathIn(dir, POSTINGSFILE), "Creating postings file...", initializePostingsFile);
+  openOrCreate(db, db.fpbtree, pathIn(dir, BTREEFILE), "Creating B-tree file...", CreateRoot);
 
   const std::string text = pathIn(dir, TEXTFILE);
   if (std::optional<io::File> f = io::File::open(text, io::File::Mode::Update)) {

@@ -1,0 +1,43 @@
+// The fault hook from outside: in a build with FTINDEX_FAULT_INJECTION the console honours
+// FTINDEX_FAULT_WRITE and fails or stops at the named write; in any other build it never reads
+// the environment.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+#include "io/fault.h"
+
+namespace ftindex::testing {
+namespace {
+
+Outcome runWithFault(const Console& console, const char* fault) {
+  ::setenv("FTINDEX_FAULT_WRITE", fault, 1);
+  Outcome run = console.run("i doc\nx\n");
+  ::unsetenv("FTINDEX_FAULT_WRITE");
+  return run;
+}
+
+TEST(FaultEnvironment, NamesTheWriteToFailOrStopAtOnlyInAFaultInjectionBuild) {
+  Console console;
+  console.write("doc", "owls hunt mice\n");
+  ASSERT_EQ(console.run("x\n").status, 0);  // the database exists: the first write is the append
+
+  Outcome failed = runWithFault(console, "1:fail");
+  const std::string textAfterFailure = console.file("TEXTFILE");
+  Outcome stopped = runWithFault(console, "2:exit");
+#ifdef FTINDEX_FAULT_INJECTION
+  EXPECT_EQ(failed.status, 255);
+  EXPECT_TRUE(failed.out.ends_with("cannot write TEXTFILE: No space left on device\n")) << failed.out;
+  EXPECT_EQ(textAfterFailure, "");
+  EXPECT_EQ(stopped.status, io::fault::kCrashStatus);
+  EXPECT_EQ(console.file("TEXTFILE"), "\x16owls hunt mice\n");  // appended; the index was not
+#else
+  EXPECT_EQ(failed.status, 0);
+  EXPECT_EQ(stopped.status, 0);
+  EXPECT_EQ(console.file("TEXTFILE"), "\x16owls hunt mice\n\x16owls hunt mice\n");
+#endif
+}
+
+}  // namespace
+}  // namespace ftindex::testing
