@@ -304,13 +304,15 @@ TEST(Check, SurvivesRandomDamage) {
   Indexed ix;
   Snapshot original(ix.db());
   std::mt19937 random(11);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 400; ++round) {
     original.restore();
     io::File& file = *original.files[random() % 3];
     int64_t size = file.size();
     for (int flips = 1 + random() % 8; flips > 0 && size > 0; --flips) {
-      unsigned char byte = static_cast<unsigned char>(random());
-      file.writeAt(random() % size, &byte, 1);
+      // A random byte, or a word that could pass for a page number, an offset or a count.
+      unsigned char bytes[4];
+      io::put32(bytes, random() % 2 ? static_cast<int32_t>(random()) : static_cast<int32_t>(random() % (size + 8)) - 4);
+      file.writeAt(random() % size, bytes, random() % 2 ? 1 : 4);
     }
     if (random() % 4 == 0 && size > 0) file.truncate(random() % size);
     Problems problems;

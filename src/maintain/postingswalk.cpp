@@ -17,8 +17,10 @@ namespace {
 struct Block {
   int64_t start;
   int64_t end;
-  int64_t entry;      // index of the leaf entry, or -1 for a free block
-  int freeClass = 0;  // the chain a free block is on
+  int64_t entry;        // index of the leaf entry, or -1 for a free block
+  int freeClass = 0;    // the chain a free block is on
+  NUMPTRS count = 0;    // a list's count
+  bool overlaps = false;  // starts inside a block before it: its list is not read
 };
 
 class PostingsWalk {
@@ -34,9 +36,13 @@ class PostingsWalk {
                        static_cast<long long>(size_), static_cast<long long>(POSTINGSHEADERSIZE));
       return facts_;
     }
-    for (size_t i = 0; i < entries_.size(); ++i) checkList(i);
+    for (size_t i = 0; i < entries_.size(); ++i) addListBlock(i);
     for (int cls = 0; cls < NUMCLASSES; ++cls) walkFreeChain(cls);
     checkOverlaps();
+    // Only blocks that overlap none before them are read, so the lists read are disjoint and
+    // their total is bounded by the size of the file, however many keys share a block.
+    for (const Block& block : blocks_)
+      if (block.entry >= 0 && !block.overlaps) checkList(block);
     return facts_;
   }
 
@@ -59,32 +65,36 @@ class PostingsWalk {
     return block.entry < 0 ? format("a free block of class %d", block.freeClass) : entryName(block.entry);
   }
 
-  void checkList(size_t i) {
+  // The block of entry `i`'s list, when its offset and count describe one within the file.
+  void addListBlock(size_t i) {
     const LeafEntry& e = entries_[i];
-    const std::string who = entryName(i);
     if (!isBlockStart(e.posting)) {
-      problems_.report("%s: posting offset %d is not a block of %s", who.c_str(), e.posting, POSTINGSFILE);
+      problems_.report("%s: posting offset %d is not a block of %s", entryName(i).c_str(), e.posting, POSTINGSFILE);
       return;
     }
     NUMPTRS count = readWord(e.posting);
     int cls = sizeClass(db_.LISTSIZE, count);
     if (count < 1 || db_.LISTSIZE[cls] < count) {
-      problems_.report("%s: the block at %d holds count %d, not the size of a list", who.c_str(), e.posting, count);
+      problems_.report("%s: the block at %d holds count %d, not the size of a list", entryName(i).c_str(), e.posting,
+                       count);
       return;
     }
     int64_t end = e.posting + blockBytes(db_.LISTSIZE, cls);
     if (end > size_) {
-      problems_.report("%s: the class-%d block at %d for its %d documents runs past the end of %s", who.c_str(),
-                       cls, e.posting, count, POSTINGSFILE);
+      problems_.report("%s: the class-%d block at %d for its %d documents runs past the end of %s",
+                       entryName(i).c_str(), cls, e.posting, count, POSTINGSFILE);
       return;
     }
-    blocks_.push_back({e.posting, end, static_cast<int64_t>(i)});
+    blocks_.push_back({e.posting, end, static_cast<int64_t>(i), 0, count});
     ++facts_.classes[cls].inUse;
     facts_.unusedSlots += db_.LISTSIZE[cls] - count;
     facts_.postings += count;
-    std::vector<TEXTPTR> list = readList(e.posting, count);
-    checkDocuments(who, list);
-    if (visit_) visit_(i, list);
+  }
+
+  void checkList(const Block& block) {
+    std::vector<TEXTPTR> list = readList(block.start, block.count);
+    checkDocuments(entryName(block.entry), list);
+    if (visit_) visit_(block.entry, list);
   }
 
   std::vector<TEXTPTR> readList(int64_t block, NUMPTRS count) const {
@@ -130,14 +140,18 @@ class PostingsWalk {
 
   // Sorted by start, each block must begin at or after the end of every block before it.
   void checkOverlaps() {
-    std::sort(blocks_.begin(), blocks_.end(), [](const Block& a, const Block& b) { return a.start < b.start; });
+    std::vector<Block*> byStart;
+    for (Block& block : blocks_) byStart.push_back(&block);
+    std::stable_sort(byStart.begin(), byStart.end(), [](const Block* a, const Block* b) { return a->start < b->start; });
     const Block* reach = nullptr;  // the block before that ends last
-    for (const Block& block : blocks_) {
-      if (reach && block.start < reach->end)
-        problems_.report("%s: the block at %lld overlaps the block at %lld of %s", owner(block).c_str(),
-                         static_cast<long long>(block.start), static_cast<long long>(reach->start),
+    for (Block* block : byStart) {
+      if (reach && block->start < reach->end) {
+        block->overlaps = true;
+        problems_.report("%s: the block at %lld overlaps the block at %lld of %s", owner(*block).c_str(),
+                         static_cast<long long>(block->start), static_cast<long long>(reach->start),
                          owner(*reach).c_str());
-      if (!reach || block.end > reach->end) reach = &block;
+      }
+      if (!reach || block->end > reach->end) reach = block;
     }
   }
 
