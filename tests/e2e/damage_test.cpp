@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 #include "e2e/harness.h"
 #include "io/le.h"
@@ -74,12 +73,22 @@ std::string everyCommand() {
   return script + "i extra\nS kalo\nS zeze\nP\nT\nx\n";
 }
 
+// Whether `out` ends with a message that begins with `head` and ends with `tail`, with no line
+// break between them except in the `anyChars` characters right after `head`.
+bool endsWithMessage(const std::string& out, const std::string& head, const std::string& tail, size_t anyChars = 0) {
+  size_t at = out.rfind(head);
+  if (at == std::string::npos || !out.ends_with(tail)) return false;
+  size_t from = at + head.size() + anyChars, to = out.size() - tail.size();
+  return from <= to && out.find('\n', from) >= to;
+}
+
 // The messages with which the console ends a run early.
-const std::regex kFatalEnding(
-    "(FetchPage: corrupted Page -?[0-9]+\n"
-    "|POSTINGSFILE: damaged - [^\n]+\n"
-    "|[A-Za-z-]+: Illegal PageType:[\\s\\S]in page# -?[0-9]+ - aborting\n"
-    "|FlushPage: page -?[0-9]+ too big: [0-9]+ bytes\nexecution aborted\n)$");
+bool endsWithFatalMessage(const std::string& out) {
+  return endsWithMessage(out, "FetchPage: corrupted Page ", "\n") ||
+         endsWithMessage(out, "POSTINGSFILE: damaged - ", "\n") ||
+         endsWithMessage(out, ": Illegal PageType:", " - aborting\n", 1) ||  // the type byte itself
+         endsWithMessage(out, "FlushPage: page ", " bytes\nexecution aborted\n");
+}
 
 struct Damage {
   const char* name;
@@ -102,7 +111,7 @@ Outcome runDamaged(const std::function<void(Files&)>& damage) {
 // The run ended as the console ends runs: normally, or with a fatal message and its status.
 ::testing::AssertionResult endedInOrder(const Outcome& run) {
   if (run.status == 0 && run.out.ends_with("\n*** Exiting .........\n")) return ::testing::AssertionSuccess();
-  if ((run.status == 255 || run.status == 254) && std::regex_search(run.out, kFatalEnding))
+  if ((run.status == 255 || run.status == 254) && endsWithFatalMessage(run.out))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "status " << run.status << ", output ending\n"
                                        << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 300));

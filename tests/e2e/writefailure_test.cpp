@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 #include "e2e/harness.h"
 #include "support/findwords.h"
@@ -44,7 +43,13 @@ struct Trial {
   std::string failedFile;
 };
 
-const std::regex kFailedWrite("cannot (write|truncate) (POSTINGSFILE|B-TREE_FILE|TEXTFILE): File too large\n$");
+// The database file whose write the run's last line reports as failed, or "".
+std::string failedFile(const std::string& out) {
+  for (const char* verb : {"write", "truncate"})
+    for (const char* file : {"POSTINGSFILE", "B-TREE_FILE", "TEXTFILE"})
+      if (out.ends_with(std::string("cannot ") + verb + " " + file + ": File too large\n")) return file;
+  return "";
+}
 
 Trial insertUnderLimit(Console& console, Grows grows, rlim_t limit) {
   std::string script;
@@ -58,11 +63,8 @@ Trial insertUnderLimit(Console& console, Grows grows, rlim_t limit) {
   trial.run = console.run(script + "x\n");
   console.limitFileSize(RLIM_INFINITY);
   for (size_t at = 0; (at = trial.run.out.find("*** Inserting", at)) != std::string::npos; ++at) ++trial.inserted;
-  std::smatch failed;
-  if (std::regex_search(trial.run.out, failed, kFailedWrite)) {
-    trial.failedFile = failed[2];
-    --trial.inserted;  // the one the failure cut short
-  }
+  trial.failedFile = failedFile(trial.run.out);
+  if (!trial.failedFile.empty()) --trial.inserted;  // the one the failure cut short
   return trial;
 }
 
