@@ -6,6 +6,7 @@
 #   FUZZ_TARGETS  the targets to run (default: all of them)
 #   BUILD_DIR     the build directory (default build-fuzz)
 #
+# fuzz/<target>.dict, where there is one, gives the fuzzer the tokens of its input.
 # A finding stops the script with a non-zero status; its input is left in
 # $BUILD_DIR/fuzz-findings/<target>/ (keep it under fuzz/regressions/<target>/ once it is fixed).
 # The inputs the fuzzer found interesting stay in $BUILD_DIR/fuzz-corpus/<target>/ for the next
@@ -44,10 +45,12 @@ for target in $targets; do
   log="$build/fuzz-$target.log"
   seeds=("$root/fuzz/corpus/$target")
   [ -d "$root/fuzz/regressions/$target" ] && seeds+=("$root/fuzz/regressions/$target")
+  dict=()
+  [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
   # Bounded: a run of over 10 s on one input is a hang, over 2 GB of memory or one allocation
   # of over 256 MB a finding.
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -malloc_limit_mb=256 -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/" \
+      -malloc_limit_mb=256 -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
       "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "fuzz/run.sh: $target: finding in $findings/" >&2
