@@ -1,0 +1,719 @@
+#!/usr/bin/env python3
+"""ftindex side by side with SQLite FTS5, on the same documents in the same run.
+
+    bench/run.py                 # the full run (copyright corpus, Zipf corpora of 1k..64k documents)
+    bench/run.py --quick         # a smoke run: fewer lookups, one repetition, 1k and 4k documents
+
+Python 3 standard library only; its sqlite3 module brings FTS5.
+
+Corpora
+  copyright  every regular file /usr/share/doc/*/copyright in sorted path order, byte-identical
+             copies kept once (the first in that order).
+  zipf-N     N synthetic documents of a few KB, words drawn from a Zipf distribution (exponent
+             1.1, the 150 common words at its top ranks, a million words in all), deterministic by
+             --seed. The sizes share one stream: zipf-1000 is the first 1000 documents of zipf-64000.
+
+Phases (each one whole process per side, repeated --reps times, the two sides alternating, medians)
+  insert     every document: the console gets "i FILE" per document and "x"; SQLite inserts each
+             document in its own transaction.
+  s          20,000 single-word lookups: words of the corpus vocabulary (no common words) and 10%
+             words absent from it. SQLite: SELECT rowid ... MATCH ... LIMIT 1.
+  S          500 lookups of rare words (in at most two documents) printing their documents.
+             SQLite: SELECT body ... MATCH ... ORDER BY rowid, printed as the console prints them.
+  On the zipf corpora the insert phase is two processes: the first N-256 documents, then the last
+  256 (the probe), whose time per document is the insert cost at collection size N.
+
+SQLite setup: an FTS5 table with one column holding the document. Documents are decoded as
+latin-1 so that each byte is one character, and the tokenizer is "unicode61" with the digits and
+the characters 0x80-0xFF added to its separators: its tokens are then exactly the console's words,
+maximal runs of A-Z a-z, case-folded. FTS5 has no stop list, so it also indexes the 150 common
+words that the console never indexes; the answers are compared only where the two must agree:
+lookups of words of at most 7 letters that are not common words (the console's keys compare by
+roughly their first eight characters). The main configuration is journal_mode=WAL with
+synchronous=OFF, which matches the console's durability (no fsync); SQLite's defaults
+(journal_mode=DELETE, synchronous=FULL) and lookups after FTS5's 'optimize' are shown for
+reference on the copyright corpus.
+
+Times: the console's whole process, wall clock. SQLite's time is the work inside its worker
+process (connect to close), without the Python interpreter's start-up, which favours SQLite; the
+process time is shown beside it. Ratio = ftindex / SQLite WAL (below 1: ftindex is faster).
+Peak RSS is each process's maximum resident set (VmHWM). Disk is the bytes of the database
+files after the insert phase.
+"""
+
+import argparse
+import bisect
+import datetime
+import glob
+import hashlib
+import itertools
+import json
+import os
+import platform
+import random
+import re
+import shutil
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+MENU = (b"\n*** These are your commands .........\n\"P\" to scan the tree\n\"i\" to insert\n"
+        b"\"p\" to print a btree page\n\"s\" to search, and print the key\n"
+        b"\"S\" to search, and print the key, posting list pairs\n"
+        b"\"T\" to print the btree in inorder format\n"
+        b"\"A\" to print all the pairs within a given distance\n"
+        b"\"a\" to print the count of the pairs within a given distance\n"
+        b"\"R\" to print the keys within a given range\n"
+        b"\"r\" to print the count of keys within a given range\n\"x\" to exit\n")
+FTINDEX_FILES = ("B-TREE_FILE", "POSTINGSFILE", "TEXTFILE")
+WORD = re.compile(rb"[A-Za-z]+")
+PROBE = 256
+COMPARE_MAX_LETTERS = 7
+
+
+def common_words():
+    """The console's common words, read from its table so that the two never drift apart."""
+    with open(os.path.join(ROOT, "src", "text", "comwords.cpp")) as f:
+        text = f.read()
+    table = text[text.index("kCommonWords"):]
+    table = table[:table.index("};")]
+    words = re.findall(r'"([a-z]+)"', table)
+    if len(words) != 150:
+        sys.exit("bench: expected 150 common words in src/text/comwords.cpp, found %d" % len(words))
+    return frozenset(words)
+
+
+# ----------------------------------------------------------------------------------------------
+# Corpora
+
+
+class Corpus:
+    """Documents (paths) with what the lookups need: the vocabulary and the document frequencies
+    of its lower-cased words that are not common words."""
+
+    def __init__(self, name, paths, df):
+        self.name = name
+        self.paths = paths
+        self.df = df
+        self.bytes = sum(os.path.getsize(p) for p in paths)
+
+
+def document_words(data, common):
+    """The distinct words the console enters into its tree for a document of bytes `data`."""
+    return {w.decode().lower() for w in WORD.findall(data) if w.decode() not in common}
+
+
+def copyright_corpus(common):
+    seen, paths, df = set(), [], {}
+    for path in sorted(glob.glob("/usr/share/doc/*/copyright")):
+        if not os.path.isfile(path) or not os.access(path, os.R_OK):
+            continue
+        with open(path, "rb") as f:
+            data = f.read()
+        digest = hashlib.sha256(data).digest()
+        if digest in seen or any(c.isspace() for c in path):
+            continue
+        seen.add(digest)
+        paths.append(path)
+        for w in document_words(data, common):
+            df[w] = df.get(w, 0) + 1
+    return Corpus("copyright", paths, df)
+
+
+LETTERS = "etaoinshrdlcumwfgypbvkjxqz"
+LETTER_WEIGHTS = [12.7, 9.1, 8.2, 7.5, 7.0, 6.7, 6.3, 6.1, 6.0, 4.3, 4.0, 2.8, 2.8, 2.4, 2.4,
+                  2.2, 2.0, 2.0, 1.9, 1.5, 1.0, 0.8, 0.2, 0.2, 0.1, 0.1]
+
+
+def zipf_vocabulary(rng, size, common):
+    """`size` distinct words in rank order: the common words first, then made-up words."""
+    top = sorted(common)
+    rng.shuffle(top)
+    words, seen = list(top), set(top)
+    while len(words) < size:
+        length = min(14, 2 + int(rng.expovariate(1 / 4.5)))
+        w = "".join(rng.choices(LETTERS, weights=LETTER_WEIGHTS, k=length))
+        if w not in seen:
+            seen.add(w)
+            words.append(w)
+    return words
+
+
+def zipf_document(rng, vocab, cum):
+    """A document of 250 to 750 words in sentences and lines, with a few numbers."""
+    tokens = rng.choices(vocab, cum_weights=cum, k=rng.randint(250, 750))
+    out, line, start = [], [], True
+    for i, w in enumerate(tokens):
+        if start:
+            w = w.capitalize()
+            start = False
+        if i % 53 == 52:
+            w = "%s %d" % (w, rng.randint(1, 9999))
+        if rng.random() < 0.08:
+            w += "."
+            start = True
+        line.append(w)
+        if sum(len(x) + 1 for x in line) > 70:
+            out.append(" ".join(line))
+            line = []
+    out.append(" ".join(line))
+    return ("\n".join(out) + "\n").encode()
+
+
+def zipf_corpora(directory, sizes, seed, common, vocabulary_size, exponent):
+    """One corpus per size, each the first N documents of one deterministic stream."""
+    rng = random.Random(seed)
+    vocab = zipf_vocabulary(rng, vocabulary_size, common)
+    cum = list(itertools.accumulate((r + 1) ** -exponent for r in range(len(vocab))))
+    corpora, paths, df = [], [], {}
+    for n in range(1, max(sizes) + 1):
+        data = zipf_document(rng, vocab, cum)
+        path = os.path.join(directory, "doc%06d.txt" % n)
+        with open(path, "wb") as f:
+            f.write(data)
+        paths.append(path)
+        for w in document_words(data, common):
+            df[w] = df.get(w, 0) + 1
+        if n in sizes:
+            corpora.append(Corpus("zipf-%d" % n, list(paths), dict(df)))
+    return corpora
+
+
+# ----------------------------------------------------------------------------------------------
+# Workloads
+
+
+def absent_words(rng, vocabulary, count):
+    words = set()
+    while len(words) < count:
+        w = "".join(rng.choices(LETTERS, k=rng.randint(4, 9)))
+        if w not in vocabulary:
+            words.add(w)
+    return sorted(words)
+
+
+def lookup_words(corpus, count, seed, common):
+    rng = random.Random(seed)
+    vocabulary = sorted(w for w in corpus.df if w not in common)
+    absent = absent_words(rng, corpus.df, max(1, count // 10))
+    words = [rng.choice(vocabulary) for _ in range(count - count // 10)]
+    words += [rng.choice(absent) for _ in range(count // 10)]
+    rng.shuffle(words)
+    return words
+
+
+def rare_words(corpus, count, seed, common):
+    rare = sorted(w for w, n in corpus.df.items() if n <= 2 and comparable(w) and w not in common)
+    return random.Random(seed).sample(rare, min(count, len(rare)))
+
+
+def comparable(word):
+    return len(word) <= COMPARE_MAX_LETTERS
+
+
+# ----------------------------------------------------------------------------------------------
+# Running one phase as one process
+
+
+class Run:
+    def __init__(self, seconds, process_seconds, rss_kib, output):
+        self.seconds = seconds
+        self.process_seconds = process_seconds
+        self.rss_kib = rss_kib
+        self.output = output
+
+
+def run_process(argv, cwd, stdin_path, stdout_path):
+    """Runs argv to its end; its wall time, its peak RSS (KiB) and its standard error.
+
+    The peak is the process's VmHWM, sampled from /proc every millisecond until it exits: wait4's
+    ru_maxrss can't serve, since it also counts the size of this Python process at the fork."""
+    with open(stdin_path, "rb") as fin, open(stdout_path, "wb") as fout:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=fin, stdout=fout, stderr=subprocess.PIPE)
+        peak, done = [0], threading.Event()
+        watcher = threading.Thread(target=watch_peak_rss, args=(proc.pid, peak, done))
+        watcher.start()
+        err = proc.stderr.read()
+        os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOWAIT)  # ended, not yet reaped
+        seconds = time.perf_counter() - start
+        done.set()
+        watcher.join()
+        _, status, _ = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit("bench: %s ended with status %d: %s" % (argv[0], proc.returncode, err.decode()[-2000:]))
+    return seconds, peak[0], err
+
+
+def watch_peak_rss(pid, peak, done):
+    path = "/proc/%d/status" % pid
+    while not done.is_set():
+        try:
+            with open(path) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak[0] = max(peak[0], int(line.split()[1]))
+        except OSError:
+            return
+        done.wait(0.001)
+
+
+def write_script(path, lines):
+    with open(path, "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+
+
+class Ftindex:
+    label = "ftindex"
+
+    def __init__(self, binary, parms, work):
+        self.binary, self.parms, self.work = binary, parms, work
+
+    def fresh(self, dbdir):
+        shutil.rmtree(dbdir, ignore_errors=True)
+        os.makedirs(dbdir)
+        with open(os.path.join(dbdir, "parms"), "w") as f:
+            f.write(self.parms + "\n")
+
+    def run(self, dbdir, phase, items, tag):
+        script = os.path.join(self.work, "ft-%s.in" % tag)
+        out = os.path.join(self.work, "ft-%s.out" % tag)
+        command = {"insert": "i", "s": "s", "S": "S"}[phase]
+        write_script(script, ["%s %s" % (command, x) for x in items] + ["x"])
+        seconds, rss, _ = run_process([self.binary], dbdir, script, out)
+        return Run(seconds, seconds, rss, out)
+
+    def disk(self, dbdir):
+        return sum(os.path.getsize(os.path.join(dbdir, f)) for f in FTINDEX_FILES)
+
+    def strace(self, dbdir, paths, tag):
+        script = os.path.join(self.work, "ft-%s.in" % tag)
+        write_script(script, ["i %s" % p for p in paths] + ["x"])
+        return strace_calls([self.binary], dbdir, script, self.work)
+
+
+class Sqlite:
+    def __init__(self, work, mode):
+        self.work, self.mode = work, mode
+        self.label = {"wal": "sqlite WAL", "default": "sqlite defaults", "optimized": "sqlite optimized"}[mode]
+
+    def fresh(self, dbdir):
+        shutil.rmtree(dbdir, ignore_errors=True)
+        os.makedirs(dbdir)
+
+    def argv(self, dbdir, phase, listfile, out):
+        return [sys.executable, os.path.abspath(__file__), "--worker", phase, self.mode,
+                os.path.join(dbdir, "fts.db"), listfile, out]
+
+    def run(self, dbdir, phase, items, tag):
+        listfile = os.path.join(self.work, "sq-%s.list" % tag)
+        out = os.path.join(self.work, "sq-%s.out" % tag)
+        write_script(listfile, items)
+        seconds, rss, err = run_process(self.argv(dbdir, phase, listfile, out), dbdir, os.devnull, os.devnull)
+        return Run(json.loads(err.decode().strip().splitlines()[-1])["seconds"], seconds, rss, out)
+
+    def disk(self, dbdir):
+        return sum(os.path.getsize(os.path.join(dbdir, f)) for f in os.listdir(dbdir))
+
+    def strace(self, dbdir, paths, tag):
+        listfile = os.path.join(self.work, "sq-%s.list" % tag)
+        write_script(listfile, paths)
+        return strace_calls(self.argv(dbdir, "insert", listfile, os.devnull), dbdir, os.devnull, self.work)
+
+
+def strace_calls(argv, cwd, stdin_path, work):
+    """System calls made by argv and its children, counted by strace -c -f."""
+    report = os.path.join(work, "strace.txt")
+    with open(stdin_path, "rb") as fin:
+        subprocess.run(["strace", "-f", "-c", "-o", report] + argv, cwd=cwd, stdin=fin,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    with open(report) as f:
+        total = [line.split() for line in f if line.rstrip().endswith(" total")]
+    return int(total[-1][3])
+
+
+# ----------------------------------------------------------------------------------------------
+# The SQLite side, run as its own process: bench/run.py --worker PHASE MODE DB LIST OUT
+
+
+def worker(phase, mode, dbpath, listfile, outpath):
+    with open(listfile) as f:
+        items = f.read().split("\n")[:-1]
+    start = time.perf_counter()
+    con = sqlite3.connect(dbpath, isolation_level=None)
+    if mode != "default":
+        con.execute("PRAGMA journal_mode=WAL")
+        con.execute("PRAGMA synchronous=OFF")
+    with open(outpath, "wb") as out:
+        if phase == "insert":
+            separators = "0123456789" + "".join(map(chr, range(0x80, 0x100)))
+            con.execute("CREATE VIRTUAL TABLE IF NOT EXISTS docs USING fts5(body, tokenize = "
+                        "\"unicode61 separators '%s'\")" % separators)
+            for path in items:
+                with open(path, "rb") as f:
+                    body = f.read().decode("latin-1")
+                con.execute("BEGIN")
+                con.execute("INSERT INTO docs(body) VALUES (?)", (body,))
+                con.execute("COMMIT")
+        elif phase == "optimize":
+            con.execute("INSERT INTO docs(docs) VALUES ('optimize')")
+        elif phase == "s":
+            query = "SELECT rowid FROM docs WHERE docs MATCH ? LIMIT 1"
+            for w in items:
+                found = con.execute(query, ('"%s"' % w,)).fetchone() is not None
+                out.write(b"%s %s\n" % (w.encode(), b"found" if found else b"absent"))
+        elif phase == "S":
+            query = "SELECT body FROM docs WHERE docs MATCH ? ORDER BY rowid"
+            for w in items:
+                out.write(b"\0%s\n" % w.encode())
+                rows = con.execute(query, ('"%s"' % w,)).fetchall()
+                if not rows:
+                    out.write(b'key "%s": not found\n' % w.encode())
+                    continue
+                for k, (body,) in enumerate(rows, 1):
+                    out.write(b"-------document #%d-----\n" % k + body.encode("latin-1"))
+                out.write(b"\n")
+    con.close()
+    print(json.dumps({"seconds": time.perf_counter() - start}), file=sys.stderr)
+
+
+# ----------------------------------------------------------------------------------------------
+# Comparing the answers
+
+
+def console_answers(path):
+    """(word, found) per s command of a console run, in order."""
+    with open(path, "rb") as f:
+        text = f.read()
+    pattern = re.compile(rb"\*\*\* Searching for word (\S*) \n(Found the key!|key \"[^\"]*\": not found)")
+    return [(m.group(1).decode(), m.group(2).startswith(b"Found")) for m in pattern.finditer(text)]
+
+
+def sqlite_answers(path):
+    with open(path, "rb") as f:
+        return [(w.decode(), a == b"found") for w, a in (line.split() for line in f)]
+
+
+def console_documents(path):
+    """(word, what S printed after its echo) per S command of a console run, in order."""
+    with open(path, "rb") as f:
+        text = f.read()
+    marker = re.compile(rb"\n\*\*\* Searching for word (\S*) \n")
+    found = list(marker.finditer(text))
+    return [(m.group(1).decode(), text[m.end():text.index(MENU[:30], m.end())]) for m in found]
+
+
+def sqlite_documents(path):
+    with open(path, "rb") as f:
+        parts = f.read().split(b"\0")[1:]
+    return [(p[:p.index(b"\n")].decode(), p[p.index(b"\n") + 1:]) for p in parts]
+
+
+def compare(ours, theirs, common):
+    """(answers compared, answers that differ) over the words where the two sides must agree."""
+    if [w for w, _ in ours] != [w for w, _ in theirs]:
+        return 0, ["the two sides answered different queries"]
+    pairs = [(w, a, b) for (w, a), (_, b) in zip(ours, theirs) if comparable(w) and w not in common]
+    return len(pairs), [w for w, a, b in pairs if a != b]
+
+
+# ----------------------------------------------------------------------------------------------
+# Measuring a corpus
+
+
+class Measure:
+    def __init__(self, phase, side, runs, count, disk=None):
+        self.phase, self.side, self.count, self.disk = phase, side, count, disk
+        self.seconds = statistics.median(r.seconds for r in runs)
+        self.process_seconds = statistics.median(r.process_seconds for r in runs)
+        self.rss_kib = max(r.rss_kib for r in runs)
+
+
+def alternate(sides, reps, one_run):
+    """Runs one_run(side, rep) reps times per side, the order of the sides swapped every time."""
+    runs = {side.label: [] for side in sides}
+    for rep in range(reps):
+        for side in (sides if rep % 2 == 0 else sides[::-1]):
+            runs[side.label].append(one_run(side, rep))
+    return runs
+
+
+def depth_of(dbdir, pagesize):
+    with open(os.path.join(dbdir, "B-TREE_FILE"), "rb") as f:
+        data = f.read()
+    page, depth = 1, 1
+    while True:
+        at = (page - 1) * pagesize
+        if data[at:at + 1] != b"N":
+            return depth
+        keys = int.from_bytes(data[at + 9:at + 13], "little", signed=True)
+        field = at + 17 if keys > 0 else at + 13
+        page = int.from_bytes(data[field:field + 4], "little", signed=True)
+        depth += 1
+
+
+class Bench:
+    def __init__(self, args, work, common):
+        self.args, self.work, self.common = args, work, common
+        self.ft = Ftindex(args.binary, args.parms, work)
+        self.wal = Sqlite(work, "wal")
+        self.pagesize = int(args.parms.split()[0])
+
+    def dbdir(self, side, corpus):
+        return os.path.join(self.work, "%s-%s" % (side.label.replace(" ", "-"), corpus.name))
+
+    def insert(self, sides, corpus, reps, probe):
+        """The insert phase; with `probe`, in two processes, the second timing the last PROBE
+        documents. Returns the measures and, with probe, each side's probe seconds."""
+        head, tail = (corpus.paths[:-PROBE], corpus.paths[-PROBE:]) if probe else (corpus.paths, [])
+        probes = {side.label: [] for side in sides}
+
+        def one(side, rep):
+            dbdir = self.dbdir(side, corpus)
+            side.fresh(dbdir)
+            run = side.run(dbdir, "insert", head, "insert")
+            if tail:
+                last = side.run(dbdir, "insert", tail, "probe")
+                probes[side.label].append(last.seconds)
+                run = Run(run.seconds + last.seconds, run.process_seconds + last.process_seconds,
+                          max(run.rss_kib, last.rss_kib), None)
+            return run
+
+        runs = alternate(sides, reps, one)
+        measures = [Measure("insert", side, runs[side.label], len(corpus.paths), side.disk(self.dbdir(side, corpus)))
+                    for side in sides]
+        return measures, {label: statistics.median(p) for label, p in probes.items() if p}
+
+    def lookups(self, sides, corpus, phase, words, reps, against=None):
+        """The s or S phase on the databases the insert phase left; and the answers checked."""
+        against = against or {}
+        runs = alternate(sides, reps, lambda side, rep: side.run(
+            against.get(side.label, self.dbdir(side, corpus)), phase, words, phase))
+        measures = [Measure(phase, side, runs[side.label], len(words)) for side in sides]
+        reader = (console_answers, sqlite_answers) if phase == "s" else (console_documents, sqlite_documents)
+        checks = [compare(reader[0](runs[sides[0].label][-1].output), reader[1](runs[s.label][-1].output), self.common)
+                  for s in sides[1:]]
+        return measures, checks
+
+    def corpus(self, corpus, reps, probe, references):
+        sides = [self.ft, self.wal]
+        report = Report(corpus, self.args)
+        measures, probes = self.insert(sides, corpus, reps, probe)
+        report.add(measures)
+        if references:
+            default = Sqlite(self.work, "default")
+            ref, _ = self.insert([default], corpus, reps, False)
+            report.add(ref, reference=True)
+        depth = depth_of(self.dbdir(self.ft, corpus), self.pagesize)
+        words = lookup_words(corpus, self.args.lookups, self.args.seed, self.common)
+        rare = rare_words(corpus, self.args.rare, self.args.seed, self.common)
+        for phase, items in (("s", words), ("S", rare)):
+            measures, checks = self.lookups(sides, corpus, phase, items, reps)
+            report.add(measures, checks=checks)
+        if references:
+            optimized = Sqlite(self.work, "optimized")
+            opt_dir = self.dbdir(optimized, corpus)
+            shutil.rmtree(opt_dir, ignore_errors=True)
+            shutil.copytree(self.dbdir(self.wal, corpus), opt_dir)
+            optimized.run(opt_dir, "optimize", [], "optimize")
+            for phase, items in (("s", words), ("S", rare)):
+                measures, _ = self.lookups([optimized], corpus, phase, items, reps, {optimized.label: opt_dir})
+                report.add(measures, reference=True)
+        return report, depth, probes
+
+    def syscalls(self, corpus):
+        if not shutil.which("strace"):
+            return None
+        words = 0
+        for path in corpus.paths:
+            with open(path, "rb") as f:
+                words += len(document_words(f.read(), self.common))
+        result = {}
+        for side in (self.ft, self.wal):
+            dbdir = os.path.join(self.work, "strace-" + side.label.replace(" ", "-"))
+            side.fresh(dbdir)
+            result[side.label] = side.strace(dbdir, corpus.paths, "strace")
+        return words, result
+
+
+# ----------------------------------------------------------------------------------------------
+# Reporting
+
+
+def mib(kib):
+    return "%.1f MiB" % (kib / 1024)
+
+
+def mb(n):
+    return "%.1f MB" % (n / 1e6)
+
+
+class Report:
+    def __init__(self, corpus, args):
+        self.corpus, self.args = corpus, args
+        self.rows, self.ratios, self.checks = [], {}, []
+
+    def add(self, measures, reference=False, checks=()):
+        for m in measures:
+            self.rows.append((m, reference))
+        if not reference:
+            ours, theirs = measures
+            self.ratios[ours.phase] = ours.seconds / theirs.seconds
+        for (n, bad) in checks:
+            self.checks.append((measures[0].phase, n, bad))
+
+    def print(self):
+        c = self.corpus
+        print("\ncorpus %s: %d documents, %s, %d distinct indexed words"
+              % (c.name, len(c.paths), mb(c.bytes), len(c.df)))
+        print("%-7s %-18s %9s %9s %12s %10s %10s" % ("phase", "side", "time s", "process s", "per second",
+                                                     "peak RSS", "disk"))
+        for m, reference in self.rows:
+            unit = "docs" if m.phase == "insert" else "lookups"
+            rate = "%.0f %s" % (m.count / m.seconds, unit)
+            label = m.side.label + (" (ref)" if reference else "")
+            disk = mb(m.disk) if m.disk is not None else ""
+            print("%-7s %-18s %9.3f %9.3f %12s %10s %10s" % (m.phase, label, m.seconds, m.process_seconds,
+                                                            rate, mib(m.rss_kib), disk))
+        print("ratios ftindex/sqlite WAL: " + "  ".join("%s %.3f" % kv for kv in self.ratios.items()))
+        for phase, n, bad in self.checks:
+            verdict = "all agree" if not bad else "%d DIFFER: %s" % (len(bad), " ".join(bad[:10]))
+            print("answers %s: %d compared (words of at most %d letters, no common words), %s"
+                  % (phase, n, COMPARE_MAX_LETTERS, verdict))
+
+    def failed(self):
+        return any(bad for _, _, bad in self.checks)
+
+
+def growth_table(rows):
+    """rows: (size, depth, ftindex us/doc, sqlite us/doc)."""
+    print("\ninsert cost per document against collection size (the last %d documents of each size)" % PROBE)
+    print("%8s %6s %14s %14s %10s %10s" % ("docs", "depth", "ftindex us", "sqlite us", "ft growth", "depth x"))
+    base = rows[0]
+    for size, depth, ft, sq in rows:
+        print("%8d %6d %14.1f %14.1f %10.2f %10.2f" % (size, depth, ft, sq, ft / base[2], depth / base[1]))
+
+
+def plot(rows, path):
+    if not shutil.which("gnuplot"):
+        print("plot skipped: gnuplot is not installed")
+        return
+    data = path + ".dat"
+    with open(data, "w") as f:
+        for size, depth, ft, sq in rows:
+            f.write("%d %d %.2f %.2f\n" % (size, depth, ft, sq))
+    script = "\n".join([
+        "set terminal png size 800,480 font ',11'",
+        "set output '%s'" % path,
+        "set title 'Insert cost per document against collection size (Zipf corpus)'",
+        "set xlabel 'documents in the collection'", "set logscale x 2",
+        "set ylabel 'microseconds per document'", "set y2label 'tree depth'",
+        "set ytics nomirror", "set y2tics 1", "set yrange [0:*]",
+        "set y2range [0:%d]" % (max(r[1] for r in rows) + 2), "set xrange [%d:%d]" % (rows[0][0] / 1.5, rows[-1][0] * 1.5),
+        "set key left top opaque box", "set grid",
+        "plot '%s' using 1:3 with linespoints lw 2 title 'ftindex', "
+        "'' using 1:4 with linespoints lw 2 title 'SQLite FTS5 (WAL, synchronous=OFF)', "
+        "'' using 1:2 axes x1y2 with linespoints dt 2 title 'ftindex tree depth (right axis)'" % data, ""])
+    subprocess.run(["gnuplot"], input=script.encode(), check=True)
+    os.remove(data)
+    print("plot written to %s" % os.path.relpath(path, ROOT))
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            model = next(line.split(":", 1)[1].strip() for line in f if line.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return "%d CPUs (nproc), %s, %s %s" % (os.cpu_count(), model, platform.system(), platform.release())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--binary", default=os.path.join(ROOT, "build", "ftindex"))
+    parser.add_argument("--parms", default="256 1.5", help="the console's parms (default \"256 1.5\")")
+    parser.add_argument("--quick", action="store_true", help="a fast smoke run")
+    parser.add_argument("--reps", type=int, help="repetitions on the copyright corpus (default 5)")
+    parser.add_argument("--zipf-reps", type=int, help="repetitions on the Zipf corpora (default 3)")
+    parser.add_argument("--sizes", help="Zipf corpus sizes (default 1000,4000,16000,64000)")
+    parser.add_argument("--lookups", type=int, help="s lookups per corpus (default 20000)")
+    parser.add_argument("--rare", type=int, default=500, help="S lookups per corpus (default 500)")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--vocabulary", type=int, default=1000000, help="Zipf vocabulary size")
+    parser.add_argument("--exponent", type=float, default=1.1, help="Zipf exponent")
+    parser.add_argument("--strace", action="store_true", help="count system calls per inserted word")
+    parser.add_argument("--plot", default=os.path.join(ROOT, "docs", "insert-cost.png"))
+    parser.add_argument("--no-plot", action="store_true")
+    parser.add_argument("--workdir", help="where to put corpora and databases (default: a temp dir)")
+    parser.add_argument("--keep", action="store_true", help="keep the work directory")
+    args = parser.parse_args()
+    args.reps = args.reps or (1 if args.quick else 5)
+    args.zipf_reps = args.zipf_reps or (1 if args.quick else 3)
+    args.lookups = args.lookups or (2000 if args.quick else 20000)
+    args.rare = min(args.rare, 100) if args.quick else args.rare
+    sizes = sorted({int(s) for s in (args.sizes or ("1000,4000" if args.quick else "1000,4000,16000,64000")).split(",")})
+    args.binary = os.path.abspath(args.binary)
+    if not os.access(args.binary, os.X_OK):
+        sys.exit("bench: no console at %s (build it, or name it with --binary)" % args.binary)
+    if any(s <= PROBE for s in sizes):
+        sys.exit("bench: every Zipf size must exceed %d documents" % PROBE)
+
+    common = common_words()
+    work = args.workdir or tempfile.mkdtemp(prefix="ftindex-bench-")
+    os.makedirs(work, exist_ok=True)
+    print("ftindex against SQLite FTS5 - %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"))
+    print("machine: %s; load average %.1f at the start" % (machine(), os.getloadavg()[0]))
+    print("console: %s, parms \"%s\"; SQLite %s (Python %s); medians of %d (copyright) and %d (zipf) "
+          "alternating repetitions" % (os.path.relpath(args.binary, ROOT), args.parms, sqlite3.sqlite_version,
+                                       platform.python_version(), args.reps, args.zipf_reps))
+    failed = False
+    try:
+        bench = Bench(args, work, common)
+        summary = []
+        copyright = copyright_corpus(common)
+        report, _, _ = bench.corpus(copyright, args.reps, probe=False, references=True)
+        report.print()
+        failed |= report.failed()
+        summary.append(("copyright", report.ratios))
+        if args.strace:
+            counted = bench.syscalls(copyright)
+            if counted is None:
+                print("system calls: skipped, strace is not installed")
+            else:
+                words, calls = counted
+                print("system calls per inserted distinct word (strace -c -f, %d words): %s" % (words, "  ".join(
+                    "%s %.2f" % (label, n / words) for label, n in calls.items())))
+        corpus_dir = os.path.join(work, "zipf")
+        os.makedirs(corpus_dir, exist_ok=True)
+        growth = []
+        for corpus in zipf_corpora(corpus_dir, sizes, args.seed, common, args.vocabulary, args.exponent):
+            report, depth, probes = bench.corpus(corpus, args.zipf_reps, probe=True, references=False)
+            report.print()
+            failed |= report.failed()
+            summary.append((corpus.name, report.ratios))
+            growth.append((len(corpus.paths), depth, 1e6 * probes["ftindex"] / PROBE,
+                           1e6 * probes["sqlite WAL"] / PROBE))
+        growth_table(growth)
+        if not args.no_plot and not args.quick:
+            plot(growth, args.plot)
+        print("\nratios ftindex/sqlite (below 1: ftindex faster): " + " | ".join(
+            "%s insert %.3f s %.3f S %.3f" % (name, r["insert"], r["s"], r["S"]) for name, r in summary))
+    finally:
+        if not args.keep and not args.workdir:
+            shutil.rmtree(work, ignore_errors=True)
+    if failed:
+        sys.exit("bench: the two sides disagree on some answers")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 7 and sys.argv[1] == "--worker":
+        worker(*sys.argv[2:])
+    else:
+        main()
