@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "io/file.h"
@@ -32,6 +34,30 @@ inline constexpr const char* BTREEFILE = "B-TREE_FILE";
 inline constexpr const char* TEXTFILE = "TEXTFILE";
 inline constexpr const char* PARMSFILE = "parms";
 
+// The savings an operation may make on what it reads and writes. Each leaves every byte printed
+// and stored as it was; all are on unless a test turns one off to show exactly that.
+struct Tuning {
+  bool keepPages = true;           // a command keeps the tree pages it read or wrote (btree/pagecache.h)
+  bool keepPostingsHeader = true;  // a command keeps the free-list heads of POSTINGSFILE it read or wrote
+  bool rememberSizes = true;       // a command follows the sizes of the files through its own writes
+  bool combineWrites = true;       // posting writes that land side by side go out as one
+  bool scanFromMemory = true;      // a document that fits in memory is read once, stored and scanned
+};
+
+class PageCache;  // btree/pagecache.h
+struct PageCacheDeleter {
+  void operator()(PageCache* cache) const;
+};
+
+// What the command under way has read or written and may use again (see CommandScope); empty
+// between commands.
+struct CommandCache {
+  int scopes = 0;  // CommandScopes open: while positive a command is under way
+  std::unique_ptr<PageCache, PageCacheDeleter> pages;
+  std::array<int32_t, NUMCLASSES> postingsHeader{};  // free-list heads of POSTINGSFILE...
+  std::bitset<NUMCLASSES> postingsHeaderKnown;       // ...where known
+};
+
 // Everything one open database consists of. The console has one; tests open as many as they like,
 // each in its own directory. Settings are fixed once the parameters are loaded.
 struct Database {
@@ -44,6 +70,8 @@ struct Database {
   std::FILE* out = stdout;  // every message and result goes here
   std::vector<unsigned char> pageBuffer;  // scratch for one page being read or written
   uint64_t pagesFetched = 0;  // pages FetchPage has read: what a walk or a query cost
+  Tuning tuning;
+  CommandCache cache;
 };
 
 }  // namespace ftindex

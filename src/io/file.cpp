@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -23,7 +24,9 @@ namespace {
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       writable_(other.writable_),
-      name_(std::move(other.name_)) {}
+      name_(std::move(other.name_)),
+      rememberSize_(other.rememberSize_),
+      knownSize_(other.knownSize_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -31,6 +34,8 @@ File& File::operator=(File&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     writable_ = other.writable_;
     name_ = std::move(other.name_);
+    rememberSize_ = other.rememberSize_;
+    knownSize_ = other.knownSize_;
   }
   return *this;
 }
@@ -55,9 +60,16 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
 }
 
 int64_t File::size() const {
+  if (knownSize_ >= 0) return knownSize_;
   struct stat st;
   if (::fstat(fd_, &st) != 0) failed("examine", name_);
+  if (rememberSize_) knownSize_ = st.st_size;
   return st.st_size;
+}
+
+void File::rememberSize(bool on) {
+  rememberSize_ = on;
+  knownSize_ = -1;
 }
 
 size_t File::readAt(int64_t offset, void* buf, size_t n) const {
@@ -76,6 +88,9 @@ size_t File::readAt(int64_t offset, void* buf, size_t n) const {
 }
 
 void File::writeAt(int64_t offset, const void* data, size_t n) {
+  // Forgotten until the write has succeeded: a write that fails part of the way leaves a size
+  // that only the system knows.
+  const int64_t before = std::exchange(knownSize_, -1);
   if (fault::writeFails()) failed("write", name_);
   size_t done = 0;
   while (done < n) {
@@ -90,16 +105,20 @@ void File::writeAt(int64_t offset, const void* data, size_t n) {
     }
     done += w;
   }
+  if (before >= 0) knownSize_ = n == 0 ? before : std::max(before, offset + static_cast<int64_t>(n));
 }
 
 void File::truncate(int64_t length) {
+  knownSize_ = -1;
   if (fault::writeFails()) failed("truncate", name_);
   if (::ftruncate(fd_, length) != 0) failed("truncate", name_);
+  if (rememberSize_) knownSize_ = length;
 }
 
 void File::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  knownSize_ = -1;
 }
 
 }  // namespace ftindex::io

@@ -41,6 +41,11 @@ class File {
   // Current size in bytes.
   int64_t size() const;
 
+  // With `on`, size() asks the system once and from then on follows this File's own writes and
+  // truncations instead of asking again; off forgets what it knew. That is sound only while
+  // nothing else writes the file, so callers keep it on for one command at most (CommandScope).
+  void rememberSize(bool on);
+
   // Reads up to `n` bytes at `offset` into `buf`; returns the number read, fewer only at the end
   // of the file. A negative offset reads nothing.
   size_t readAt(int64_t offset, void* buf, size_t n) const;
@@ -57,6 +62,8 @@ class File {
   int fd_ = -1;
   bool writable_ = false;
   std::string name_;
+  bool rememberSize_ = false;
+  mutable int64_t knownSize_ = -1;  // while remembering: the size, or -1 until asked
 };
 
 // The size of the file behind `f`; nothing moves, since reads and writes name their offsets.
