@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "btree/keyorder.h"
+#include "btree/pagecache.h"
 #include "btree/pagefile.h"
 #include "btree/search.h"
 #include "btree/split.h"
@@ -25,6 +27,16 @@ void refuseKey(Database& db, const char* why, std::string_view Key) {
 // True when `page` fits in a page as it is, or some split would make both halves fit.
 bool fitsOrSplits(const Database& db, const PageHdr& page) {
   return page.NumBytes <= db.PAGESIZE || chooseSplit(page.isLeaf(), entrySizes(page), db.PAGESIZE);
+}
+
+// Appends the document to the list of entry `index` of `leaf`. The leaf is written again, from a
+// copy, only when the list moved to another block; otherwise it is left as it is.
+void appendToListOf(Database& db, const PageHdr& leaf, int index, TEXTPTR TextOffset) {
+  POSTINGSPTR posting = leaf.KeyList[index].Posting;
+  if (!UpdatePostingsFile(db, &posting, TextOffset) || posting == leaf.KeyList[index].Posting) return;
+  PageHdr page = leaf;
+  page.KeyList[index].Posting = posting;
+  FlushPage(db, std::move(page));
 }
 
 // Flushes `page`, or splits it when it has outgrown its page.
@@ -54,20 +66,25 @@ void InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset) {
 
 std::optional<upKey> PropagatedInsertion(Database& db, PAGENO PageNo, std::string_view Key,
                                          TEXTPTR TextOffset) {
-  // The pages of the path from PageNo down stay in memory, unchanged, while the level below is
-  // updated; each then absorbs the split of its child, if there was one.
-  std::vector<PageHdr> path;
-  PAGENO depth = 1;
-  PageHdr page = FetchPage(db, PageNo);
-  while (page.isNonLeaf()) {
-    PageHdr child = FetchChild(db, page, Key, depth);
-    path.push_back(std::move(page));
-    page = std::move(child);
-  }
-  if (!page.isLeaf()) illegalPageType("Prop-Insertion", page);
-  std::optional<upKey> split = InsertKeyInLeaf(db, std::move(page), Key, TextOffset);
+  // The non-leaf pages passed on the way down, by number. Each is fetched again only to absorb the
+  // split of its child, and is then still as the descent read it: a descent that reaches a leaf
+  // passes every page once (one that came back to a page would go round forever, which the depth
+  // check stops), and until a page absorbs its child's split the insertion writes only the
+  // posting file, the pages of the path below it and new pages at the end of the file.
+  std::vector<PAGENO> path;
+  path.reserve(16);  // deeper than any tree of pages of a usual size
+  CachedPage scratch;
+  const double keyValue = str2dbl(Key);
+  const CachedPage& leaf = descendToLeaf(db, PageNo, keyValue, "Prop-Insertion", scratch, &path);
+  int Found;
+  int position = findKeyValue(leaf.page, keyValue, &Found);
+  std::optional<upKey> split;
+  if (Found)
+    appendToListOf(db, leaf.page, position - 1, TextOffset);
+  else
+    split = InsertKeyInLeaf(db, PageHdr(leaf.page), Key, TextOffset);
   for (; split && !path.empty(); path.pop_back())
-    split = InsertKeyInNonLeaf(db, std::move(path.back()), std::move(split));
+    split = InsertKeyInNonLeaf(db, FetchPage(db, path.back()), std::move(split));
   return split;
 }
 
@@ -76,10 +93,7 @@ std::optional<upKey> InsertKeyInLeaf(Database& db, PageHdr&& page, std::string_v
   int Found;
   int InsertionPosition = FindInsertionPosition(page.KeyList, Key, &Found);
   if (Found) {
-    KeyRecord& entry = page.KeyList[InsertionPosition - 1];
-    POSTINGSPTR oldpointer = entry.Posting;
-    if (UpdatePostingsFile(db, &entry.Posting, TextOffset) && entry.Posting != oldpointer)
-      FlushPage(db, std::move(page));
+    appendToListOf(db, page, InsertionPosition - 1, TextOffset);
     return std::nullopt;
   }
   page.KeyList.insert(page.KeyList.begin() + InsertionPosition, KeyRecord{0, std::string(Key), 0});

@@ -46,8 +46,8 @@ struct KeyRecord {
   NUMBYTES diskSize() const { return KeyLen() + KEYOVERHEAD; }
 };
 
-// One page in memory: a private copy owned by whoever fetched or built it. There is no page
-// cache; the copy dies with its owner, written (FlushPage) or not.
+// One page in memory: a private copy owned by whoever fetched or built it; the copy dies with its
+// owner, written (FlushPage) or not.
 struct PageHdr {
   char PgTypeID = LEAF;
   PAGENO PgNum = 0;

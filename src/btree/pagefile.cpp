@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "btree/pagecache.h"
 #include "common/fatal.h"
 
 namespace ftindex {
@@ -25,6 +26,8 @@ PAGENO getNewPageNum(const Database& db) {
 }
 
 PageHdr FetchPage(Database& db, PAGENO Page) {
+  if (PageCache* cache = commandPages(db))
+    if (const CachedPage* kept = cache->find(Page)) return kept->page;
   PAGENO numPages = FindNumPagesInTree(db);
   if (Page <= 0 || Page > numPages) {
     std::fprintf(db.out, "FetchPage: Pagenum %d out of range (%d,%d)\n", Page, 1, numPages);
@@ -44,7 +47,10 @@ void FlushPage(Database& db, PageHdr&& page) {
     die(-2, "FlushPage: page %d too big: %d bytes\nexecution aborted\n", page.PgNum, page.NumBytes);
   unsigned char* buf = pageBuffer(db);
   encodePage(page, buf, db.PAGESIZE);
+  PageCache* cache = commandPages(db);
+  if (cache) cache->forget(page.PgNum);  // until the write has succeeded, only the file knows
   db.fpbtree.writeAt(pageOffset(db, page.PgNum), buf, db.PAGESIZE);
+  if (cache && (page.isLeaf() || page.isNonLeaf())) cache->keep(asStored(std::move(page)));
 }
 
 void CreateRoot(Database& db) {

@@ -1,8 +1,10 @@
 // The page file: moving one page between B-TREE_FILE and memory.
 //
-// There is no page cache. Every fetch reads the file and every flush writes the whole page with
-// one system call, so the file is current after every page write. A page in memory is a private
-// copy; it is consumed by exactly one FlushPage, or released unwritten by going out of scope.
+// Every flush writes the whole page with one system call, so the file is current after every page
+// write. A page in memory is a private copy; it is consumed by exactly one FlushPage, or released
+// unwritten by going out of scope. Nothing is kept between commands: outside a command every
+// fetch reads the file, and within one the pages the command has already read or written come
+// from its page cache (btree/pagecache.h), which holds only copies of what the file holds.
 // The file only grows, one page at a time, when page getNewPageNum() is flushed.
 #pragma once
 
@@ -18,11 +20,12 @@ inline int64_t pageOffset(const Database& db, PAGENO page) {
 
 // Reads page `Page`. A page number out of range prints the range message and then, like a page
 // whose stored number disagrees with its position or whose entries do not decode, ends the run
-// with "FetchPage: corrupted Page %d" (status -1). Every page read counts in db.pagesFetched.
+// with "FetchPage: corrupted Page %d" (status -1). Every page read from the file counts in
+// db.pagesFetched.
 PageHdr FetchPage(Database& db, PAGENO Page);
 
-// Writes `page` at its own PgNum (after fillIn). A page larger than PAGESIZE ends the run with
-// status -2 and writes nothing.
+// Writes `page` at its own PgNum (after fillIn), and keeps it in the command's page cache. A page
+// larger than PAGESIZE ends the run with status -2 and writes nothing.
 void FlushPage(Database& db, PageHdr&& page);
 
 // Writes page 1 as an empty leaf: the root of a new tree.

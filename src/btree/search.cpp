@@ -41,12 +41,52 @@ PageHdr FetchChild(Database& db, const PageHdr& page, std::string_view key, PAGE
   return FetchPage(db, child);
 }
 
-POSTINGSPTR treesearch(Database& db, PAGENO PageNo, std::string_view key) {
+// Key values compare as CompareKeys compares their keys: it takes the sign of their difference,
+// which for two finite doubles is zero exactly when they are equal and negative exactly when the
+// first is smaller.
+int findKeyValue(const PageHdr& page, double keyValue, int* Found) {
+  *Found = 0;
+  const int n = static_cast<int>(page.KeyList.size());
+  for (int Count = 0; Count < n; ++Count) {
+    const double stored = str2dbl(page.KeyList[Count].StoredKey);
+    if (keyValue == stored) {
+      *Found = 1;
+      return Count + 1;
+    }
+    if (keyValue < stored) return Count;
+  }
+  return n;
+}
+
+PAGENO childOfKeyValue(const CachedPage& page, double keyValue) {
+  const std::vector<double>& values = page.values();
+  for (size_t k = 0; k < values.size(); ++k)
+    if (!(keyValue > values[k])) return page.page.KeyList[k].PgNum;
+  return page.page.PtrToFinalRtgPg;
+}
+
+const CachedPage& descendToLeaf(Database& db, PAGENO PageNo, double keyValue, const char* where,
+                                CachedPage& scratch, std::vector<PAGENO>* path) {
   PAGENO depth = 1;
-  PageHdr page = FetchPage(db, PageNo);
-  while (page.isNonLeaf()) page = FetchChild(db, page, key, depth);
-  if (!page.isLeaf()) illegalPageType("treesearch", page);
-  return searchLeaf(page, key);
+  const CachedPage* page = &readPage(db, PageNo, scratch);
+  while (page->page.isNonLeaf()) {
+    PAGENO child = childOfKeyValue(*page, keyValue);
+    // As in FetchChild: a path longer than the file has pages has gone round a cycle.
+    if (++depth > FindNumPagesInTree(db)) die(-1, "FetchPage: corrupted Page %d\n", child);
+    if (path) path->push_back(page->page.PgNum);
+    page = &readPage(db, child, scratch);
+  }
+  if (!page->page.isLeaf()) illegalPageType(where, page->page);
+  return *page;
+}
+
+POSTINGSPTR treesearch(Database& db, PAGENO PageNo, std::string_view key) {
+  CachedPage scratch;
+  const double keyValue = str2dbl(key);
+  const CachedPage& leaf = descendToLeaf(db, PageNo, keyValue, "treesearch", scratch);
+  int Found;
+  int position = findKeyValue(leaf.page, keyValue, &Found);
+  return Found ? leaf.page.KeyList[position - 1].Posting : KEYNOTFOUND;
 }
 
 }  // namespace ftindex

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "btree/page.h"
+#include "btree/pagecache.h"
 #include "common/def.h"
 
 namespace ftindex {
@@ -27,6 +28,20 @@ POSTINGSPTR treesearch(Database& db, PAGENO PageNo, std::string_view key);
 
 // The posting offset of `key` in leaf `page`, or KEYNOTFOUND.
 POSTINGSPTR searchLeaf(const PageHdr& page, std::string_view key);
+
+// FindInsertionPosition over the entries of `page` for a key whose key value is `keyValue`.
+int findKeyValue(const PageHdr& page, double keyValue, int* Found);
+
+// FindPageNumOfChild over the key values of non-leaf `page` for a key whose key value is
+// `keyValue`.
+PAGENO childOfKeyValue(const CachedPage& page, double keyValue);
+
+// The leaf that holds, or is to hold, a key of value `keyValue`, reached from page `PageNo` as
+// treesearch descends (pages read with readPage into `scratch`), each non-leaf page passed pushed
+// on `path` when given. A page that is neither leaf nor non-leaf ends the run with `where` in the
+// message. Valid until the next page is read or written.
+const CachedPage& descendToLeaf(Database& db, PAGENO PageNo, double keyValue, const char* where,
+                                CachedPage& scratch, std::vector<PAGENO>* path = nullptr);
 
 // Fetches the page to descend into next from non-leaf `page` for `key`, on the way down from the
 // root: `depth` counts the pages already passed, so that a cycle is caught.
