@@ -17,6 +17,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "common/def.h"
 
@@ -39,8 +40,18 @@ bool roomForBlock(Database& db, int64_t size);
 // would grow past its limit; nothing is written then.
 std::optional<POSTINGSPTR> getrec(Database& db, int64_t size);
 
+// getrec(size), then `content` (a count word and offsets, no more than the block holds) written
+// at the block's start. A fresh block that is small goes out in one write with its zero fill.
+std::optional<POSTINGSPTR> getrecHolding(Database& db, int64_t size, std::span<const unsigned char> content);
+
 // Pushes block `pptr`, filled by a list of `size` offsets, onto its class's free list.
 void freerec(Database& db, POSTINGSPTR pptr, int64_t size);
+
+// The move of a list that fills its block `old` exactly (`oldSize` offsets): freerec(old,
+// oldSize), then getrecHolding(oldSize + 1, content). Like roomForBlock it first makes sure that
+// a block can be had: nullopt, with nothing written, when none can.
+std::optional<POSTINGSPTR> moveBlock(Database& db, POSTINGSPTR old, int64_t oldSize,
+                                     std::span<const unsigned char> content);
 
 // The number of free blocks on the chain of class `i`.
 int getcount(Database& db, int i);
@@ -51,5 +62,9 @@ void postStats(Database& db);
 // The count word of the block in use at `pptr`, checked: not negative, and the block of the class
 // that holds it lies within the file.
 NUMPTRS readPostingCount(Database& db, POSTINGSPTR pptr);
+
+// readPostingCount, reading as much of `bytes` as the file holds from `pptr` on in the same read,
+// so that a short list comes whole with its count word; *got is the number of bytes read.
+NUMPTRS readPostingBlock(Database& db, POSTINGSPTR pptr, std::span<unsigned char> bytes, size_t* got);
 
 }  // namespace ftindex

@@ -20,34 +20,48 @@ void readWords(Database& db, int64_t offset, std::vector<unsigned char>& words, 
 }  // namespace
 
 std::optional<POSTINGSPTR> CreatePosting(Database& db, TEXTPTR TextOffset) {
-  std::optional<POSTINGSPTR> pptr = getrec(db, 1);
-  if (!pptr) return std::nullopt;
   unsigned char block[8];
   io::put32(block, 1);
   io::put32(block + 4, TextOffset);
-  db.fppost.writeAt(*pptr, block, sizeof block);
-  return pptr;
+  return getrecHolding(db, 1, block);
 }
 
 bool UpdatePostingsFile(Database& db, POSTINGSPTR* pPostOffset, TEXTPTR NewTextOffset) {
-  NUMPTRS NumTextOffsets = readPostingCount(db, *pPostOffset);
-  unsigned char word[4];
-  io::put32(word, NewTextOffset);
+  // A list of up to kWindow / 4 - 1 offsets comes whole with its count in one read, and is then
+  // written back whole, with the new count and offset, in one write; a moved one comes along.
+  constexpr size_t kWindow = 2048;
+  unsigned char window[kWindow + 4];
+  size_t got;
+  const NUMPTRS NumTextOffsets = readPostingBlock(db, *pPostOffset, std::span(window, kWindow), &got);
+  const size_t listBytes = 4 * (1 + static_cast<size_t>(NumTextOffsets));
+  const bool whole = got >= listBytes;
   if (!isfull(db.LISTSIZE, NumTextOffsets)) {
-    db.fppost.writeAt(*pPostOffset + 4 + 4 * static_cast<int64_t>(NumTextOffsets), word, 4);
+    if (db.tuning.combineWrites && whole) {
+      io::put32(window, NumTextOffsets + 1);
+      io::put32(window + listBytes, NewTextOffset);
+      db.fppost.writeAt(*pPostOffset, window, listBytes + 4);
+      return true;
+    }
+    unsigned char word[4];
+    io::put32(word, NewTextOffset);
+    db.fppost.writeAt(*pPostOffset + static_cast<int64_t>(listBytes), word, 4);
     io::put32(word, NumTextOffsets + 1);
     db.fppost.writeAt(*pPostOffset, word, 4);
     return true;
   }
-  if (!roomForBlock(db, static_cast<int64_t>(NumTextOffsets) + 1)) return false;
   // The moved list: the new count, the old offsets in their order, then the new one.
-  std::vector<unsigned char> block;
-  readWords(db, *pPostOffset, block, 1 + static_cast<int64_t>(NumTextOffsets));
-  io::put32(block.data(), NumTextOffsets + 1);
-  block.insert(block.end(), word, word + 4);
-  freerec(db, *pPostOffset, NumTextOffsets);
-  *pPostOffset = *getrec(db, static_cast<int64_t>(NumTextOffsets) + 1);
-  db.fppost.writeAt(*pPostOffset, block.data(), block.size());
+  std::vector<unsigned char> large;
+  unsigned char* block = window;
+  if (!whole) {
+    readWords(db, *pPostOffset, large, 1 + static_cast<int64_t>(NumTextOffsets));
+    large.resize(listBytes + 4);
+    block = large.data();
+  }
+  io::put32(block, NumTextOffsets + 1);
+  io::put32(block + listBytes, NewTextOffset);
+  std::optional<POSTINGSPTR> moved = moveBlock(db, *pPostOffset, NumTextOffsets, std::span(block, listBytes + 4));
+  if (!moved) return false;
+  *pPostOffset = *moved;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/commandscope.h"
 #include "postings/blockstore.h"
 #include "postings/sizeclass.h"
 #include "support/filewords.h"
@@ -147,6 +148,27 @@ TEST(PostingLists, DamagedFileEndsTheRunBeforeAnythingIsWritten) {
     EXPECT_EQ(fatal.message, c.message);
     EXPECT_EQ(t.file(POSTINGSFILE), before);
     EXPECT_EQ(t.output(), "");
+  }
+}
+
+// A damaged header that names a list's own block as the head of the next class: the move frees
+// the block (its first word becomes a free-chain link) and then pops it from the next class,
+// whose new head is that link as it reads after the free. With its writes combined or not.
+TEST(UpdatePostingsFile, AMoveIntoTheBlockItFreesReadsTheLinkTheFreeWrote) {
+  for (bool combine : {true, false}) {
+    SCOPED_TRACE(combine);
+    TestDb t;  // gf 1.5: class 0 holds 1 offset (8 bytes), class 1 holds 2 (12 bytes)
+    Database& db = t.db();
+    db.tuning.combineWrites = combine;
+    POSTINGSPTR list = *CreatePosting(db, 100);  // 400, full
+    for (int k = 0; k < 3; ++k) CreatePosting(db, 0);
+    putWord32(db.fppost, 4, 400);  // the head of class 1: the block in use
+    CommandScope command(db);      // which keeps the heads it reads
+    ASSERT_TRUE(UpdatePostingsFile(db, &list, 200));
+    EXPECT_EQ(list, 400);
+    EXPECT_EQ(word32(db.fppost, 0), 400) << "freed into class 0";
+    EXPECT_EQ(word32(db.fppost, 4), EmptyList) << "the link the free wrote, not the count it replaced";
+    EXPECT_EQ(readPostings(db, list), (std::vector<TEXTPTR>{100, 200}));
   }
 }
 
