@@ -1,8 +1,10 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <vector>
 
 #include "btree/insert.h"
+#include "common/commandscope.h"
 #include "index/index.h"
 #include "io/bytestream.h"
 #include "text/comwords.h"
@@ -25,9 +27,20 @@ std::optional<io::File> openInput(const Database& db, const std::string& fname) 
   return input;
 }
 
+// Adds every word of `in` that is not a common word, lower-cased, to `words`.
+void collectWords(io::ByteStream& in, WordSet& words) {
+  std::string word;
+  while (getword(in, word) != END_OF_TEXT) {
+    if (iscommon(word)) continue;  // tested before lower-casing: "The" is indexed as "the"
+    strtolow(word);
+    words.inhash(word);
+  }
+}
+
 }  // namespace
 
 void insert(Database& db, const std::string& fname) {
+  CommandScope scope(db);
   std::optional<io::File> fpinp = openInput(db, fname);
   if (!fpinp) {
     std::fprintf(db.out, "Error: Cannot Open Input Word File: %s\n", fname.c_str());
@@ -39,18 +52,22 @@ void insert(Database& db, const std::string& fname) {
     std::fprintf(db.out, "Error: %s is open read-only - %s not inserted\n", TEXTFILE, fname.c_str());
     return;
   }
-  std::optional<TEXTPTR> StartNewText = appendDocument(db, *fpinp);
+  // A document that fits in memory is read once, then stored and scanned from there.
+  std::vector<unsigned char> held;
+  const bool inMemory = db.tuning.scanFromMemory && holdDocument(*fpinp, held);
+  std::optional<TEXTPTR> StartNewText = inMemory ? appendHeldDocument(db, held) : appendDocument(db, *fpinp);
   if (!StartNewText) return;
 
   WordSet words;
-  std::string word;
-  io::ByteStream in(*fpinp, 0);
   words.inithash();
-  while (getword(in, word) != END_OF_TEXT) {
-    if (iscommon(word)) continue;  // tested before lower-casing: "The" is indexed as "the"
-    strtolow(word);
-    words.inhash(word);
+  if (inMemory) {
+    io::ByteStream in(held.data() + 1, held.size() - 1);
+    collectWords(in, words);
+  } else {
+    io::ByteStream in(*fpinp, 0);
+    collectWords(in, words);
   }
+  std::string word;
   while (words.hgetnext(word) == 1) InsertTree(db, word, *StartNewText);
   words.hfree();
 }

@@ -8,6 +8,7 @@
 
 #include "btree/pagefile.h"
 #include "btree/traverse.h"
+#include "common/commandscope.h"
 #include "index/index.h"
 
 namespace ftindex {
@@ -46,6 +47,7 @@ class Console {
   bool command() {
     std::string cmd;
     if (!token(cmd)) return false;
+    CommandScope scope(db_);
     switch (cmd[0]) {
       case 'P':
         std::fputs("\n*** Scanning... \n", db_.out);

@@ -1,6 +1,8 @@
 #include "text/comwords.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "common/fatal.h"
 
@@ -41,6 +43,43 @@ int binsearch(std::string_view word, std::span<const std::string_view> array) {
   return -2;
 }
 
-bool iscommon(std::string_view word) { return binsearch(word, comwords) != -2; }
+namespace {
+
+// No common word is longer than this, so a word that might be one fits, with its length, in one
+// 64-bit number that names it exactly: the length stands above the bytes, which differ in number.
+constexpr size_t kLongestCommon = 7;
+static_assert(std::all_of(kCommonWords.begin(), kCommonWords.end(),
+                          [](std::string_view w) { return w.size() <= kLongestCommon; }));
+
+constexpr uint64_t packed(std::string_view word) {
+  uint64_t value = word.size();
+  for (char c : word) value = value << 8 | static_cast<unsigned char>(c);
+  return value;
+}
+
+// The common words packed, in an open-addressed table that is never more than a third full, for
+// iscommon: the same answer as binsearch over comwords, found among numbers.
+constexpr size_t kSlots = 512;
+size_t slotOf(uint64_t packedWord) { return (packedWord * 0x9E3779B97F4A7C15ull) >> 55; }
+
+const std::array<uint64_t, kSlots> kCommonTable = [] {
+  std::array<uint64_t, kSlots> table{};  // 0 packs no word: a packed word's length is not 0
+  for (std::string_view w : kCommonWords) {
+    size_t slot = slotOf(packed(w));
+    while (table[slot] != 0) slot = (slot + 1) % kSlots;
+    table[slot] = packed(w);
+  }
+  return table;
+}();
+
+}  // namespace
+
+bool iscommon(std::string_view word) {
+  if (word.empty() || word.size() > kLongestCommon) return false;
+  const uint64_t key = packed(word);
+  for (size_t slot = slotOf(key); kCommonTable[slot] != 0; slot = (slot + 1) % kSlots)
+    if (kCommonTable[slot] == key) return true;
+  return false;
+}
 
 }  // namespace ftindex

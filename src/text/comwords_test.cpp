@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace ftindex {
 namespace {
@@ -28,6 +30,32 @@ TEST(Binsearch, FindsEveryWordAtItsIndexAndNothingElse) {
 TEST(Iscommon, ExactAndCaseSensitive) {
   for (std::string_view word : {"the", "a", "your", "mr", "years", "between"}) EXPECT_TRUE(iscommon(word)) << word;
   for (std::string_view word : {"The", "THE", "dog", "", "them ", "year s"}) EXPECT_FALSE(iscommon(word)) << word;
+}
+
+TEST(Iscommon, AnswersAsTheBinarySearchOverTheTable) {
+  std::vector<std::string> candidates;
+  for (std::string_view word : comwords) {
+    std::string w(word);
+    candidates.push_back(w);
+    candidates.push_back(w + "s");
+    candidates.push_back(w + std::string(1, '\0'));
+    candidates.push_back(w.substr(0, w.size() - 1));
+    for (size_t k = 0; k < w.size(); ++k) {
+      std::string changed = w;
+      changed[k] = static_cast<char>(changed[k] - 'a' + 'A');
+      candidates.push_back(changed);
+      changed[k] = static_cast<char>(w[k] ^ 0x80);
+      candidates.push_back(changed);
+    }
+  }
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> length(0, 9), byte(0, 255), letter('a', 'z');
+  for (int n = 0; n < 20000; ++n) {
+    std::string w(length(rng), '\0');
+    for (char& c : w) c = static_cast<char>(n % 2 ? byte(rng) : letter(rng));
+    candidates.push_back(w);
+  }
+  for (const std::string& w : candidates) EXPECT_EQ(iscommon(w), binsearch(w, comwords) != -2) << w;
 }
 
 }  // namespace

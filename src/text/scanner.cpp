@@ -8,19 +8,13 @@
 namespace ftindex {
 
 int getword(io::ByteStream& in, std::string& word) {
-  int c;
-  for (;;) {
-    c = in.get();
-    if (c == -1) return END_OF_TEXT;
-    if (c == TAG) {
-      word.clear();
-      return GOT_TAG;
-    }
-    if (isletter(c)) break;
-  }
-  word.assign(1, static_cast<char>(c));
-  while ((c = in.get()) != -1 && isletter(c)) word.push_back(static_cast<char>(c));
-  if (c != -1) in.unget();  // the separator is read again next time
+  in.skipWhile([](unsigned char c) { return c != TAG && !isletter(c); });
+  const int c = in.get();
+  if (c == -1) return END_OF_TEXT;
+  word.clear();
+  if (c == TAG) return GOT_TAG;
+  word.push_back(static_cast<char>(c));
+  in.appendWhile(word, [](unsigned char c) { return isletter(c); });  // the separator stays unread
   return GOT_WORD;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,24 @@ TEST(Strtolow, LowerCasesTheLettersAToZOnly) {
     strtolow(in);
     EXPECT_EQ(in, out);
   }
+}
+
+TEST(Getword, FromMemoryAsFromTheFile) {
+  std::string text;
+  std::mt19937 rng(13);
+  for (int n = 0; n < 3 * 65536; ++n) text.push_back(static_cast<char>(n % 7 == 0 ? rng() % 256 : 'a' + rng() % 26));
+  text += std::string(70000, 'Q') + "\x16" + "end";  // a run longer than a read, and a TAG
+  TestDb t;
+  std::optional<io::File> file = io::File::open(t.document("doc", text), io::File::Mode::ReadOnly);
+  io::ByteStream fromFile(*file, 0);
+  io::ByteStream fromMemory(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  std::string a, b;
+  for (int got; (got = getword(fromFile, a)) != END_OF_TEXT;) {
+    ASSERT_EQ(getword(fromMemory, b), got);
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(fromFile.tell(), fromMemory.tell());
+  }
+  EXPECT_EQ(getword(fromMemory, b), END_OF_TEXT);
 }
 
 }  // namespace

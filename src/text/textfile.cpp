@@ -1,5 +1,6 @@
 #include "text/textfile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -39,28 +40,74 @@ std::optional<TEXTPTR> copyDocument(Database& db, const io::File& input, int64_t
   return static_cast<TEXTPTR>(StartNewText);
 }
 
-}  // namespace
-
-std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input) {
-  const int64_t StartNewText = io::ffsize(db.fptext);
-  if (StartNewText + 1 + io::ffsize(input) > MAXFILEOFFSET) return refuseTooLarge(db);
+// Runs `copy`, which writes a document at StartNewText, the end of TEXTFILE. A failed read or
+// write (a full disk, a file-size limit) leaves no part of the document behind: the index has not
+// been touched yet, so text and index still agree.
+template <typename Copy>
+std::optional<TEXTPTR> wholeOrNothing(Database& db, int64_t StartNewText, Copy copy) {
   try {
-    return copyDocument(db, input, StartNewText);
+    return copy();
   } catch (const Fatal&) {
-    // A failed read or write (a full disk, a file-size limit) leaves no part of the document
-    // behind: the index has not been touched yet, so text and index still agree.
     db.fptext.truncate(StartNewText);
     throw;
   }
 }
 
+}  // namespace
+
+std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input) {
+  const int64_t StartNewText = io::ffsize(db.fptext);
+  if (StartNewText + 1 + io::ffsize(input) > MAXFILEOFFSET) return refuseTooLarge(db);
+  return wholeOrNothing(db, StartNewText, [&] { return copyDocument(db, input, StartNewText); });
+}
+
+bool holdDocument(const io::File& input, std::vector<unsigned char>& held) {
+  held.clear();
+  const int64_t size = io::ffsize(input);
+  if (size > kHeldBytes) return false;
+  // One byte more than the size, so that a file that grew since is noticed in the same read; one
+  // that changed size is left to appendDocument, which copies whatever it finds.
+  held.resize(1 + static_cast<size_t>(size) + 1);
+  const size_t got = input.readAt(0, held.data() + 1, held.size() - 1);
+  if (got != static_cast<size_t>(size)) {
+    held.clear();
+    return false;
+  }
+  held[0] = TAG;
+  held.resize(1 + got);
+  return true;
+}
+
+std::optional<TEXTPTR> appendHeldDocument(Database& db, const std::vector<unsigned char>& held) {
+  const int64_t StartNewText = io::ffsize(db.fptext);
+  if (StartNewText + static_cast<int64_t>(held.size()) > MAXFILEOFFSET) return refuseTooLarge(db);
+  return wholeOrNothing(db, StartNewText, [&]() -> std::optional<TEXTPTR> {
+    db.fptext.writeAt(StartNewText, held.data(), held.size());
+    return static_cast<TEXTPTR>(StartNewText);
+  });
+}
+
 void pr_msg(Database& db, TEXTPTR start) {
-  io::ByteStream text(db.fptext, start);
-  if (text.get() != TAG) {
+  // The document is read in slices, none past the end of the file, and each is printed up to the
+  // TAG that ends the document, if it holds one.
+  constexpr int64_t kSlice = 16 * 1024;
+  unsigned char slice[kSlice];
+  const int64_t size = io::ffsize(db.fptext);
+  int64_t at = start;
+  auto next = [&] { return db.fptext.readAt(at, slice, std::clamp<int64_t>(size - at, 0, kSlice)); };
+  size_t got = next();
+  if (got == 0 || slice[0] != TAG) {
     std::fprintf(db.out, "pr_msg: WARNING -");
     std::fprintf(db.out, "document does not start with TAG at %ld\n", static_cast<long>(start));
   }
-  for (int c; (c = text.get()) != -1 && c != TAG;) std::fputc(c, db.out);
+  for (size_t from = got > 0 ? 1 : 0; got > 0; from = 0) {  // the first byte, TAG or not, is not printed
+    const void* tag = std::memchr(slice + from, TAG, got - from);
+    const size_t n = tag ? static_cast<const unsigned char*>(tag) - slice - from : got - from;
+    std::fwrite(slice + from, 1, n, db.out);
+    if (tag) return;
+    at += static_cast<int64_t>(got);
+    got = next();
+  }
 }
 
 std::optional<std::string> firstLine(Database& db, TEXTPTR start, size_t maxBytes) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "common/def.h"
@@ -19,6 +20,17 @@ namespace ftindex {
 // A read or write that fails on the way raises its Fatal after cutting TEXTFILE back to where
 // the document began, so that no part of it stays behind.
 std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input);
+
+// The largest document that holdDocument reads into memory.
+inline constexpr int64_t kHeldBytes = 1 << 20;
+
+// Reads `input` whole into `held`, after a TAG byte, when it is at most kHeldBytes long: the
+// document as appendHeldDocument stores it, to be scanned where it lies. False, with `held`
+// empty, when the input is larger or changes size while it is read.
+bool holdDocument(const io::File& input, std::vector<unsigned char>& held);
+
+// appendDocument for a document that holdDocument read: the same checks and result, in one write.
+std::optional<TEXTPTR> appendHeldDocument(Database& db, const std::vector<unsigned char>& held);
 
 // Prints the document that starts at `start` of TEXTFILE, up to the next TAG or the end of the
 // file. Warns, and prints from the next byte anyway, when no TAG stands at `start`.

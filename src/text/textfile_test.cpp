@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "io/bytestream.h"
 #include "support/testdb.h"
@@ -88,6 +89,41 @@ TEST(AppendDocument, RefusesADocumentThatWouldTakeTheFilePastItsLimit) {
       EXPECT_EQ(t.output(), "TEXTFILE is full: the document would take it past 2147483647 bytes\n");
     }
   }
+}
+
+TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
+  TestDb t;
+  for (size_t length : {16382u, 16383u, 16384u, 40000u}) {
+    std::string doc(length, 'x');
+    for (size_t k = 0; k < length; k += 97) doc[k] = static_cast<char>('a' + k % 26);
+    const TEXTPTR start = static_cast<TEXTPTR>(io::ffsize(t.db().fptext));
+    const std::string stored = '\x16' + doc + '\x16' + "next";
+    t.db().fptext.writeAt(start, stored.data(), stored.size());
+    pr_msg(t.db(), start);
+    EXPECT_EQ(t.output(), doc) << length;
+  }
+}
+
+TEST(HoldDocument, StoresWhatAppendDocumentStores) {
+  TestDb held, copied;
+  for (const std::string& text : {std::string("hello"), std::string(), std::string("in\x16side"),
+                                  std::string(3 * io::ByteStream::kChunk + 17, 'x')}) {
+    std::optional<io::File> input = io::File::open(held.document("input", text), io::File::Mode::ReadOnly);
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(holdDocument(*input, bytes));
+    EXPECT_EQ(appendHeldDocument(held.db(), bytes), append(copied, text));
+  }
+  EXPECT_EQ(held.file(TEXTFILE), copied.file(TEXTFILE));
+  EXPECT_EQ(held.output(), copied.output());
+}
+
+TEST(HoldDocument, LeavesALargeDocumentToBeCopied) {
+  TestDb t;
+  std::optional<io::File> input =
+      io::File::open(t.document("input", std::string(kHeldBytes + 1, 'x')), io::File::Mode::ReadOnly);
+  std::vector<unsigned char> bytes;
+  EXPECT_FALSE(holdDocument(*input, bytes));
+  EXPECT_TRUE(bytes.empty());
 }
 
 }  // namespace

@@ -12,41 +12,70 @@ int WordSet::hash(std::string_view word) {
 }
 
 void WordSet::inithash() {
-  for (auto& chain : hashtab_) chain.clear();
+  words_.clear();
+  next_.clear();
+  hashtab_.fill(kNone);
+  std::fill(index_.begin(), index_.end(), 0);
   position_ = -1;
-  next_ = 0;
+  np_ = kNone;
+}
+
+size_t WordSet::slotOf(std::string_view word) const {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (char c : word) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  const size_t mask = index_.size() - 1;
+  for (size_t slot = h & mask;; slot = (slot + 1) & mask)
+    if (index_[slot] == 0 || words_[index_[slot] - 1] == word) return slot;
+}
+
+// Doubles the index (from 64 slots) and places every word again; kept at most half full, so that
+// a search always meets an empty slot soon.
+void WordSet::growIndex() {
+  index_.assign(std::max<size_t>(64, 2 * index_.size()), 0);
+  for (size_t k = 0; k < words_.size(); ++k) index_[slotOf(words_[k])] = static_cast<uint32_t>(k + 1);
 }
 
 void WordSet::inhash(std::string_view word) {
-  auto& chain = hashtab_[hash(word)];
-  if (std::find(chain.begin(), chain.end(), word) == chain.end()) chain.emplace_back(word);
+  if (2 * (words_.size() + 1) > index_.size()) growIndex();
+  const size_t slot = slotOf(word);
+  if (index_[slot] != 0) return;
+  const uint32_t at = static_cast<uint32_t>(words_.size());
+  words_.emplace_back(word);
+  index_[slot] = at + 1;
+  uint32_t& head = hashtab_[hash(word)];  // pushed at the head of its chain
+  next_.push_back(head);
+  head = at;
 }
 
 int WordSet::hgetnext(std::string& word) {
-  if (next_ == 0) {
+  if (np_ == kNone) {
     do ++position_;
-    while (position_ < HASHSIZE && hashtab_[position_].empty());
+    while (position_ < HASHSIZE && hashtab_[position_] == kNone);
     if (position_ == HASHSIZE) {
       position_ = -1;
       return -1;
     }
-    next_ = hashtab_[position_].size();
+    np_ = hashtab_[position_];
   }
-  word = hashtab_[position_][--next_];
+  word = words_[np_];
+  np_ = next_[np_];
   return 1;
 }
 
 void WordSet::hfree() {
-  for (auto& chain : hashtab_) std::vector<std::string>().swap(chain);
+  std::vector<std::string>().swap(words_);
+  std::vector<uint32_t>().swap(next_);
+  std::vector<uint32_t>().swap(index_);
+  hashtab_.fill(kNone);
   position_ = -1;
-  next_ = 0;
+  np_ = kNone;
 }
 
 void WordSet::hprint(std::FILE* out) const {
   for (int i = 0; i < HASHSIZE; ++i) {
-    if (hashtab_[i].empty()) continue;
+    if (hashtab_[i] == kNone) continue;
     std::fprintf(out, "slot %d: ", i);
-    for (auto it = hashtab_[i].rbegin(); it != hashtab_[i].rend(); ++it) std::fprintf(out, "%s ", it->c_str());
+    for (uint32_t k = hashtab_[i]; k != kNone; k = next_[k]) std::fprintf(out, "%s ", words_[k].c_str());
     std::fprintf(out, "\n");
   }
 }

@@ -4,10 +4,12 @@
 // A chained hash table of HASHSIZE buckets; a word's bucket is the sum of its bytes (each a signed
 // 8-bit value) modulo HASHSIZE. The iterator hands the words out bucket by bucket from 0 up, and
 // within a bucket newest first. That order is the order in which words reach the tree, so it
-// shapes the tree and must never change.
+// shapes the tree and must never change. Whether a word is already in the set is answered by a
+// second, open-addressed index over all its words, so that a chain is never searched.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -39,10 +41,25 @@ class WordSet {
   void hprint(std::FILE* out) const;
 
  private:
-  // Each chain in insertion order; the iterator walks it backwards, newest first.
-  std::array<std::vector<std::string>, HASHSIZE> hashtab_;
-  int position_ = -1;  // the bucket being read
-  size_t next_ = 0;    // how many words of that bucket remain to hand out
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // The slot of `word` in index_: where it is, or the empty slot where it belongs.
+  size_t slotOf(std::string_view word) const;
+  void growIndex();
+
+  // The words by position, in insertion order; each chain links positions, newest first.
+  std::vector<std::string> words_;
+  std::vector<uint32_t> next_;                  // the word after each in its chain, or kNone
+  std::array<uint32_t, HASHSIZE> hashtab_ = filled(kNone);  // the newest word of each bucket
+  std::vector<uint32_t> index_;  // open addressing: 1 + position in words_, 0 when empty
+  int position_ = -1;            // the bucket being read
+  uint32_t np_ = kNone;          // the next word to hand out
+
+  static std::array<uint32_t, HASHSIZE> filled(uint32_t value) {
+    std::array<uint32_t, HASHSIZE> heads;
+    heads.fill(value);
+    return heads;
+  }
 };
 
 }  // namespace ftindex

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,45 @@ TEST(WordSet, HprintListsTheNonEmptyBucketsInHandOutOrder) {
   EXPECT_EQ(t.output(), "slot 12: cat \nslot 14: dog \nslot 95: ba ab \n");
   WordSet().hprint(t.db().out);
   EXPECT_EQ(t.output(), "");
+}
+
+// The set as a table of chains, each word pushed at the head of its bucket's chain unless the
+// chain holds it: what the word set must hand out, however many words it holds.
+Words chainedTable(const Words& added) {
+  std::vector<Words> buckets(WordSet::HASHSIZE);
+  for (const std::string& w : added) {
+    Words& chain = buckets[WordSet::hash(w)];
+    if (std::find(chain.begin(), chain.end(), w) == chain.end()) chain.insert(chain.begin(), w);
+  }
+  Words all;
+  for (const Words& chain : buckets) all.insert(all.end(), chain.begin(), chain.end());
+  return all;
+}
+
+TEST(WordSet, HandsOutWhatAChainedTableWouldForManyWordsAndDocuments) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> length(0, 14), letter('a', 'z');
+  WordSet set;
+  for (int document = 0; document < 5; ++document) {
+    Words added;
+    for (int n = 0; n < 3000; ++n) {
+      if (n % 3 == 0 && !added.empty()) {
+        added.push_back(added[rng() % added.size()]);  // again
+        continue;
+      }
+      std::string w(length(rng), 'a');
+      for (char& c : w) c = static_cast<char>(letter(rng));
+      added.push_back(w);
+    }
+    set.inithash();
+    for (const std::string& w : added) set.inhash(w);
+    Words handedOut;
+    std::string word;
+    while (set.hgetnext(word) == 1 && handedOut.size() <= added.size()) handedOut.push_back(word);
+    EXPECT_EQ(handedOut, chainedTable(added)) << "document " << document;
+  }
+  set.hfree();
+  EXPECT_EQ(pass(set), Words{});
 }
 
 }  // namespace
