@@ -13,7 +13,9 @@
 //
 // Every offset read from the file is checked before it is followed: a block outside the file, a
 // negative count, or a free chain that loops ends the run with status -1 before anything more is
-// written.
+// written. Every write goes to the file at once; within a command (CommandScope) the free-list
+// heads it has read or written are kept, and writes that land side by side may go out as one
+// (Tuning), which leaves the file as it would be byte for byte.
 #pragma once
 
 #include <optional>
