@@ -212,6 +212,8 @@ const Damage kDamages[] = {
     {"EveryHeaderByteFlipped", [](Files& f) { for (size_t i = 0; i < 400; ++i) f.postings[i] ^= 0xff; }, 255},
 };
 
+void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
+
 class DamagedDatabase : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedDatabase, EndsWithItsDefinedMessageAndStatus) {
@@ -229,6 +231,8 @@ struct Sweep {
   std::string Files::*file;
   size_t from, to;
 };
+
+void PrintTo(const Sweep& sweep, std::ostream* os) { *os << sweep.name; }
 
 class SweptDatabase : public ::testing::TestWithParam<Sweep> {};
 
