@@ -115,7 +115,7 @@ POSTINGSPTR appendBlock(Database& db, int cls, std::span<const unsigned char> co
   const int64_t bytes = blockBytes(db.LISTSIZE, cls);
   if (db.tuning.combineWrites && bytes <= kOneWrite) {
     unsigned char block[kOneWrite];
-    std::memcpy(block, content.data(), content.size());
+    if (!content.empty()) std::memcpy(block, content.data(), content.size());  // an empty span may be null
     std::memset(block + content.size(), 0, bytes - content.size());
     db.fppost.writeAt(end, block, bytes);
   } else {
