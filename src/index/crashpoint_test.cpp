@@ -34,34 +34,30 @@ const std::vector<std::string> kCollection = {
     "Dawn, dusk and night: the hunting hours of owls, foxes and cats.\n",
 };
 
+// The collection's documents and parms in a directory of their own, with the empty database
+// already created, so that insertAll and rebuild make only the writes of their own work.
 class Collection {
  public:
   Collection() {
     dir_.write(PARMSFILE, "96 1.5\n");
     for (size_t k = 0; k < kCollection.size(); ++k) dir_.write(name(k), kCollection[k]);
+    Database db;
+    open(db);
+    dbclose(db);
   }
   const std::string& dir() const { return dir_.path(); }
   std::string text() const { return dir_.read(TEXTFILE); }
+  bool has(const std::string& file) const { return dir_.exists(file); }
 
-  // Opens the database (creating it) and inserts the documents, calling `inserted` after each.
+  // Inserts the documents, calling `inserted` after each.
   void insertAll(const std::function<void(size_t)>& inserted = {}) const {
     Database db;
-    db.out = discard();
-    setparms(db, dir());
-    dbopen(db, dir());
-    io::fault::failWrite(armedAt_, action_);
+    open(db);
     for (size_t k = 0; k < kCollection.size(); ++k) {
       insert(db, dir_.file(name(k)));
       if (inserted) inserted(k);
     }
-    io::fault::disarm();
     dbclose(db);
-  }
-
-  // The next insertAll meets the fault hook armed with `n` and `action` (0: only counting).
-  void arm(uint64_t n, io::fault::Action action) {
-    armedAt_ = n;
-    action_ = action;
   }
 
   static std::FILE* discard() {
@@ -71,11 +67,37 @@ class Collection {
 
  private:
   static std::string name(size_t k) { return "doc" + std::to_string(k); }
+  void open(Database& db) const {
+    db.out = discard();
+    setparms(db, dir());
+    dbopen(db, dir());
+  }
 
   TempDir dir_;
-  uint64_t armedAt_ = 0;
-  io::fault::Action action_ = io::fault::Action::Fail;
 };
+
+// Runs `work` with its `n`-th write failing as a full disk does; returns the Fatal it ends with.
+Fatal failAt(uint64_t n, const std::function<void()>& work) {
+  io::fault::failWrite(n, io::fault::Action::Fail);
+  Fatal fatal = testing::expectFatal(work);
+  io::fault::disarm();
+  EXPECT_NE(fatal.message.find(": No space left on device\n"), std::string::npos) << fatal.message;
+  return fatal;
+}
+
+// Runs `work` in a child process that stops just before its `n`-th write.
+void crashAt(uint64_t n, const std::function<void()>& work) {
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    io::fault::failWrite(n, io::fault::Action::Exit);
+    work();
+    ::_exit(0);
+  }
+  int status;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == io::fault::kCrashStatus);
+}
 
 // The writes the insertion makes in all, and after each document.
 struct WriteCounts {
@@ -86,7 +108,9 @@ struct WriteCounts {
 WriteCounts countWrites() {
   Collection collection;
   WriteCounts counts;
+  io::fault::countWrites();
   collection.insertAll([&](size_t) { counts.afterDocument.push_back(io::fault::writes()); });
+  io::fault::disarm();
   counts.total = counts.afterDocument.back();
   return counts;
 }
@@ -143,10 +167,7 @@ TEST(CrashPoints, EveryFailedWriteIsRecovered) {
   for (uint64_t n = 1; n <= counts.total; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(counts.total));
     Collection collection;
-    collection.arm(n, io::fault::Action::Fail);
-    Fatal fatal = testing::expectFatal([&] { collection.insertAll(); });
-    io::fault::disarm();
-    EXPECT_NE(fatal.message.find(": No space left on device\n"), std::string::npos) << fatal.message;
+    failAt(n, [&] { collection.insertAll(); });
     expectRecovered(collection, finishedBefore(counts, n));
   }
 }
@@ -156,21 +177,13 @@ TEST(CrashPoints, EveryCrashIsRecovered) {
   for (uint64_t n = 1; n <= counts.total; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(counts.total));
     Collection collection;
-    collection.arm(n, io::fault::Action::Exit);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      collection.insertAll();
-      ::_exit(0);
-    }
-    int status;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == io::fault::kCrashStatus);
+    crashAt(n, [&] { collection.insertAll(); });
     expectRecovered(collection, finishedBefore(counts, n));
   }
 }
 
-// A rebuild stopped at any of its own writes leaves a database that a second rebuild restores.
+// A rebuild that fails or stops at any of its own writes leaves the old index in place, and a
+// second rebuild completes the work.
 TEST(CrashPoints, AnInterruptedRebuildIsCompletedByTheNext) {
   Collection counted;
   counted.insertAll();
@@ -181,20 +194,17 @@ TEST(CrashPoints, AnInterruptedRebuildIsCompletedByTheNext) {
   RecordProperty("crash_points", static_cast<int>(total));
   for (uint64_t n = 1; n <= total; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(total));
-    Collection collection;
-    collection.insertAll();
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      io::fault::failWrite(n, io::fault::Action::Exit);
-      rebuild(collection.dir());
-      ::_exit(0);
+    Collection failed, crashed;
+    failed.insertAll();
+    crashed.insertAll();
+    failAt(n, [&] { rebuild(failed.dir()); });
+    EXPECT_FALSE(failed.has(std::string(BTREEFILE) + REBUILDSUFFIX) ||
+                 failed.has(std::string(POSTINGSFILE) + REBUILDSUFFIX));
+    crashAt(n, [&] { rebuild(crashed.dir()); });
+    for (const Collection* collection : {&failed, &crashed}) {
+      EXPECT_EQ(check(collection->dir()), 0u) << "the old index stays in place until the new one is whole";
+      expectRecovered(*collection, kCollection.size());
     }
-    int status;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == io::fault::kCrashStatus);
-    EXPECT_EQ(check(collection.dir()), 0u) << "the old index stays in place until the new one is whole";
-    expectRecovered(collection, kCollection.size());
   }
 }
 
