@@ -42,7 +42,6 @@ files after the insert phase.
 """
 
 import argparse
-import bisect
 import datetime
 import glob
 import hashlib
