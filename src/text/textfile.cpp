@@ -90,8 +90,9 @@ std::optional<TEXTPTR> appendHeldDocument(Database& db, const std::vector<unsign
 void pr_msg(Database& db, TEXTPTR start) {
   // The document is read in slices, none past the end of the file, and each is printed up to the
   // TAG that ends the document, if it holds one.
-  constexpr int64_t kSlice = 16 * 1024;
-  unsigned char slice[kSlice];
+  constexpr int64_t kSlice = io::ByteStream::kChunk;
+  std::vector<unsigned char> buffer(kSlice);
+  unsigned char* slice = buffer.data();
   const int64_t size = io::ffsize(db.fptext);
   int64_t at = start;
   auto next = [&] { return db.fptext.readAt(at, slice, std::clamp<int64_t>(size - at, 0, kSlice)); };

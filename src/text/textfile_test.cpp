@@ -93,7 +93,8 @@ TEST(AppendDocument, RefusesADocumentThatWouldTakeTheFilePastItsLimit) {
 
 TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
   TestDb t;
-  for (size_t length : {16382u, 16383u, 16384u, 40000u}) {
+  const size_t slice = io::ByteStream::kChunk;  // what pr_msg reads at a time
+  for (size_t length : {slice - 2, slice - 1, slice, slice + 1, 3 * slice + 5}) {
     std::string doc(length, 'x');
     for (size_t k = 0; k < length; k += 97) doc[k] = static_cast<char>('a' + k % 26);
     const TEXTPTR start = static_cast<TEXTPTR>(io::ffsize(t.db().fptext));
