@@ -641,7 +641,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="a fast smoke run")
     parser.add_argument("--reps", type=int, help="repetitions on the copyright corpus (default 5)")
     parser.add_argument("--zipf-reps", type=int, help="repetitions on the Zipf corpora (default 3)")
-    parser.add_argument("--sizes", help="Zipf corpus sizes (default 1000,4000,16000,64000)")
+    parser.add_argument("--sizes", help="Zipf corpus sizes (default 1000,4000,16000,64000; \"\" for none)")
     parser.add_argument("--lookups", type=int, help="s lookups per corpus (default 20000)")
     parser.add_argument("--rare", type=int, default=500, help="S lookups per corpus (default 500)")
     parser.add_argument("--seed", type=int, default=1)
@@ -657,7 +657,9 @@ def main():
     args.zipf_reps = args.zipf_reps or (1 if args.quick else 3)
     args.lookups = args.lookups or (2000 if args.quick else 20000)
     args.rare = min(args.rare, 100) if args.quick else args.rare
-    sizes = sorted({int(s) for s in (args.sizes or ("1000,4000" if args.quick else "1000,4000,16000,64000")).split(",")})
+    if args.sizes is None:
+        args.sizes = "1000,4000" if args.quick else "1000,4000,16000,64000"
+    sizes = sorted({int(s) for s in args.sizes.split(",") if s})
     args.binary = os.path.abspath(args.binary)
     if not os.access(args.binary, os.X_OK):
         sys.exit("bench: no console at %s (build it, or name it with --binary)" % args.binary)
@@ -692,15 +694,16 @@ def main():
         corpus_dir = os.path.join(work, "zipf")
         os.makedirs(corpus_dir, exist_ok=True)
         growth = []
-        for corpus in zipf_corpora(corpus_dir, sizes, args.seed, common, args.vocabulary, args.exponent):
+        for corpus in zipf_corpora(corpus_dir, sizes, args.seed, common, args.vocabulary, args.exponent) if sizes else []:
             report, depth, probes = bench.corpus(corpus, args.zipf_reps, probe=True, references=False)
             report.print()
             failed |= report.failed()
             summary.append((corpus.name, report.ratios))
             growth.append((len(corpus.paths), depth, 1e6 * probes["ftindex"] / PROBE,
                            1e6 * probes["sqlite WAL"] / PROBE))
-        growth_table(growth)
-        if not args.no_plot and not args.quick:
+        if growth:
+            growth_table(growth)
+        if growth and not args.no_plot and not args.quick:
             plot(growth, args.plot)
         print("\nratios ftindex/sqlite (below 1: ftindex faster): " + " | ".join(
             "%s insert %.3f s %.3f S %.3f" % (name, r["insert"], r["s"], r["S"]) for name, r in summary))
