@@ -10,12 +10,15 @@
 #include "index/index.h"
 #include "io/le.h"
 #include "postings/sizeclass.h"
+#include "support/filewords.h"
 #include "support/testdb.h"
 
 namespace ftindex {
 namespace {
 
+using testing::putWord32;
 using testing::TestDb;
+using testing::word32;
 
 // A word of lower-case letters that no other number gives.
 std::string word(unsigned n) {
@@ -90,18 +93,6 @@ struct Indexed {
   }
 
   POSTINGSPTR posting(std::pair<PAGENO, size_t> key) { return page(key.first).KeyList[key.second].Posting; }
-
-  static int32_t word32(const io::File& file, int64_t offset) {
-    unsigned char b[4];
-    file.readAt(offset, b, 4);
-    return io::get32(b);
-  }
-
-  static void putWord32(io::File& file, int64_t offset, int32_t value) {
-    unsigned char b[4];
-    io::put32(b, value);
-    file.writeAt(offset, b, 4);
-  }
 
   TestDb t;
   CheckSummary summary;
@@ -196,7 +187,7 @@ const Damage kDamages[] = {
     {"ChildPointerTwice",
      [](Indexed& ix) { changePage(ix, 1, [](PageHdr& p) { p.KeyList[0].PgNum = p.PtrToFinalRtgPg; }); },
      "reached a second time, from page 1"},
-    {"WrongPageNumber", [](Indexed& ix) { Indexed::putWord32(ix.db().fpbtree, pageOffset(ix.db(), 2) + 1, 7); },
+    {"WrongPageNumber", [](Indexed& ix) { putWord32(ix.db().fpbtree, pageOffset(ix.db(), 2) + 1, 7); },
      "page 2: stores page number 7"},
     {"NumBytesDisagrees", [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { ++p.NumBytes; }, false); },
      "NumBytes is"},
@@ -223,54 +214,54 @@ const Damage kDamages[] = {
      "posting offset 1073741824 is not a block of POSTINGSFILE"},
     {"PostingInTheHeader", [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { p.KeyList[0].Posting = 8; }); },
      "posting offset 8 is not a block"},
-    {"CountZero", [](Indexed& ix) { Indexed::putWord32(ix.db().fppost, ix.posting(ix.keyWithList(1)), 0); },
+    {"CountZero", [](Indexed& ix) { putWord32(ix.db().fppost, ix.posting(ix.keyWithList(1)), 0); },
      "holds count 0, not the size of a list"},
-    {"BlockPastTheEnd", [](Indexed& ix) { Indexed::putWord32(ix.db().fppost, ix.posting(ix.keyWithList(1)), 5000); },
+    {"BlockPastTheEnd", [](Indexed& ix) { putWord32(ix.db().fppost, ix.posting(ix.keyWithList(1)), 5000); },
      "runs past the end of POSTINGSFILE"},
     {"TwoKeysOneBlock",
      [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { p.KeyList[1].Posting = p.KeyList[0].Posting; }); },
      "overlaps the block at"},
     {"FreeChainLoops",
      [](Indexed& ix) {
-       int32_t head = Indexed::word32(ix.db().fppost, 0);
+       int32_t head = word32(ix.db().fppost, 0);
        ASSERT_NE(head, EmptyList);
-       Indexed::putWord32(ix.db().fppost, head, head);
+       putWord32(ix.db().fppost, head, head);
      },
      "is on a free list already: the chain loops"},
-    {"FreeChainLeavesTheFile", [](Indexed& ix) { Indexed::putWord32(ix.db().fppost, 4, 1 << 30); },
+    {"FreeChainLeavesTheFile", [](Indexed& ix) { putWord32(ix.db().fppost, 4, 1 << 30); },
      "free list of class 1: link 1073741824 in the header is not a block"},
     {"FreeBlockInUse",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(1));
-       int cls = sizeClass(ix.db().LISTSIZE, Indexed::word32(ix.db().fppost, block));
-       Indexed::putWord32(ix.db().fppost, 4 * cls, block);
+       int cls = sizeClass(ix.db().LISTSIZE, word32(ix.db().fppost, block));
+       putWord32(ix.db().fppost, 4 * cls, block);
      },
      "overlaps the block at"},
     {"PostingInsideADocument",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(1));
-       Indexed::putWord32(ix.db().fppost, block + 4, Indexed::word32(ix.db().fppost, block + 4) + 3);
+       putWord32(ix.db().fppost, block + 4, word32(ix.db().fppost, block + 4) + 3);
      },
      "is not the start of a document in TEXTFILE"},
     {"ListDescends",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(2));
-       int32_t first = Indexed::word32(ix.db().fppost, block + 4);
-       Indexed::putWord32(ix.db().fppost, block + 4, Indexed::word32(ix.db().fppost, block + 8));
-       Indexed::putWord32(ix.db().fppost, block + 8, first);
+       int32_t first = word32(ix.db().fppost, block + 4);
+       putWord32(ix.db().fppost, block + 4, word32(ix.db().fppost, block + 8));
+       putWord32(ix.db().fppost, block + 8, first);
      },
      "document offsets descend at entry 2"},
     {"TextWithoutTag", [](Indexed& ix) { ix.db().fptext.writeAt(0, "x", 1); }, "TEXTFILE: byte 0 is not a TAG"},
     {"ListNamesAnotherDocument",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(1));
-       Indexed::putWord32(ix.db().fppost, block + 4, 0);  // the first document, which every list may name
+       putWord32(ix.db().fppost, block + 4, 0);  // the first document, which every list may name
      },
      "is document 0, indexing TEXTFILE gives", true},
     {"ListLosesItsLastEntry",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(2));
-       Indexed::putWord32(ix.db().fppost, block, Indexed::word32(ix.db().fppost, block) - 1);
+       putWord32(ix.db().fppost, block, word32(ix.db().fppost, block) - 1);
      },
      "documents in its list, indexing TEXTFILE gives", true},
     {"DocumentNeverIndexed", [](Indexed& ix) { ix.db().fptext.writeAt(ix.db().fptext.size(), "\x16zebra", 6); },
