@@ -13,6 +13,7 @@
 
 #include "e2e/harness.h"
 #include "support/findwords.h"
+#include "support/madeupwords.h"
 
 namespace ftindex::testing {
 namespace {
@@ -20,13 +21,12 @@ namespace {
 constexpr int kDocuments = 150;
 
 std::string documentText(int k) {
-  static const char* syllables[] = {"ka", "lo", "mi", "nu", "pe", "ra", "so", "ti", "vu", "ze", "bri", "sta"};
   std::string text;
   uint32_t state = 1000 + k;
   for (int w = 0; w < 40; ++w) {
     state = state * 1103515245 + 12345;
     uint32_t n = (state >> 8) % (w % 2 ? 400 : 20000);  // common words and rare ones
-    for (int s = 0; s < 3; ++s, n /= 12) text += syllables[n % 12];
+    text += madeUpWord(n, 3);
     text += w % 8 == 7 ? ".\n" : " ";
   }
   return text;

@@ -8,18 +8,12 @@
 
 #include "e2e/harness.h"
 #include "support/findwords.h"
+#include "support/madeupwords.h"
 
 namespace ftindex::testing {
 namespace {
 
 constexpr int kDocuments = 24;
-
-std::string madeUpWord(uint32_t n) {
-  static const char* syllables[] = {"ka", "lo", "mi", "nu", "pe", "ra", "so", "ti", "vu", "ze", "bri", "sta"};
-  std::string word;
-  for (int k = 0; k < 4; ++k, n /= 12) word += syllables[n % 12];
-  return word;
-}
 
 // Three collections, each growing a different file fastest, so that the limit is met in each.
 enum class Grows { Tree, Postings, Text };
@@ -28,9 +22,9 @@ std::string documentText(Grows grows, int k) {
   std::string text;
   for (int w = 0; w < 60; ++w) {
     switch (grows) {
-      case Grows::Tree: text += madeUpWord(1000 + 60 * k + w); break;      // new keys only
-      case Grows::Postings: text += madeUpWord((w * 7 + k) % 60); break;   // the same keys again
-      case Grows::Text: text += madeUpWord(w % 3) + " and the"; break;     // few keys, much text
+      case Grows::Tree: text += madeUpWord(1000 + 60 * k + w, 4); break;      // new keys only
+      case Grows::Postings: text += madeUpWord((w * 7 + k) % 60, 4); break;   // the same keys again
+      case Grows::Text: text += madeUpWord(w % 3, 4) + " and the"; break;     // few keys, much text
     }
     text += w % 10 == 9 ? ".\n" : " ";
   }
