@@ -49,18 +49,23 @@ NUMPTRS checkedCount(Database& db, POSTINGSPTR pptr, NUMPTRS count) {
 
 int64_t headerWord(int cls) { return 4 * static_cast<int64_t>(cls); }
 
-// The free-list heads go through these two, so that a command reads each at most once: it keeps
-// the heads it has read or written (written through) until it ends.
+// The free-list heads go through these two, so that a command reads the header at most once: it
+// keeps the heads it has read or written (written through) until it ends.
 bool keepHeader(const Database& db) { return inCommand(db) && db.tuning.keepPostingsHeader; }
 
+// Keeps every head, read with one system call: a command that needs one head mostly needs
+// several. A header cut short is left to readWord, so that its message names the missing word.
+bool loadHeader(Database& db) {
+  unsigned char header[POSTINGSHEADERSIZE];
+  if (db.fppost.readAt(0, header, sizeof header) != sizeof header) return false;
+  for (int cls = 0; cls < NUMCLASSES; ++cls) db.cache.postingsHeader[cls] = io::get32(header + headerWord(cls));
+  db.cache.postingsHeaderKnown.set();
+  return true;
+}
+
 int32_t readHeadOf(Database& db, int cls) {
-  if (keepHeader(db) && db.cache.postingsHeaderKnown[cls]) return db.cache.postingsHeader[cls];
-  int32_t head = readWord(db, headerWord(cls));
-  if (keepHeader(db)) {
-    db.cache.postingsHeader[cls] = head;
-    db.cache.postingsHeaderKnown[cls] = true;
-  }
-  return head;
+  if (keepHeader(db) && (db.cache.postingsHeaderKnown[cls] || loadHeader(db))) return db.cache.postingsHeader[cls];
+  return readWord(db, headerWord(cls));
 }
 
 // Writes `n` heads from class `cls` on, side by side, in one write.
