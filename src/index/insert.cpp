@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <optional>
 #include <vector>
 
@@ -15,15 +13,16 @@
 namespace ftindex {
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Opens the document to insert: a regular file other than TEXTFILE. Anything else could make the
-// copy block (a FIFO or device) or never end (TEXTFILE copied into itself).
+// copy block (a FIFO or device) or never end (TEXTFILE copied into itself). The document is read
+// right away, so the size that comes with the examination is the one it reads.
 std::optional<io::File> openInput(const Database& db, const std::string& fname) {
   std::optional<io::File> input = io::File::open(fname, io::File::Mode::ReadOnly);
-  struct stat in, text;
-  if (!input || ::fstat(input->fd(), &in) != 0 || !S_ISREG(in.st_mode)) return std::nullopt;
-  if (::fstat(db.fptext.fd(), &text) == 0 && sameFile(in, text)) return std::nullopt;
+  if (!input) return std::nullopt;
+  input->rememberSize(true);
+  if (!input->isRegular()) return std::nullopt;
+  const std::optional<io::FileId> text = db.fptext.id();
+  if (text && input->id() == text) return std::nullopt;
   return input;
 }
 

@@ -26,7 +26,8 @@ File::File(File&& other) noexcept
       writable_(other.writable_),
       name_(std::move(other.name_)),
       rememberSize_(other.rememberSize_),
-      knownSize_(other.knownSize_) {}
+      knownSize_(other.knownSize_),
+      identity_(std::exchange(other.identity_, std::nullopt)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -36,6 +37,7 @@ File& File::operator=(File&& other) noexcept {
     name_ = std::move(other.name_);
     rememberSize_ = other.rememberSize_;
     knownSize_ = other.knownSize_;
+    identity_ = std::exchange(other.identity_, std::nullopt);
   }
   return *this;
 }
@@ -66,6 +68,22 @@ int64_t File::size() const {
   if (rememberSize_) knownSize_ = st.st_size;
   return st.st_size;
 }
+
+bool File::examine() const {
+  if (identity_) return true;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return false;
+  identity_ = Identity{FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, S_ISREG(st.st_mode)};
+  if (rememberSize_ && knownSize_ < 0) knownSize_ = st.st_size;
+  return true;
+}
+
+std::optional<FileId> File::id() const {
+  if (!examine()) return std::nullopt;
+  return identity_->id;
+}
+
+bool File::isRegular() const { return examine() && identity_->regular; }
 
 void File::rememberSize(bool on) {
   rememberSize_ = on;
@@ -119,6 +137,7 @@ void File::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   knownSize_ = -1;
+  identity_.reset();
 }
 
 }  // namespace ftindex::io

@@ -15,6 +15,13 @@
 
 namespace ftindex::io {
 
+// Which file an open descriptor is: its device and inode, fixed for as long as it stays open.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 class File {
  public:
   enum class Mode {
@@ -41,6 +48,12 @@ class File {
   // Current size in bytes.
   int64_t size() const;
 
+  // Whether the file is a regular one, and which file it is: asked of the system once, since
+  // neither changes while the file is open (and while sizes are remembered, the size comes along
+  // in the same call). nullopt when the system will not say.
+  std::optional<FileId> id() const;
+  bool isRegular() const;
+
   // With `on`, size() asks the system once and from then on follows this File's own writes and
   // truncations instead of asking again; off forgets what it knew. That is sound only while
   // nothing else writes the file, so callers keep it on for one command at most (CommandScope).
@@ -64,6 +77,14 @@ class File {
   std::string name_;
   bool rememberSize_ = false;
   mutable int64_t knownSize_ = -1;  // while remembering: the size, or -1 until asked
+  struct Identity {
+    FileId id;
+    bool regular = false;
+  };
+  mutable std::optional<Identity> identity_;  // once examined
+
+  // Asks the system what the file is and keeps the answer; false when it will not say.
+  bool examine() const;
 };
 
 // The size of the file behind `f`; nothing moves, since reads and writes name their offsets.

@@ -65,16 +65,15 @@ bool holdDocument(const io::File& input, std::vector<unsigned char>& held) {
   held.clear();
   const int64_t size = io::ffsize(input);
   if (size > kHeldBytes) return false;
-  // One byte more than the size, so that a file that grew since is noticed in the same read; one
-  // that changed size is left to appendDocument, which copies whatever it finds.
-  held.resize(1 + static_cast<size_t>(size) + 1);
-  const size_t got = input.readAt(0, held.data() + 1, held.size() - 1);
-  if (got != static_cast<size_t>(size)) {
+  // The document is its bytes as they stood when its size was asked: those that were appended
+  // since belong to no document. One that shrank is left to appendDocument, which copies whatever
+  // it finds.
+  held.resize(1 + static_cast<size_t>(size));
+  if (input.readAt(0, held.data() + 1, held.size() - 1) != static_cast<size_t>(size)) {
     held.clear();
     return false;
   }
   held[0] = TAG;
-  held.resize(1 + got);
   return true;
 }
 

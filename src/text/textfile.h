@@ -26,7 +26,7 @@ inline constexpr int64_t kHeldBytes = 1 << 20;
 
 // Reads `input` whole into `held`, after a TAG byte, when it is at most kHeldBytes long: the
 // document as appendHeldDocument stores it, to be scanned where it lies. False, with `held`
-// empty, when the input is larger or changes size while it is read.
+// empty, when the input is larger or shrinks before it is read.
 bool holdDocument(const io::File& input, std::vector<unsigned char>& held);
 
 // appendDocument for a document that holdDocument read: the same checks and result, in one write.
