@@ -1,16 +1,29 @@
 #include "btree/keyorder.h"
 
+#include <algorithm>
+#include <array>
+
 namespace ftindex {
+namespace {
+
+// 128^-k, the weight of a key's k-th byte, as dividing by 128^k gives it: exact powers of two up
+// to the 146th byte; past it 128^k overflows to infinity and the quotient is zero. Multiplying by
+// these is exact too, and much cheaper than dividing, so the values stay the same bit for bit.
+constexpr size_t kWeightedBytes = 147;
+constexpr std::array<double, kWeightedBytes + 1> kByteWeights = [] {
+  std::array<double, kWeightedBytes + 1> weights{};
+  double weight = 1.0;
+  for (size_t k = 0; k < kWeightedBytes; ++k, weight /= 128.0) weights[k] = weight;
+  return weights;  // weights[kWeightedBytes] stays 0
+}();
+
+}  // namespace
 
 double str2dbl(std::string_view str) {
   double value = 0.0;
-  double denom = 1.0;
-  for (char ch : str) {
-    // The quotient is exact (a small integer over a power of two): each step rounds once, at the
-    // addition, which is what makes the value reproducible bit for bit.
-    value = value + static_cast<signed char>(ch) / denom;
-    denom = denom * 128.0;
-  }
+  // Each step rounds once, at the addition, which is what makes the value reproducible bit for bit.
+  for (size_t k = 0; k < str.size(); ++k)
+    value = value + static_cast<signed char>(str[k]) * kByteWeights[std::min(k, kWeightedBytes)];
   return value;
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <string>
+
 namespace ftindex {
 namespace {
 
@@ -34,6 +38,27 @@ TEST(KeyOrder, BytesCountAsSignedValues) {
   // 0xff is -1: a key that extends "a" with it sorts before "a".
   EXPECT_EQ(str2dbl("a\xff"), 97.0 - 1.0 / 128.0);
   EXPECT_EQ(CompareKeys("a\xff", "a"), KEY_BEFORE);
+}
+
+// The key value as defined: each byte divided by 128^k, added left to right.
+double dividedSum(const std::string& str) {
+  double value = 0.0, denom = 1.0;
+  for (char ch : str) {
+    value = value + static_cast<signed char>(ch) / denom;
+    denom = denom * 128.0;
+  }
+  return value;
+}
+
+TEST(KeyOrder, KeyValuesAreTheDefinedSumBitForBit) {
+  // Stored pages depend on every bit: any bytes, and keys long enough for 128^k to overflow.
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::string key(rng() % 200, '\0');
+    for (char& c : key) c = static_cast<char>(trial % 2 ? 'a' + rng() % 26 : rng() % 256);
+    const double expected = dividedSum(key), got = str2dbl(key);
+    EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << "length " << key.size();
+  }
 }
 
 TEST(KeyOrder, DistanceIsTheDifferenceOfKeyValues) {
