@@ -6,11 +6,10 @@ namespace ftindex::tool {
 namespace {
 
 int runCheck(Context& ctx, const Args& args) {
-  bool deep = false;
-  for (const std::string& arg : args) {
-    if (arg != "--deep") return usageError(ctx, checkCommand(), "unknown argument '" + arg + "'");
-    deep = true;
-  }
+  const std::optional<SplitArgs> split = splitArgs(ctx, checkCommand(), args, {"--deep"});
+  if (!split) return kUnusable;
+  if (int status = noOperands(ctx, checkCommand(), *split); status != kSuccess) return status;
+  const bool deep = split->has("--deep");
   Problems problems([&](const std::string& line) { std::fprintf(ctx.out, "%s\n", line.c_str()); });
   CheckSummary summary = checkDatabase(ctx.db, deep, problems);
   std::fprintf(ctx.out, "%s\n", summaryLine(summary).c_str());

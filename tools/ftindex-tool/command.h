@@ -11,7 +11,10 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/def.h"
@@ -45,6 +48,23 @@ struct Command {
 // Prints "ftindex-tool: NAME: <message>" and a pointer to the command's help on ctx.err; returns
 // kUnusable, so that a command can `return usageError(...)`.
 int usageError(const Context& ctx, const Command& command, const std::string& message);
+
+// A command's arguments, split into the flags it knows that were given and its other arguments,
+// the operands, in their order.
+struct SplitArgs {
+  std::vector<std::string> flags;
+  std::vector<std::string> operands;
+
+  bool has(std::string_view flag) const;
+};
+
+// Splits `args` by the flags of `command` in `known`. An argument that starts with "--" and is
+// none of them is a usage error: reported as usageError reports it, and nullopt.
+std::optional<SplitArgs> splitArgs(const Context& ctx, const Command& command, const Args& args,
+                                   std::initializer_list<std::string_view> known);
+
+// The usage error for operands that a command does not take; kSuccess when there are none.
+int noOperands(const Context& ctx, const Command& command, const SplitArgs& split);
 
 // The commands, one per file.
 const Command& checkCommand();

@@ -17,16 +17,10 @@ std::optional<double> parseDistance(const std::string& text) {
 }
 
 int runNear(Context& ctx, const Args& args) {
-  std::vector<std::string> numbers;
-  bool countOnly = false;
-  for (const std::string& arg : args) {
-    if (arg == "--count")
-      countOnly = true;
-    else if (arg.starts_with("--"))
-      return usageError(ctx, nearCommand(), "unknown option '" + arg + "'");
-    else
-      numbers.push_back(arg);
-  }
+  const std::optional<SplitArgs> split = splitArgs(ctx, nearCommand(), args, {"--count"});
+  if (!split) return kUnusable;
+  const std::vector<std::string>& numbers = split->operands;
+  const bool countOnly = split->has("--count");
   if (numbers.size() != 1) return usageError(ctx, nearCommand(), "expected one distance EPS");
   std::optional<double> eps = parseDistance(numbers[0]);
   if (!eps) return usageError(ctx, nearCommand(), "EPS must be a number of at least 0, not '" + numbers[0] + "'");

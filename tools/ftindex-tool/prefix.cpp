@@ -7,9 +7,11 @@ namespace ftindex::tool {
 namespace {
 
 int runPrefix(Context& ctx, const Args& args) {
-  if (args.size() != 1) return usageError(ctx, prefixCommand(), "expected one prefix");
+  const std::optional<SplitArgs> split = splitArgs(ctx, prefixCommand(), args, {});
+  if (!split) return kUnusable;
+  if (split->operands.size() != 1) return usageError(ctx, prefixCommand(), "expected one prefix");
   ctx.db.out = ctx.err;  // a refused prefix is reported there
-  bool usable = prefix(ctx.db, args[0], [&](const KeyRecord& entry) {
+  bool usable = prefix(ctx.db, split->operands[0], [&](const KeyRecord& entry) {
     std::fprintf(ctx.out, "%s:%d\n", entry.StoredKey.c_str(), readPostingCount(ctx.db, entry.Posting));
   });
   return usable ? kSuccess : kUnusable;

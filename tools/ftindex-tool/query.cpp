@@ -22,22 +22,13 @@ void printText(Context& ctx, TEXTPTR doc) {
 }
 
 int runQuery(Context& ctx, const Args& args) {
-  std::vector<std::string> words;
-  bool any = false;
-  bool text = false;
-  for (const std::string& arg : args) {
-    if (arg == "--any")
-      any = true;
-    else if (arg == "--text")
-      text = true;
-    else if (arg.starts_with("--"))
-      return usageError(ctx, queryCommand(), "unknown option '" + arg + "'");
-    else
-      words.push_back(arg);
-  }
-  if (words.empty()) return usageError(ctx, queryCommand(), "expected at least one word");
+  const std::optional<SplitArgs> split = splitArgs(ctx, queryCommand(), args, {"--any", "--text"});
+  if (!split) return kUnusable;
+  if (split->operands.empty()) return usageError(ctx, queryCommand(), "expected at least one word");
   ctx.db.out = ctx.err;  // refused words are reported there
-  for (TEXTPTR doc : query(ctx.db, words, any)) text ? printText(ctx, doc) : printFirstLine(ctx, doc);
+  const bool text = split->has("--text");
+  for (TEXTPTR doc : query(ctx.db, split->operands, split->has("--any")))
+    text ? printText(ctx, doc) : printFirstLine(ctx, doc);
   return kSuccess;
 }
 

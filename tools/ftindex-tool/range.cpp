@@ -7,16 +7,10 @@ namespace ftindex::tool {
 namespace {
 
 int runRange(Context& ctx, const Args& args) {
-  std::vector<std::string> bounds;
-  bool countOnly = false;
-  for (const std::string& arg : args) {
-    if (arg == "--count")
-      countOnly = true;
-    else if (arg.starts_with("--"))
-      return usageError(ctx, rangeCommand(), "unknown option '" + arg + "'");
-    else
-      bounds.push_back(arg);
-  }
+  const std::optional<SplitArgs> split = splitArgs(ctx, rangeCommand(), args, {"--count"});
+  if (!split) return kUnusable;
+  const std::vector<std::string>& bounds = split->operands;
+  const bool countOnly = split->has("--count");
   if (bounds.size() != 2) return usageError(ctx, rangeCommand(), "expected two words, LOW and HIGH");
   ctx.db.out = ctx.err;  // a refused bound is reported there
   long count = 0;

@@ -11,7 +11,9 @@ namespace ftindex::tool {
 namespace {
 
 int runRebuild(Context& ctx, const Args& args) {
-  if (!args.empty()) return usageError(ctx, rebuildCommand(), "unknown argument '" + args[0] + "'");
+  const std::optional<SplitArgs> split = splitArgs(ctx, rebuildCommand(), args, {});
+  if (!split) return kUnusable;
+  if (int status = noOperands(ctx, rebuildCommand(), *split); status != kSuccess) return status;
   std::optional<ProgressLine> line;
   std::function<void(const RebuildProgress&)> progress;
   if (::isatty(::fileno(ctx.err))) {

@@ -6,13 +6,11 @@ namespace ftindex::tool {
 namespace {
 
 int runStats(Context& ctx, const Args& args) {
-  bool json = false;
-  for (const std::string& arg : args) {
-    if (arg != "--json") return usageError(ctx, statsCommand(), "unknown argument '" + arg + "'");
-    json = true;
-  }
+  const std::optional<SplitArgs> split = splitArgs(ctx, statsCommand(), args, {"--json"});
+  if (!split) return kUnusable;
+  if (int status = noOperands(ctx, statsCommand(), *split); status != kSuccess) return status;
   DatabaseStats stats = collectStats(ctx.db);
-  if (json)
+  if (split->has("--json"))
     printStatsJson(ctx.out, stats);
   else
     printStats(ctx.out, stats);
