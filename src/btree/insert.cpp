@@ -47,6 +47,23 @@ std::optional<upKey> flushOrSplit(Database& db, PageHdr&& page) {
   return std::nullopt;
 }
 
+// Enters `Key`, which leaf `page` lacks, at `InsertionPosition`, with a new list holding the
+// document; refused, with nothing written, when no page could hold it.
+std::optional<upKey> insertNewKey(Database& db, PageHdr&& page, int InsertionPosition, std::string_view Key,
+                                  TEXTPTR TextOffset) {
+  page.KeyList.insert(page.KeyList.begin() + InsertionPosition, KeyRecord{0, std::string(Key), 0});
+  fillIn(page);
+  // Refuse before anything is written: no posting block and no page for a key that can't be kept.
+  if (!fitsOrSplits(db, page)) {
+    refuseKey(db, "key does not fit in a page", Key);
+    return std::nullopt;
+  }
+  std::optional<POSTINGSPTR> PostOffset = CreatePosting(db, TextOffset);
+  if (!PostOffset) return std::nullopt;
+  page.KeyList[InsertionPosition].Posting = *PostOffset;
+  return flushOrSplit(db, std::move(page));
+}
+
 }  // namespace
 
 bool keyTooLong(const Database& db, std::string_view Key) {
@@ -82,7 +99,7 @@ std::optional<upKey> PropagatedInsertion(Database& db, PAGENO PageNo, std::strin
   if (Found)
     appendToListOf(db, leaf.page, position - 1, TextOffset);
   else
-    split = InsertKeyInLeaf(db, PageHdr(leaf.page), Key, TextOffset);
+    split = insertNewKey(db, PageHdr(leaf.page), position, Key, TextOffset);
   for (; split && !path.empty(); path.pop_back())
     split = InsertKeyInNonLeaf(db, FetchPage(db, path.back()), std::move(split));
   return split;
@@ -96,17 +113,7 @@ std::optional<upKey> InsertKeyInLeaf(Database& db, PageHdr&& page, std::string_v
     appendToListOf(db, page, InsertionPosition - 1, TextOffset);
     return std::nullopt;
   }
-  page.KeyList.insert(page.KeyList.begin() + InsertionPosition, KeyRecord{0, std::string(Key), 0});
-  fillIn(page);
-  // Refuse before anything is written: no posting block and no page for a key that can't be kept.
-  if (!fitsOrSplits(db, page)) {
-    refuseKey(db, "key does not fit in a page", Key);
-    return std::nullopt;
-  }
-  std::optional<POSTINGSPTR> PostOffset = CreatePosting(db, TextOffset);
-  if (!PostOffset) return std::nullopt;
-  page.KeyList[InsertionPosition].Posting = *PostOffset;
-  return flushOrSplit(db, std::move(page));
+  return insertNewKey(db, std::move(page), InsertionPosition, Key, TextOffset);
 }
 
 std::optional<upKey> InsertKeyInNonLeaf(Database& db, PageHdr&& page, std::optional<upKey> MiddleKey) {
