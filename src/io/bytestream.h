@@ -49,7 +49,8 @@ class ByteStream {
   void appendWhile(std::string& out, Pred take) {
     do {
       size_t at = pos_;
-      while (at < end_ && take(data_[at])) out.push_back(static_cast<char>(data_[at++]));
+      while (at < end_ && take(data_[at])) ++at;
+      out.append(reinterpret_cast<const char*>(data_) + pos_, at - pos_);
       pos_ = at;
     } while (pos_ == end_ && refill());
   }

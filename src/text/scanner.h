@@ -12,7 +12,8 @@
 
 namespace ftindex {
 
-inline bool isletter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// A-Z and a-z only, whatever the locale: bit 5 folds A-Z onto a-z and no other byte into them.
+inline bool isletter(int c) { return static_cast<unsigned>((c | 0x20) - 'a') < 26; }
 
 inline constexpr int GOT_WORD = 1;
 inline constexpr int GOT_TAG = 22;
