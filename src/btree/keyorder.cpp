@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace ftindex {
 namespace {
@@ -17,12 +18,20 @@ constexpr std::array<double, kWeightedBytes + 1> kByteWeights = [] {
   return weights;  // weights[kWeightedBytes] stays 0
 }();
 
+// The sums of the first seven bytes need at most 50 bits, so they are exact in a double: no step
+// can have rounded yet, and they may be added up as an integer.
+constexpr size_t kExactBytes = 7;
+
 }  // namespace
 
 double str2dbl(std::string_view str) {
-  double value = 0.0;
-  // Each step rounds once, at the addition, which is what makes the value reproducible bit for bit.
-  for (size_t k = 0; k < str.size(); ++k)
+  const size_t exact = std::min(str.size(), kExactBytes);
+  int64_t scaled = 0;  // the sum so far, times 128^(exact - 1)
+  for (size_t k = 0; k < exact; ++k) scaled = scaled * 128 + static_cast<signed char>(str[k]);
+  double value = exact == 0 ? 0.0 : static_cast<double>(scaled) * kByteWeights[exact - 1];
+  // From here each step rounds once, at the addition, which is what makes the value reproducible
+  // bit for bit.
+  for (size_t k = exact; k < str.size(); ++k)
     value = value + static_cast<signed char>(str[k]) * kByteWeights[std::min(k, kWeightedBytes)];
   return value;
 }
