@@ -68,9 +68,10 @@ void fillIn(PageHdr& page);
 // computes it, to be at most pageSize.
 void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize);
 
-// Reads a page from `len` bytes at `buf`. False when the page is damaged: a field or an entry
-// runs past `len`, or a count or key length is negative. A type byte other than 'L' or 'N' gives
-// a page with only PgTypeID and PgNum set; its users reject it.
+// Reads a page from `len` bytes at `buf` into `page`, every field of which it sets, using again
+// the memory of the entries `page` held before. False when the page is damaged: a field or an
+// entry runs past `len`, or a count or key length is negative. A type byte other than 'L' or 'N'
+// gives a page with only PgTypeID and PgNum set; its users reject it.
 bool decodePage(const unsigned char* buf, size_t len, PageHdr& page);
 
 }  // namespace ftindex

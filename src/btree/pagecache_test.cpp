@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "btree/insert.h"
+#include "btree/keyorder.h"
 #include "btree/pagefile.h"
 #include "btree/search.h"
 #include "common/commandscope.h"
@@ -48,6 +50,56 @@ TEST(AsStored, HoldsWhatReadingTheWrittenPageGives) {
     const std::string expected = everyField(writtenAndRead(page));
     EXPECT_EQ(everyField(asStored(std::move(page))), expected);
   }
+}
+
+// A leaf of `n` whose entries take about 20 KB, so that a hundred of them fill the cache.
+PageHdr largeLeaf(PAGENO n) {
+  std::vector<KeyRecord> entries;
+  for (int k = 0; k < 64; ++k) entries.push_back(entry(std::string(300, static_cast<char>('a' + k % 26)), n));
+  return leafPage(n, std::move(entries));
+}
+
+TEST(PageCacheMemory, APagePastTheBudgetStartsAfreshWithItselfAlone) {
+  PageCache cache;
+  PAGENO n = 1;
+  for (; cache.find(1) != nullptr || n == 1; ++n) {
+    ASSERT_LT(n, 1000) << "the budget never ran out";
+    EXPECT_EQ(describe(cache.keep(largeLeaf(n)).page), describe(largeLeaf(n)));
+  }
+  const PAGENO last = n - 1;  // the page whose keeping dropped the others
+  ASSERT_NE(cache.find(last), nullptr);
+  EXPECT_EQ(describe(cache.find(last)->page), describe(largeLeaf(last)));
+  for (PAGENO k = 1; k < last; ++k) EXPECT_EQ(cache.find(k), nullptr) << k;
+  cache.keep(largeLeaf(1));
+  EXPECT_NE(cache.find(1), nullptr);
+  EXPECT_NE(cache.find(last), nullptr) << "the fresh start keeps what comes after it";
+}
+
+TEST(PageCacheMemory, ClearDropsEveryPageAndTheMemoryServesTheNextPages) {
+  PageCache cache;
+  for (PAGENO n = 1; n <= 300; ++n) cache.keep(leafPage(n, {entry("cat", n), entry("dog", n + 1)}));
+  cache.clear();
+  for (PAGENO n = 1; n <= 300; ++n) ASSERT_EQ(cache.find(n), nullptr) << n;
+  // Filled into records that held other pages, every field is the new page's.
+  for (PAGENO n = 300; n >= 1; --n) {
+    const PageHdr page = n % 2 ? nonLeafPage(n, {child(n + 1, "eel")}, n + 2) : leafPage(n, {entry("fox", n)});
+    const CachedPage& kept = cache.keepFilled(n, [&](PageHdr& into) {
+      std::vector<unsigned char> buf(256);
+      encodePage(page, buf.data(), buf.size());
+      ASSERT_TRUE(decodePage(buf.data(), buf.size(), into));
+    });
+    EXPECT_EQ(everyField(kept.page), everyField(writtenAndRead(page))) << n;
+    EXPECT_EQ(kept.keyValue(0), str2dbl(page.KeyList[0].StoredKey));
+  }
+}
+
+TEST(PageCacheMemory, AFillThatFailsKeepsNothingUnderItsNumber) {
+  PageCache cache;
+  cache.keep(leafPage(7, {entry("cat", 1)}));
+  EXPECT_THROW(cache.keepFilled(7, [](PageHdr&) { throw std::runtime_error("damaged"); }), std::runtime_error);
+  EXPECT_EQ(cache.find(7), nullptr);
+  cache.forget(7);
+  EXPECT_EQ(describe(cache.keep(leafPage(7, {entry("dog", 2)})).page), describe(leafPage(7, {entry("dog", 2)})));
 }
 
 // A tree of more than one level at page size 64, so that a descent reads several pages.

@@ -65,11 +65,23 @@ class PageReader {
   size_t pos_ = 0;
 };
 
+// Sets every field of `page` as a new record has it, keeping the memory of its entries.
+void reset(PageHdr& page) {
+  const PageHdr fresh;
+  page.PgTypeID = fresh.PgTypeID;
+  page.PgNum = fresh.PgNum;
+  page.PgNumOfNxtLfPg = fresh.PgNumOfNxtLfPg;
+  page.NumBytes = fresh.NumBytes;
+  page.NumKeys = fresh.NumKeys;
+  page.KeyList.clear();
+  page.PtrToFinalRtgPg = fresh.PtrToFinalRtgPg;
+}
+
 }  // namespace
 
 bool decodePage(const unsigned char* buf, size_t len, PageHdr& page) {
+  reset(page);
   if (len < 1) return false;
-  page = PageHdr{};
   page.PgTypeID = static_cast<char>(buf[0]);
   PageReader in(buf + 1, len - 1);
   if (!in.word(page.PgNum)) return false;
@@ -84,6 +96,8 @@ bool decodePage(const unsigned char* buf, size_t len, PageHdr& page) {
   page.KeyList.resize(page.NumKeys);
   for (KeyRecord& entry : page.KeyList) {
     int32_t keyLen;
+    entry.PgNum = KeyRecord{}.PgNum;  // the field its kind does not store, as a new record has it
+    entry.Posting = KeyRecord{}.Posting;
     if (!page.isLeaf() && !in.word(entry.PgNum)) return false;
     if (!in.word(keyLen) || !in.bytes(entry.StoredKey, keyLen)) return false;
     if (page.isLeaf() && !in.word(entry.Posting)) return false;

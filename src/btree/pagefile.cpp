@@ -28,6 +28,12 @@ PAGENO getNewPageNum(const Database& db) {
 PageHdr FetchPage(Database& db, PAGENO Page) {
   if (PageCache* cache = commandPages(db))
     if (const CachedPage* kept = cache->find(Page)) return kept->page;
+  PageHdr page;
+  FetchPageInto(db, Page, page);
+  return page;
+}
+
+void FetchPageInto(Database& db, PAGENO Page, PageHdr& page) {
   PAGENO numPages = FindNumPagesInTree(db);
   if (Page <= 0 || Page > numPages) {
     std::fprintf(db.out, "FetchPage: Pagenum %d out of range (%d,%d)\n", Page, 1, numPages);
@@ -36,9 +42,7 @@ PageHdr FetchPage(Database& db, PAGENO Page) {
   ++db.pagesFetched;
   unsigned char* buf = pageBuffer(db);
   size_t got = db.fpbtree.readAt(pageOffset(db, Page), buf, db.PAGESIZE);
-  PageHdr page;
   if (!decodePage(buf, got, page) || page.PgNum != Page) die(-1, "FetchPage: corrupted Page %d\n", Page);
-  return page;
 }
 
 void FlushPage(Database& db, PageHdr&& page) {

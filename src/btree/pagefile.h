@@ -24,6 +24,10 @@ inline int64_t pageOffset(const Database& db, PAGENO page) {
 // db.pagesFetched.
 PageHdr FetchPage(Database& db, PAGENO Page);
 
+// FetchPage from the file itself, into `into`, whose fields it all sets and whose memory for
+// entries it uses again.
+void FetchPageInto(Database& db, PAGENO Page, PageHdr& into);
+
 // Writes `page` at its own PgNum (after fillIn), and keeps it in the command's page cache. A page
 // larger than PAGESIZE ends the run with status -2 and writes nothing.
 void FlushPage(Database& db, PageHdr&& page);

@@ -59,9 +59,9 @@ int findKeyValue(const PageHdr& page, double keyValue, int* Found) {
 }
 
 PAGENO childOfKeyValue(const CachedPage& page, double keyValue) {
-  const std::vector<double>& values = page.values();
-  for (size_t k = 0; k < values.size(); ++k)
-    if (!(keyValue > values[k])) return page.page.KeyList[k].PgNum;
+  const std::vector<KeyRecord>& entries = page.page.KeyList;
+  for (size_t k = 0; k < entries.size(); ++k)
+    if (!(keyValue > page.keyValue(k))) return entries[k].PgNum;
   return page.page.PtrToFinalRtgPg;
 }
 

@@ -11,7 +11,7 @@ void rememberSizes(Database& db, bool on) {
 
 // Drops everything the command kept.
 void forget(Database& db) {
-  db.cache.pages.reset();
+  if (db.cache.pages) clearPages(*db.cache.pages);
   db.cache.postingsHeaderKnown.reset();
   rememberSizes(db, false);
 }

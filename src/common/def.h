@@ -48,12 +48,13 @@ class PageCache;  // btree/pagecache.h
 struct PageCacheDeleter {
   void operator()(PageCache* cache) const;
 };
+void clearPages(PageCache& cache);  // drops every page it holds, keeping its memory
 
 // What the command under way has read or written and may use again (see CommandScope); empty
 // between commands.
 struct CommandCache {
   int scopes = 0;  // CommandScopes open: while positive a command is under way
-  std::unique_ptr<PageCache, PageCacheDeleter> pages;
+  std::unique_ptr<PageCache, PageCacheDeleter> pages;  // empty, but for its memory, between commands
   std::array<int32_t, NUMCLASSES> postingsHeader{};  // free-list heads of POSTINGSFILE...
   std::bitset<NUMCLASSES> postingsHeaderKnown;       // ...where known
 };
