@@ -2,7 +2,8 @@
 //
 // The input is a whole B-TREE_FILE; its last byte picks the page size (17 to 272), so that pages
 // straddle the input in every way. Properties: nothing reads past a page; a page that decodes
-// encodes back to a page that decodes to the same fields and entries.
+// encodes back to a page that decodes to the same fields and entries; decoding into a record
+// that held the page before gives every field as decoding into a new one does.
 #include <vector>
 
 #include "btree/page.h"
@@ -36,6 +37,28 @@ void roundTrip(const unsigned char* bytes, size_t len) {
   fuzzing::require(again.NumBytes == page.NumBytes && again.NumKeys == page.NumKeys, "counts survive encoding");
 }
 
+// Every field, those a page's kind does not store included.
+bool sameEveryField(const PageHdr& a, const PageHdr& b) {
+  if (a.PgTypeID != b.PgTypeID || a.PgNum != b.PgNum || a.PgNumOfNxtLfPg != b.PgNumOfNxtLfPg ||
+      a.NumBytes != b.NumBytes || a.NumKeys != b.NumKeys || a.PtrToFinalRtgPg != b.PtrToFinalRtgPg ||
+      a.KeyList.size() != b.KeyList.size())
+    return false;
+  for (size_t k = 0; k < a.KeyList.size(); ++k) {
+    const KeyRecord &x = a.KeyList[k], &y = b.KeyList[k];
+    if (x.StoredKey != y.StoredKey || x.Posting != y.Posting || x.PgNum != y.PgNum) return false;
+  }
+  return true;
+}
+
+// Decodes the page at `bytes` into `reused`, which holds the page decoded before, and into a new
+// record: the two agree.
+void decodeIntoUsed(const unsigned char* bytes, size_t len, PageHdr& reused) {
+  PageHdr fresh;
+  const bool decoded = decodePage(bytes, len, fresh);
+  fuzzing::require(decodePage(bytes, len, reused) == decoded, "a used record decodes as a new one");
+  if (decoded) fuzzing::require(sameEveryField(fresh, reused), "a used record keeps nothing of its last page");
+}
+
 }  // namespace
 }  // namespace ftindex
 
@@ -45,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int pageSize = PAGEHEADERSIZE + data[size - 1];
 
   // Exactly the bytes of each page, on the heap, so that the sanitizer sees any read past one.
+  PageHdr reused;
   for (size_t start = 0; start < size; start += pageSize) {
     std::vector<unsigned char> page(data + start, data + std::min<size_t>(size, start + pageSize));
     roundTrip(page.data(), page.size());
+    decodeIntoUsed(page.data(), page.size(), reused);
   }
 
   fuzzing::writeScratch(BTREEFILE, std::string_view(reinterpret_cast<const char*>(data), size));

@@ -75,14 +75,22 @@ TEST(PageCacheMemory, APagePastTheBudgetStartsAfreshWithItselfAlone) {
   EXPECT_NE(cache.find(last), nullptr) << "the fresh start keeps what comes after it";
 }
 
+// Page `n`: a leaf when n is odd, else a non-leaf, every stored field and key told by `salt`.
+PageHdr mixedPage(PAGENO n, int salt) {
+  const std::string key(1 + salt % 20, static_cast<char>('a' + salt % 26));
+  if (n % 2) return leafPage(n, {entry(key, n + salt), entry(key + "z", n + salt + 1)}, n + salt);
+  return nonLeafPage(n, {child(n + salt, key)}, n + salt + 1);
+}
+
 TEST(PageCacheMemory, ClearDropsEveryPageAndTheMemoryServesTheNextPages) {
   PageCache cache;
-  for (PAGENO n = 1; n <= 300; ++n) cache.keep(leafPage(n, {entry("cat", n), entry("dog", n + 1)}));
+  for (PAGENO n = 1; n <= 300; ++n) cache.keep(mixedPage(n, 1));
   cache.clear();
   for (PAGENO n = 1; n <= 300; ++n) ASSERT_EQ(cache.find(n), nullptr) << n;
-  // Filled into records that held other pages, every field is the new page's.
+  // In the reverse order, each page lands in a record that held a page of the other kind, and
+  // every field is the new page's.
   for (PAGENO n = 300; n >= 1; --n) {
-    const PageHdr page = n % 2 ? nonLeafPage(n, {child(n + 1, "eel")}, n + 2) : leafPage(n, {entry("fox", n)});
+    const PageHdr page = mixedPage(n, 7);
     const CachedPage& kept = cache.keepFilled(n, [&](PageHdr& into) {
       std::vector<unsigned char> buf(256);
       encodePage(page, buf.data(), buf.size());

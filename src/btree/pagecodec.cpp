@@ -65,7 +65,8 @@ class PageReader {
   size_t pos_ = 0;
 };
 
-// Sets every field of `page` as a new record has it, keeping the memory of its entries.
+// Sets every field of `page` as a new record has it; the entries go, but not the memory that held
+// them.
 void reset(PageHdr& page) {
   const PageHdr fresh;
   page.PgTypeID = fresh.PgTypeID;
@@ -96,8 +97,6 @@ bool decodePage(const unsigned char* buf, size_t len, PageHdr& page) {
   page.KeyList.resize(page.NumKeys);
   for (KeyRecord& entry : page.KeyList) {
     int32_t keyLen;
-    entry.PgNum = KeyRecord{}.PgNum;  // the field its kind does not store, as a new record has it
-    entry.Posting = KeyRecord{}.Posting;
     if (!page.isLeaf() && !in.word(entry.PgNum)) return false;
     if (!in.word(keyLen) || !in.bytes(entry.StoredKey, keyLen)) return false;
     if (page.isLeaf() && !in.word(entry.Posting)) return false;
