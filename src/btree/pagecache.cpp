@@ -105,7 +105,7 @@ const CachedPage& PageCache::admit(Slot& filled) {
 }
 
 PageCache::Slot& PageCache::startAfreshWith(Slot& filled) {
-  std::swap(slots_.front(), filled);
+  if (&filled != &slots_.front()) std::swap(slots_.front(), filled);
   clear();
   used_ = 1;
   index(0);

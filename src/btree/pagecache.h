@@ -7,8 +7,8 @@
 // Tuning::keepPages is on, and every page in it is dropped when the command ends. Its memory is
 // bounded: a page that would take it past kBudgetBytes makes it start afresh.
 //
-// The memory itself outlives the command, empty, so that the next command fills it again without
-// allocating: a page is decoded into the entries an earlier one left behind.
+// The memory itself outlives the command, every page in it dropped, so that the next command
+// fills it again without allocating: a page is decoded into the entries an earlier one left.
 #pragma once
 
 #include <cstddef>

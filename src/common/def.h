@@ -54,7 +54,7 @@ void clearPages(PageCache& cache);  // drops every page it holds, keeping its me
 // between commands.
 struct CommandCache {
   int scopes = 0;  // CommandScopes open: while positive a command is under way
-  std::unique_ptr<PageCache, PageCacheDeleter> pages;  // empty, but for its memory, between commands
+  std::unique_ptr<PageCache, PageCacheDeleter> pages;  // between commands: memory, no pages
   std::array<int32_t, NUMCLASSES> postingsHeader{};  // free-list heads of POSTINGSFILE...
   std::bitset<NUMCLASSES> postingsHeaderKnown;       // ...where known
 };
