@@ -2,13 +2,9 @@
 // and lower-casing that follow it.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "io/bytestream.h"
-#include "io/file.h"
 #include "micro/words.h"
 #include "text/comwords.h"
 #include "text/scanner.h"
@@ -16,32 +12,12 @@
 namespace ftindex::bench {
 namespace {
 
-// A temporary file holding `text`, removed at the end.
-class TextFile {
- public:
-  explicit TextFile(const std::string& text) {
-    char name[] = "/tmp/ftindex-bench-XXXXXX";
-    int fd = ::mkstemp(name);
-    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    ::close(fd);
-    path_ = name;
-    file_ = std::move(*io::File::open(path_, io::File::Mode::ReadOnly));
-  }
-  ~TextFile() { ::unlink(path_.c_str()); }
-  const io::File& file() const { return file_; }
-
- private:
-  std::string path_;
-  io::File file_;
-};
-
 void BM_getword(benchmark::State& state) {
   const std::string text = makeText(4 << 20, makeWords(20000));
-  const TextFile doc(text);
   std::string word;
   size_t words = 0;
   for (auto _ : state) {
-    io::ByteStream in(doc.file(), 0);
+    io::ByteStream in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     while (getword(in, word) != END_OF_TEXT) ++words;
   }
   state.SetBytesProcessed(state.iterations() * text.size());

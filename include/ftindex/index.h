@@ -14,8 +14,12 @@
 // A database is a directory with four files: "parms" (the page size and the growth factor of
 // posting blocks, e.g. "256 1.5"), B-TREE_FILE, POSTINGSFILE and TEXTFILE, the same files the
 // ftindex console and ftindex-tool work on. Keys are words of letters, lower-cased; common English
-// words are not indexed; only about the first eight letters of a word tell keys apart. There is
-// no locking: one Index (or console) at a time per directory.
+// words are not indexed; only about the first eight letters of a word tell keys apart.
+//
+// An Index owns its database for as long as it lives: it holds an exclusive lock on the directory
+// (flock), so that no console, ftindex-tool or other Index can open the database meanwhile, and
+// it reads and changes the files through memory mappings. One Index per database at a time;
+// an Index is used from one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +40,8 @@ class Error : public std::runtime_error {
 class Index {
  public:
   // Opens the database in `dir`, which must hold "parms", creating any of the other three files
-  // that is missing, empty, as the console does.
+  // that is missing, empty, as the console does. A database that another program or Index has
+  // open is refused: the Error says that the directory is in use by another process.
   explicit Index(const std::string& dir);
   ~Index();
   Index(Index&&) noexcept;

@@ -8,11 +8,11 @@
 #include "btree/search.h"
 #include "common/fatal.h"
 #include "index/index.h"
-#include "io/bytestream.h"
 #include "maintain/check.h"
 #include "maintain/rebuild.h"
 #include "postings/postinglist.h"
 #include "shell/database.h"
+#include "text/textfile.h"
 
 namespace ftindex {
 
@@ -100,11 +100,10 @@ std::vector<int64_t> Index::search(const std::string& word) {
 
 std::string Index::document(int64_t offset) {
   return guarded([&] {
-    io::ByteStream in(impl_->db.fptext, offset);
-    if (in.get() != TAG) throw Error(format("no document starts at offset %lld", static_cast<long long>(offset)));
-    std::string text;
-    for (int c; (c = in.get()) != -1 && c != TAG;) text += static_cast<char>(c);
-    return text;
+    std::optional<std::string_view> text =
+        offset >= 0 && offset <= INT32_MAX ? documentText(impl_->db, static_cast<TEXTPTR>(offset)) : std::nullopt;
+    if (!text) throw Error(format("no document starts at offset %lld", static_cast<long long>(offset)));
+    return std::string(*text);
   });
 }
 

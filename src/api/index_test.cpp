@@ -48,5 +48,20 @@ TEST(PublicIndex, ReportsWhatItCannotDoAsErrors) {
   EXPECT_THROW(index.document(-1), Error);
 }
 
+TEST(PublicIndex, OwnsItsDatabaseUntilItIsDestroyed) {
+  TempDir dir;
+  dir.write("parms", "256 1.5\n");
+  {
+    Index first(dir.path());
+    try {
+      Index second(dir.path());
+      ADD_FAILURE() << "a second Index opened the database";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(" is in use by another process"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(Index{dir.path()});
+}
+
 }  // namespace
 }  // namespace ftindex

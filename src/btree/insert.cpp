@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "btree/keyorder.h"
-#include "btree/pagecache.h"
 #include "btree/pagefile.h"
 #include "btree/search.h"
 #include "btree/split.h"
@@ -29,12 +28,13 @@ bool fitsOrSplits(const Database& db, const PageHdr& page) {
   return page.NumBytes <= db.PAGESIZE || chooseSplit(page.isLeaf(), entrySizes(page), db.PAGESIZE);
 }
 
-// Appends the document to the list of entry `index` of `leaf`. The leaf is written again, from a
-// copy, only when the list moved to another block; otherwise it is left as it is.
-void appendToListOf(Database& db, const PageHdr& leaf, int index, TEXTPTR TextOffset) {
-  POSTINGSPTR posting = leaf.KeyList[index].Posting;
-  if (!UpdatePostingsFile(db, &posting, TextOffset) || posting == leaf.KeyList[index].Posting) return;
-  PageHdr page = leaf;
+// Appends the document to the list of entry `index` of leaf `leaf`, whose posting offset is
+// `posting`. The leaf is written again only when the list moved to another block; otherwise it
+// is left as it is.
+void appendToListOf(Database& db, PAGENO leaf, int index, POSTINGSPTR posting, TEXTPTR TextOffset) {
+  const POSTINGSPTR old = posting;
+  if (!UpdatePostingsFile(db, &posting, TextOffset) || posting == old) return;
+  PageHdr page = FetchPage(db, leaf);
   page.KeyList[index].Posting = posting;
   FlushPage(db, std::move(page));
 }
@@ -90,16 +90,12 @@ std::optional<upKey> PropagatedInsertion(Database& db, PAGENO PageNo, std::strin
   // posting file, the pages of the path below it and new pages at the end of the file.
   std::vector<PAGENO> path;
   path.reserve(16);  // deeper than any tree of pages of a usual size
-  CachedPage scratch;
-  const double keyValue = str2dbl(Key);
-  const CachedPage& leaf = descendToLeaf(db, PageNo, keyValue, "Prop-Insertion", scratch, &path);
-  int Found;
-  int position = findKeyValue(leaf.page, keyValue, &Found);
+  const LeafPlace place = findLeafPlace(db, PageNo, str2dbl(Key), "Prop-Insertion", &path);
   std::optional<upKey> split;
-  if (Found)
-    appendToListOf(db, leaf.page, position - 1, TextOffset);
+  if (place.found)
+    appendToListOf(db, place.leaf, place.position - 1, place.posting, TextOffset);
   else
-    split = insertNewKey(db, PageHdr(leaf.page), position, Key, TextOffset);
+    split = insertNewKey(db, FetchPage(db, place.leaf), place.position, Key, TextOffset);
   for (; split && !path.empty(); path.pop_back())
     split = InsertKeyInNonLeaf(db, FetchPage(db, path.back()), std::move(split));
   return split;
@@ -110,7 +106,7 @@ std::optional<upKey> InsertKeyInLeaf(Database& db, PageHdr&& page, std::string_v
   int Found;
   int InsertionPosition = FindInsertionPosition(page.KeyList, Key, &Found);
   if (Found) {
-    appendToListOf(db, page, InsertionPosition - 1, TextOffset);
+    appendToListOf(db, page.PgNum, InsertionPosition - 1, page.KeyList[InsertionPosition - 1].Posting, TextOffset);
     return std::nullopt;
   }
   return insertNewKey(db, std::move(page), InsertionPosition, Key, TextOffset);

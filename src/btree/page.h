@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/def.h"
@@ -73,5 +74,50 @@ void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize);
 // entry runs past `len`, or a count or key length is negative. A type byte other than 'L' or 'N'
 // gives a page with only PgTypeID and PgNum set; its users reject it.
 bool decodePage(const unsigned char* buf, size_t len, PageHdr& page);
+
+// A stored page read where it lies, without a copy: its header, then its entries one at a time,
+// never past its end. It accepts and refuses exactly the pages that decodePage does.
+class PageReader {
+ public:
+  // One entry, pointing into the page's bytes. Fields that the page's kind does not store are 0.
+  struct Entry {
+    PAGENO PgNum = 0;
+    std::string_view StoredKey;
+    POSTINGSPTR Posting = 0;
+  };
+
+  // Reads the header of the `len` bytes at `buf`.
+  PageReader(const unsigned char* buf, size_t len);
+
+  // False when the header is damaged; for a type byte other than 'L' or 'N' only PgTypeID and
+  // PgNum are read, and the page has no entries to read.
+  bool headerOk() const { return headerOk_; }
+  char PgTypeID() const { return type_; }
+  PAGENO PgNum() const { return pgNum_; }
+  PAGENO PgNumOfNxtLfPg() const { return next_; }
+  NUMBYTES NumBytes() const { return numBytes_; }
+  NUMKEYS NumKeys() const { return numKeys_; }
+  PAGENO PtrToFinalRtgPg() const { return finalPtr_; }
+  bool isLeaf() const { return type_ == LEAF; }
+  bool isNonLeaf() const { return type_ == NONLEAF; }
+
+  // Reads the next of the NumKeys entries into `entry`; false when the entry runs past the end of
+  // the page. Requires headerOk() and fewer entries read than NumKeys.
+  bool next(Entry& entry);
+
+ private:
+  bool word(int32_t& v);
+
+  const unsigned char* buf_;
+  size_t len_;
+  size_t pos_ = 0;
+  bool headerOk_ = false;
+  char type_ = 0;
+  PAGENO pgNum_ = 0;
+  PAGENO next_ = NONEXTLEAF;
+  NUMBYTES numBytes_ = PAGEHEADERSIZE;
+  NUMKEYS numKeys_ = 0;
+  PAGENO finalPtr_ = 0;
+};
 
 }  // namespace ftindex

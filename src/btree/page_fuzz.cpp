@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Database db;
   db.PAGESIZE = pageSize;
   db.out = fuzzing::discard();
-  db.fpbtree = *io::File::open(fuzzing::scratchPath(BTREEFILE), io::File::Mode::ReadOnly);
+  db.fpbtree = io::MappedFile(*io::File::open(fuzzing::scratchPath(BTREEFILE), io::File::Mode::ReadOnly),
+                              io::MappedFile::Access::Read);
   const PAGENO pages = FindNumPagesInTree(db);
   for (PAGENO i = 0; i <= pages + 1; ++i) {
     printPage(db, i, db.fpbtree);

@@ -39,31 +39,38 @@ void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize) {
   std::memset(p, PAGEFILL, pageSize - (p - buf));
 }
 
+PageReader::PageReader(const unsigned char* buf, size_t len) : buf_(buf), len_(len) {
+  if (len_ < 1) return;
+  type_ = static_cast<char>(buf_[0]);
+  pos_ = 1;
+  if (!word(pgNum_)) return;
+  if (!isLeaf() && !isNonLeaf()) {
+    headerOk_ = true;
+    return;
+  }
+  const bool read = isLeaf() ? word(next_) && word(numBytes_) && word(numKeys_)
+                             : word(numBytes_) && word(numKeys_) && word(finalPtr_);
+  // Each entry takes at least KEYOVERHEAD bytes, which bounds NumKeys by the page size.
+  headerOk_ = read && numKeys_ >= 0 && static_cast<size_t>(numKeys_) <= len_ / KEYOVERHEAD;
+}
+
+bool PageReader::word(int32_t& v) {
+  if (len_ - pos_ < 4) return false;
+  v = io::get32(buf_ + pos_);
+  pos_ += 4;
+  return true;
+}
+
+bool PageReader::next(Entry& entry) {
+  int32_t keyLen;
+  if (isNonLeaf() && !word(entry.PgNum)) return false;
+  if (!word(keyLen) || keyLen < 0 || len_ - pos_ < static_cast<size_t>(keyLen)) return false;
+  entry.StoredKey = std::string_view(reinterpret_cast<const char*>(buf_ + pos_), keyLen);
+  pos_ += keyLen;
+  return !isLeaf() || word(entry.Posting);
+}
+
 namespace {
-
-// Reads fields from a page buffer and never past its end.
-class PageReader {
- public:
-  PageReader(const unsigned char* buf, size_t len) : buf_(buf), len_(len) {}
-
-  bool word(int32_t& v) {
-    if (len_ - pos_ < 4) return false;
-    v = io::get32(buf_ + pos_);
-    pos_ += 4;
-    return true;
-  }
-  bool bytes(std::string& s, int32_t n) {
-    if (n < 0 || len_ - pos_ < static_cast<size_t>(n)) return false;
-    s.assign(reinterpret_cast<const char*>(buf_ + pos_), n);
-    pos_ += n;
-    return true;
-  }
-
- private:
-  const unsigned char* buf_;
-  size_t len_;
-  size_t pos_ = 0;
-};
 
 // Sets every field of `page` as a new record has it; the entries go, but not the memory that held
 // them.
@@ -83,23 +90,23 @@ void reset(PageHdr& page) {
 bool decodePage(const unsigned char* buf, size_t len, PageHdr& page) {
   reset(page);
   if (len < 1) return false;
-  page.PgTypeID = static_cast<char>(buf[0]);
-  PageReader in(buf + 1, len - 1);
-  if (!in.word(page.PgNum)) return false;
-  if (!page.isLeaf() && !page.isNonLeaf()) return true;
-  bool ok = page.isLeaf() ? in.word(page.PgNumOfNxtLfPg) && in.word(page.NumBytes) &&
-                                in.word(page.NumKeys)
-                          : in.word(page.NumBytes) && in.word(page.NumKeys) &&
-                                in.word(page.PtrToFinalRtgPg);
-  if (!ok || page.NumKeys < 0) return false;
-  // Each entry takes at least KEYOVERHEAD bytes, which bounds the reservation by the page size.
-  if (static_cast<size_t>(page.NumKeys) > len / KEYOVERHEAD) return false;
+  // The fields read so far are set even when the page is damaged: a report names them.
+  PageReader in(buf, len);
+  page.PgTypeID = in.PgTypeID();
+  page.PgNum = in.PgNum();
+  page.PgNumOfNxtLfPg = in.PgNumOfNxtLfPg();
+  page.NumBytes = in.NumBytes();
+  page.NumKeys = in.NumKeys();
+  page.PtrToFinalRtgPg = in.PtrToFinalRtgPg();
+  if (!in.headerOk()) return false;
+  if (!in.isLeaf() && !in.isNonLeaf()) return true;
   page.KeyList.resize(page.NumKeys);
-  for (KeyRecord& entry : page.KeyList) {
-    int32_t keyLen;
-    if (!page.isLeaf() && !in.word(entry.PgNum)) return false;
-    if (!in.word(keyLen) || !in.bytes(entry.StoredKey, keyLen)) return false;
-    if (page.isLeaf() && !in.word(entry.Posting)) return false;
+  PageReader::Entry entry;
+  for (KeyRecord& record : page.KeyList) {
+    if (!in.next(entry)) return false;
+    record.PgNum = entry.PgNum;
+    record.StoredKey.assign(entry.StoredKey);
+    record.Posting = entry.Posting;
   }
   return true;
 }

@@ -2,59 +2,53 @@
 
 #include <algorithm>
 
-#include "btree/pagecache.h"
 #include "common/fatal.h"
 
 namespace ftindex {
-namespace {
-
-unsigned char* pageBuffer(Database& db) {
-  db.pageBuffer.resize(db.PAGESIZE);
-  return db.pageBuffer.data();
-}
-
-}  // namespace
 
 PAGENO FindNumPagesInTree(const Database& db) {
-  int64_t pages = io::ffsize(db.fpbtree) / db.PAGESIZE;
+  int64_t pages = db.fpbtree.size() / db.PAGESIZE;
   return static_cast<PAGENO>(std::min<int64_t>(pages, INT32_MAX));
 }
 
 PAGENO getNewPageNum(const Database& db) {
-  int64_t pages = io::ffsize(db.fpbtree) / db.PAGESIZE;
+  int64_t pages = db.fpbtree.size() / db.PAGESIZE;
   return static_cast<PAGENO>(std::min<int64_t>(pages + 1, INT32_MAX));
 }
 
-PageHdr FetchPage(Database& db, PAGENO Page) {
-  if (PageCache* cache = commandPages(db))
-    if (const CachedPage* kept = cache->find(Page)) return kept->page;
-  PageHdr page;
-  FetchPageInto(db, Page, page);
-  return page;
-}
+void corruptedPage(PAGENO Page) { die(-1, "FetchPage: corrupted Page %d\n", Page); }
 
-void FetchPageInto(Database& db, PAGENO Page, PageHdr& page) {
+const unsigned char* pageBytes(Database& db, PAGENO Page) {
   PAGENO numPages = FindNumPagesInTree(db);
   if (Page <= 0 || Page > numPages) {
     std::fprintf(db.out, "FetchPage: Pagenum %d out of range (%d,%d)\n", Page, 1, numPages);
-    die(-1, "FetchPage: corrupted Page %d\n", Page);
+    corruptedPage(Page);
   }
   ++db.pagesFetched;
-  unsigned char* buf = pageBuffer(db);
-  size_t got = db.fpbtree.readAt(pageOffset(db, Page), buf, db.PAGESIZE);
-  if (!decodePage(buf, got, page) || page.PgNum != Page) die(-1, "FetchPage: corrupted Page %d\n", Page);
+  return db.fpbtree.bytes(pageOffset(db, Page), db.PAGESIZE);  // within the file: Page <= numPages
+}
+
+PageReader readPage(Database& db, PAGENO Page) {
+  PageReader page(pageBytes(db, Page), db.PAGESIZE);
+  if (!page.headerOk() || page.PgNum() != Page) corruptedPage(Page);
+  return page;
+}
+
+PageHdr FetchPage(Database& db, PAGENO Page) {
+  PageHdr page;
+  if (!decodePage(pageBytes(db, Page), db.PAGESIZE, page) || page.PgNum != Page) corruptedPage(Page);
+  return page;
 }
 
 void FlushPage(Database& db, PageHdr&& page) {
   fillIn(page);
   if (page.NumBytes > db.PAGESIZE)
     die(-2, "FlushPage: page %d too big: %d bytes\nexecution aborted\n", page.PgNum, page.NumBytes);
-  unsigned char* buf = pageBuffer(db);
-  encodePage(page, buf, db.PAGESIZE);
-  PageCache* cache = commandPages(db);
-  if (cache) cache->forget(page.PgNum);  // until the write has succeeded, only the file knows
-  db.fpbtree.writeAt(pageOffset(db, page.PgNum), buf, db.PAGESIZE);
-  if (cache && (page.isLeaf() || page.isNonLeaf())) cache->keep(asStored(std::move(page)));
+  // Encoded aside and stored in one copy, so that the page in the file is whole at every moment
+  // but the shortest.
+  db.pageBuffer.resize(db.PAGESIZE);
+  encodePage(page, db.pageBuffer.data(), db.PAGESIZE);
+  db.fpbtree.writeAt(pageOffset(db, page.PgNum), db.pageBuffer.data(), db.PAGESIZE);
 }
 
 void CreateRoot(Database& db) {
@@ -65,8 +59,8 @@ void CreateRoot(Database& db) {
   FlushPage(db, std::move(root));
 }
 
-void illegalPageType(const char* where, const PageHdr& page) {
-  die(-2, "%s: Illegal PageType:%cin page# %d - aborting\n", where, page.PgTypeID, page.PgNum);
+void illegalPageType(const char* where, char PgTypeID, PAGENO PgNum) {
+  die(-2, "%s: Illegal PageType:%cin page# %d - aborting\n", where, PgTypeID, PgNum);
 }
 
 void PrintTree(Database& db) {

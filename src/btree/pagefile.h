@@ -1,11 +1,10 @@
-// The page file: moving one page between B-TREE_FILE and memory.
+// The page file: B-TREE_FILE as pages where they lie in its mapping, and moving one page between
+// the file and a record in memory.
 //
-// Every flush writes the whole page with one system call, so the file is current after every page
-// write. A page in memory is a private copy; it is consumed by exactly one FlushPage, or released
-// unwritten by going out of scope. Nothing is kept between commands: outside a command every
-// fetch reads the file, and within one the pages the command has already read or written come
-// from its page cache (btree/pagecache.h), which holds only copies of what the file holds.
-// The file only grows, one page at a time, when page getNewPageNum() is flushed.
+// A page record is a private copy; it is consumed by exactly one FlushPage, or released unwritten
+// by going out of scope. Every flush stores the whole page into the mapping at once, so the file
+// is current after every page write. The file only grows, one page at a time, when page
+// getNewPageNum() is flushed.
 #pragma once
 
 #include "btree/page.h"
@@ -18,18 +17,23 @@ inline int64_t pageOffset(const Database& db, PAGENO page) {
   return (static_cast<int64_t>(page) - 1) * db.PAGESIZE;
 }
 
-// Reads page `Page`. A page number out of range prints the range message and then, like a page
-// whose stored number disagrees with its position or whose entries do not decode, ends the run
-// with "FetchPage: corrupted Page %d" (status -1). Every page read from the file counts in
-// db.pagesFetched.
+// The PAGESIZE stored bytes of page `Page`, where they lie in the mapping, unchecked. A page
+// number out of range prints "FetchPage: Pagenum %d out of range (%d,%d)" and ends the run with
+// "FetchPage: corrupted Page %d" (status -1). Every page read counts in db.pagesFetched.
+const unsigned char* pageBytes(Database& db, PAGENO Page);
+
+// Reads page `Page` into a record. A page number out of range ends the run as pageBytes does;
+// so does a page whose stored number disagrees with its position or whose entries do not decode.
 PageHdr FetchPage(Database& db, PAGENO Page);
 
-// FetchPage from the file itself, into `into`, whose fields it all sets and whose memory for
-// entries it uses again.
-void FetchPageInto(Database& db, PAGENO Page, PageHdr& into);
+// Reads page `Page` in place, as FetchPage reads it into a record: its stored number is checked.
+PageReader readPage(Database& db, PAGENO Page);
 
-// Writes `page` at its own PgNum (after fillIn), and keeps it in the command's page cache. A page
-// larger than PAGESIZE ends the run with status -2 and writes nothing.
+// Ends the run with "FetchPage: corrupted Page %d" (status -1).
+[[noreturn]] void corruptedPage(PAGENO Page);
+
+// Writes `page` at its own PgNum (after fillIn). A page larger than PAGESIZE ends the run with
+// status -2 and writes nothing.
 void FlushPage(Database& db, PageHdr&& page);
 
 // Writes page 1 as an empty leaf: the root of a new tree.
@@ -43,11 +47,14 @@ PAGENO FindNumPagesInTree(const Database& db);
 PAGENO getNewPageNum(const Database& db);
 
 // The message and status for a page whose type byte is neither 'L' nor 'N', met by `where`.
-[[noreturn]] void illegalPageType(const char* where, const PageHdr& page);
+[[noreturn]] void illegalPageType(const char* where, char PgTypeID, PAGENO PgNum);
+[[noreturn]] inline void illegalPageType(const char* where, const PageHdr& page) {
+  illegalPageType(where, page.PgTypeID, page.PgNum);
+}
 
 // Dumps page `i` of `fpb` as it is stored, without checking it (command p). On a damaged page it
 // prints what lies within the page and stops there.
-void printPage(Database& db, PAGENO i, const io::File& fpb);
+void printPage(Database& db, PAGENO i, const io::MappedFile& fpb);
 
 // Dumps every page, root first.
 void PrintTree(Database& db);

@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "btree/pagefile.h"
 #include "io/le.h"
@@ -11,30 +11,31 @@ namespace {
 // Reads the fields of a stored page one by one, never past the bytes that were read.
 class RawPageReader {
  public:
-  explicit RawPageReader(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+  RawPageReader(const unsigned char* bytes, size_t len) : bytes_(bytes), len_(len) {}
 
   bool byte(unsigned char& v) {
-    if (pos_ >= bytes_.size()) return false;
+    if (pos_ >= len_) return false;
     v = bytes_[pos_++];
     return true;
   }
   bool word(int32_t& v) {
-    if (bytes_.size() - pos_ < 4) return false;
-    v = io::get32(bytes_.data() + pos_);
+    if (len_ - pos_ < 4) return false;
+    v = io::get32(bytes_ + pos_);
     pos_ += 4;
     return true;
   }
   // A key as %s shows it: up to its first NUL byte.
   bool key(int32_t len, std::string& s) {
-    if (len < 0 || bytes_.size() - pos_ < static_cast<size_t>(len)) return false;
-    const char* start = reinterpret_cast<const char*>(bytes_.data() + pos_);
+    if (len < 0 || len_ - pos_ < static_cast<size_t>(len)) return false;
+    const char* start = reinterpret_cast<const char*>(bytes_ + pos_);
     s.assign(start, strnlen(start, len));
     pos_ += len;
     return true;
   }
 
  private:
-  const std::vector<unsigned char>& bytes_;
+  const unsigned char* bytes_;
+  size_t len_;
   size_t pos_ = 0;
 };
 
@@ -84,20 +85,19 @@ void printFields(std::FILE* out, RawPageReader& in) {
 
 }  // namespace
 
-void printPage(Database& db, PAGENO i, const io::File& fpb) {
+void printPage(Database& db, PAGENO i, const io::MappedFile& fpb) {
   if (i <= 0) {
     std::fprintf(db.out, "page numbers start from 1 and on\n");
     return;
   }
   int64_t offset = pageOffset(db, i);
-  int64_t size = io::ffsize(fpb);
+  int64_t size = fpb.size();
   if (size <= offset) {
     std::fprintf(db.out, "page numbers start from 1 and not exceed the last one \n");
     return;
   }
-  std::vector<unsigned char> bytes(std::min<int64_t>(db.PAGESIZE, size - offset));
-  bytes.resize(fpb.readAt(offset, bytes.data(), bytes.size()));
-  RawPageReader in(bytes);
+  const size_t len = static_cast<size_t>(std::min<int64_t>(db.PAGESIZE, size - offset));
+  RawPageReader in(fpb.bytes(offset, len), len);
   printFields(db.out, in);
   std::fprintf(db.out, "\n");
 }

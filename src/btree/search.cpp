@@ -2,9 +2,55 @@
 
 #include "btree/keyorder.h"
 #include "btree/pagefile.h"
-#include "common/fatal.h"
 
 namespace ftindex {
+namespace {
+
+// On a sound tree every root-to-leaf path visits distinct pages, so it is no longer than the file
+// has pages: one longer has gone round a cycle. Asked after the child was read, so that a child
+// out of range is reported as such first.
+void checkDepth(const Database& db, PAGENO& depth, PAGENO child) {
+  if (++depth > FindNumPagesInTree(db)) corruptedPage(child);
+}
+
+// The child of the non-leaf `page` for a key of value `keyValue`, as FindPageNumOfChild chooses
+// it. Every entry is read, so that a page is refused as FetchPage refuses it wherever its damage
+// lies. Key values compare as CompareKeys compares their keys: it takes the sign of their
+// difference, which for two finite doubles is zero exactly when they are equal and negative
+// exactly when the first is smaller.
+PAGENO childOf(PageReader& page, double keyValue) {
+  PAGENO child = page.PtrToFinalRtgPg();
+  bool chosen = false;
+  PageReader::Entry entry;
+  for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
+    if (!page.next(entry)) corruptedPage(page.PgNum());
+    if (!chosen && !(keyValue > str2dbl(entry.StoredKey))) {
+      child = entry.PgNum;
+      chosen = true;
+    }
+  }
+  return child;
+}
+
+// The place of a key of value `keyValue` among the entries of leaf `page`.
+LeafPlace placeIn(PageReader& page, double keyValue) {
+  LeafPlace place{page.PgNum(), page.NumKeys(), false, KEYNOTFOUND};
+  bool placed = false;
+  PageReader::Entry entry;
+  for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
+    if (!page.next(entry)) corruptedPage(page.PgNum());
+    if (placed) continue;
+    const double stored = str2dbl(entry.StoredKey);
+    if (keyValue == stored) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting};
+    if (keyValue == stored || keyValue < stored) {
+      if (!place.found) place.position = k;
+      placed = true;
+    }
+  }
+  return place;
+}
+
+}  // namespace
 
 int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_view Key, int* Found) {
   *Found = 0;
@@ -34,59 +80,27 @@ POSTINGSPTR searchLeaf(const PageHdr& page, std::string_view key) {
 }
 
 PageHdr FetchChild(Database& db, const PageHdr& page, std::string_view key, PAGENO& depth) {
-  // On a sound tree every root-to-leaf path visits distinct pages, so it is no longer than the
-  // file has pages.
   PAGENO child = FindPageNumOfChild(page, key);
-  if (++depth > FindNumPagesInTree(db)) die(-1, "FetchPage: corrupted Page %d\n", child);
-  return FetchPage(db, child);
+  PageHdr next = FetchPage(db, child);
+  checkDepth(db, depth, child);
+  return next;
 }
 
-// Key values compare as CompareKeys compares their keys: it takes the sign of their difference,
-// which for two finite doubles is zero exactly when they are equal and negative exactly when the
-// first is smaller.
-int findKeyValue(const PageHdr& page, double keyValue, int* Found) {
-  *Found = 0;
-  const int n = static_cast<int>(page.KeyList.size());
-  for (int Count = 0; Count < n; ++Count) {
-    const double stored = str2dbl(page.KeyList[Count].StoredKey);
-    if (keyValue == stored) {
-      *Found = 1;
-      return Count + 1;
-    }
-    if (keyValue < stored) return Count;
-  }
-  return n;
-}
-
-PAGENO childOfKeyValue(const CachedPage& page, double keyValue) {
-  const std::vector<KeyRecord>& entries = page.page.KeyList;
-  for (size_t k = 0; k < entries.size(); ++k)
-    if (!(keyValue > page.keyValue(k))) return entries[k].PgNum;
-  return page.page.PtrToFinalRtgPg;
-}
-
-const CachedPage& descendToLeaf(Database& db, PAGENO PageNo, double keyValue, const char* where,
-                                CachedPage& scratch, std::vector<PAGENO>* path) {
+LeafPlace findLeafPlace(Database& db, PAGENO PageNo, double keyValue, const char* where, std::vector<PAGENO>* path) {
   PAGENO depth = 1;
-  const CachedPage* page = &readPage(db, PageNo, scratch);
-  while (page->page.isNonLeaf()) {
-    PAGENO child = childOfKeyValue(*page, keyValue);
-    // As in FetchChild: a path longer than the file has pages has gone round a cycle.
-    if (++depth > FindNumPagesInTree(db)) die(-1, "FetchPage: corrupted Page %d\n", child);
-    if (path) path->push_back(page->page.PgNum);
-    page = &readPage(db, child, scratch);
+  PageReader page = readPage(db, PageNo);
+  while (page.isNonLeaf()) {
+    if (path) path->push_back(page.PgNum());
+    const PAGENO child = childOf(page, keyValue);
+    page = readPage(db, child);
+    checkDepth(db, depth, child);
   }
-  if (!page->page.isLeaf()) illegalPageType(where, page->page);
-  return *page;
+  if (!page.isLeaf()) illegalPageType(where, page.PgTypeID(), page.PgNum());
+  return placeIn(page, keyValue);
 }
 
 POSTINGSPTR treesearch(Database& db, PAGENO PageNo, std::string_view key) {
-  CachedPage scratch;
-  const double keyValue = str2dbl(key);
-  const CachedPage& leaf = descendToLeaf(db, PageNo, keyValue, "treesearch", scratch);
-  int Found;
-  int position = findKeyValue(leaf.page, keyValue, &Found);
-  return Found ? leaf.page.KeyList[position - 1].Posting : KEYNOTFOUND;
+  return findLeafPlace(db, PageNo, str2dbl(key), "treesearch").posting;
 }
 
 }  // namespace ftindex

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "btree/page.h"
-#include "btree/pagecache.h"
 #include "common/def.h"
 
 namespace ftindex {
@@ -29,19 +28,23 @@ POSTINGSPTR treesearch(Database& db, PAGENO PageNo, std::string_view key);
 // The posting offset of `key` in leaf `page`, or KEYNOTFOUND.
 POSTINGSPTR searchLeaf(const PageHdr& page, std::string_view key);
 
-// FindInsertionPosition over the entries of `page` for a key whose key value is `keyValue`.
-int findKeyValue(const PageHdr& page, double keyValue, int* Found);
+// Where a key belongs in the tree: its leaf, and its place among the leaf's entries as
+// FindInsertionPosition gives it.
+struct LeafPlace {
+  PAGENO leaf = 0;
+  int position = 0;  // found: 1-based position of the equal entry; else the 0-based insertion index
+  bool found = false;
+  POSTINGSPTR posting = KEYNOTFOUND;  // found: the entry's posting offset
+};
 
-// FindPageNumOfChild over the key values of non-leaf `page` for a key whose key value is
-// `keyValue`.
-PAGENO childOfKeyValue(const CachedPage& page, double keyValue);
-
-// The leaf that holds, or is to hold, a key of value `keyValue`, reached from page `PageNo` as
-// treesearch descends (pages read with readPage into `scratch`), each non-leaf page passed pushed
-// on `path` when given. A page that is neither leaf nor non-leaf ends the run with `where` in the
-// message. Valid until the next page is read or written.
-const CachedPage& descendToLeaf(Database& db, PAGENO PageNo, double keyValue, const char* where,
-                                CachedPage& scratch, std::vector<PAGENO>* path = nullptr);
+// Descends from page `PageNo` to the leaf that holds, or is to hold, a key of key value
+// `keyValue`, as treesearch does, reading each page where it lies; each non-leaf page passed is
+// pushed on `path` when given. Each page is checked as FetchPage checks it; a child pointer out
+// of range is reported as FetchPage reports it, and a descent longer than the file has pages
+// (which only a cycle makes) is a corrupted page. A page that is neither leaf nor non-leaf ends
+// the run with `where` in the message.
+LeafPlace findLeafPlace(Database& db, PAGENO PageNo, double keyValue, const char* where,
+                        std::vector<PAGENO>* path = nullptr);
 
 // Fetches the page to descend into next from non-leaf `page` for `key`, on the way down from the
 // root: `depth` counts the pages already passed, so that a cycle is caught.

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "io/file.h"
+#include "io/dirlock.h"
+#include "io/mappedfile.h"
 
 namespace ftindex {
 
@@ -34,45 +33,43 @@ inline constexpr const char* BTREEFILE = "B-TREE_FILE";
 inline constexpr const char* TEXTFILE = "TEXTFILE";
 inline constexpr const char* PARMSFILE = "parms";
 
-// The savings an operation may make on what it reads and writes. Each leaves every byte printed
-// and stored as it was; all are on unless a test turns one off to show exactly that.
-struct Tuning {
-  bool keepPages = true;           // a command keeps the tree pages it read or wrote (btree/pagecache.h)
-  bool keepPostingsHeader = true;  // a command keeps the free-list heads of POSTINGSFILE it read or wrote
-  bool rememberSizes = true;       // a command follows the sizes of the files through its own writes
-  bool combineWrites = true;       // posting writes that land side by side go out as one
-  bool scanFromMemory = true;      // a document that fits in memory is read once, stored and scanned
-};
-
-class PageCache;  // btree/pagecache.h
-struct PageCacheDeleter {
-  void operator()(PageCache* cache) const;
-};
-void clearPages(PageCache& cache);  // drops every page it holds, keeping its memory
-
-// What the command under way has read or written and may use again (see CommandScope); empty
-// between commands.
-struct CommandCache {
-  int scopes = 0;  // CommandScopes open: while positive a command is under way
-  std::unique_ptr<PageCache, PageCacheDeleter> pages;  // between commands: memory, no pages
-  std::array<int32_t, NUMCLASSES> postingsHeader{};  // free-list heads of POSTINGSFILE...
-  std::bitset<NUMCLASSES> postingsHeaderKnown;       // ...where known
-};
-
 // Everything one open database consists of. The console has one; tests open as many as they like,
 // each in its own directory. Settings are fixed once the parameters are loaded.
+//
+// A program owns its database for its run: it holds the directory's lock (shared for one that only
+// reads) from before the files are opened until they are closed, and so reads B-TREE_FILE and
+// POSTINGSFILE where they lie in their mappings and changes them by stores into them.
 struct Database {
   int PAGESIZE = 0;
   double GF = 0.0;
   std::array<int32_t, NUMCLASSES> LISTSIZE{};  // capacity of a posting block of each size class
-  io::File fpbtree;
-  io::File fppost;
-  io::File fptext;
+  io::DirectoryLock lock;  // declared first, so that it is released after the files are closed
+  io::MappedFile fpbtree;  // changed by stores into the mapping
+  io::MappedFile fppost;   // changed by stores into the mapping
+  io::MappedFile fptext;   // read through the mapping, appended to by writes
   std::FILE* out = stdout;  // every message and result goes here
-  std::vector<unsigned char> pageBuffer;  // scratch for one page being read or written
+  std::vector<unsigned char> pageBuffer;  // one page being encoded
   uint64_t pagesFetched = 0;  // pages FetchPage has read: what a walk or a query cost
-  Tuning tuning;
-  CommandCache cache;
+};
+
+// For as long as it lives, one command that changes the index: B-TREE_FILE and POSTINGSFILE grow
+// in steps ahead of what they hold, and on every path out of the command they are cut back to
+// their exact sizes.
+class GrowInSteps {
+ public:
+  explicit GrowInSteps(Database& db) : db_(db) {
+    db_.fpbtree.allocateAhead(true);
+    db_.fppost.allocateAhead(true);
+  }
+  ~GrowInSteps() {
+    db_.fpbtree.allocateAhead(false);
+    db_.fppost.allocateAhead(false);
+  }
+  GrowInSteps(const GrowInSteps&) = delete;
+  GrowInSteps& operator=(const GrowInSteps&) = delete;
+
+ private:
+  Database& db_;
 };
 
 }  // namespace ftindex

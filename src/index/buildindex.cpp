@@ -1,5 +1,4 @@
 #include "btree/insert.h"
-#include "common/commandscope.h"
 #include "common/fatal.h"
 #include "index/index.h"
 #include "io/bytestream.h"
@@ -32,8 +31,8 @@ void forEachDocument(Database& db, const DocumentVisitor& visit) {
 }
 
 void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument) {
+  GrowInSteps steps(db);
   forEachDocument(db, [&](TEXTPTR docStart, WordSet& words) {
-    CommandScope scope(db);  // each document is indexed as one command would index it
     if (onDocument) onDocument(docStart);
     std::string word;
     while (words.hgetnext(word) == 1) InsertTree(db, word, docStart);

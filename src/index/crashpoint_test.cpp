@@ -126,6 +126,7 @@ uint64_t check(const std::string& dir) {
 void rebuild(const std::string& dir) {
   Database settings;
   setparms(settings, dir);
+  lockDatabase(settings, dir, io::DirectoryLock::Kind::Exclusive);
   rebuildIndex(settings, dir, Collection::discard());
 }
 

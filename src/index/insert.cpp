@@ -1,8 +1,6 @@
 #include <optional>
-#include <vector>
 
 #include "btree/insert.h"
-#include "common/commandscope.h"
 #include "index/index.h"
 #include "io/bytestream.h"
 #include "text/comwords.h"
@@ -13,17 +11,14 @@
 namespace ftindex {
 namespace {
 
-// Opens the document to insert: a regular file other than TEXTFILE. Anything else could make the
-// copy block (a FIFO or device) or never end (TEXTFILE copied into itself). The document is read
-// right away, so the size that comes with the examination is the one it reads.
-std::optional<io::File> openInput(const Database& db, const std::string& fname) {
+// Opens the document to insert: a regular file other than TEXTFILE, and its size. Anything else
+// could make the copy block (a FIFO or device) or never end (TEXTFILE copied into itself).
+std::optional<std::pair<io::File, int64_t>> openInput(const Database& db, const std::string& fname) {
   std::optional<io::File> input = io::File::open(fname, io::File::Mode::ReadOnly);
   if (!input) return std::nullopt;
-  input->rememberSize(true);
-  if (!input->isRegular()) return std::nullopt;
-  const std::optional<io::FileId> text = db.fptext.id();
-  if (text && input->id() == text) return std::nullopt;
-  return input;
+  std::optional<io::FileFacts> facts = input->examine();
+  if (!facts || !facts->regular || facts->id == db.fptext.id()) return std::nullopt;
+  return std::pair{std::move(*input), facts->size};
 }
 
 // Adds every word of `in` that is not a common word, lower-cased, to `words`.
@@ -39,8 +34,7 @@ void collectWords(io::ByteStream& in, WordSet& words) {
 }  // namespace
 
 void insert(Database& db, const std::string& fname) {
-  CommandScope scope(db);
-  std::optional<io::File> fpinp = openInput(db, fname);
+  std::optional<std::pair<io::File, int64_t>> fpinp = openInput(db, fname);
   if (!fpinp) {
     std::fprintf(db.out, "Error: Cannot Open Input Word File: %s\n", fname.c_str());
     return;
@@ -51,21 +45,15 @@ void insert(Database& db, const std::string& fname) {
     std::fprintf(db.out, "Error: %s is open read-only - %s not inserted\n", TEXTFILE, fname.c_str());
     return;
   }
-  // A document that fits in memory is read once, then stored and scanned from there.
-  std::vector<unsigned char> held;
-  const bool inMemory = db.tuning.scanFromMemory && holdDocument(*fpinp, held);
-  std::optional<TEXTPTR> StartNewText = inMemory ? appendHeldDocument(db, held) : appendDocument(db, *fpinp);
+  std::optional<TEXTPTR> StartNewText = appendDocument(db, fpinp->first, fpinp->second);
   if (!StartNewText) return;
 
+  // The document is scanned where it now lies in TEXTFILE: every byte copied, after its TAG.
+  io::ByteStream in(db.fptext, *StartNewText + 1);
   WordSet words;
   words.inithash();
-  if (inMemory) {
-    io::ByteStream in(held.data() + 1, held.size() - 1);
-    collectWords(in, words);
-  } else {
-    io::ByteStream in(*fpinp, 0);
-    collectWords(in, words);
-  }
+  collectWords(in, words);
+  GrowInSteps steps(db);
   std::string word;
   while (words.hgetnext(word) == 1) InsertTree(db, word, *StartNewText);
   words.hfree();

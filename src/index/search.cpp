@@ -1,5 +1,4 @@
 #include "btree/search.h"
-#include "common/commandscope.h"
 #include "index/index.h"
 #include "postings/postinglist.h"
 #include "text/comwords.h"
@@ -22,7 +21,6 @@ bool filterSearchWord(Database& db, std::string& key) {
 }
 
 void search(Database& db, std::string& key, int flag) {
-  CommandScope scope(db);
   if (!filterSearchWord(db, key)) return;
   POSTINGSPTR pptr = treesearch(db, 1, key);
   if (pptr == KEYNOTFOUND) {

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -13,21 +12,13 @@
 #include "io/fault.h"
 
 namespace ftindex::io {
-namespace {
 
-[[noreturn]] void failed(const char* what, const std::string& name) {
+void failed(const char* what, const std::string& name) {
   die(-1, "cannot %s %s: %s\n", what, name.c_str(), std::strerror(errno));
 }
 
-}  // namespace
-
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      writable_(other.writable_),
-      name_(std::move(other.name_)),
-      rememberSize_(other.rememberSize_),
-      knownSize_(other.knownSize_),
-      identity_(std::exchange(other.identity_, std::nullopt)) {}
+    : fd_(std::exchange(other.fd_, -1)), writable_(other.writable_), name_(std::move(other.name_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -35,9 +26,6 @@ File& File::operator=(File&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     writable_ = other.writable_;
     name_ = std::move(other.name_);
-    rememberSize_ = other.rememberSize_;
-    knownSize_ = other.knownSize_;
-    identity_ = std::exchange(other.identity_, std::nullopt);
   }
   return *this;
 }
@@ -62,32 +50,16 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
 }
 
 int64_t File::size() const {
-  if (knownSize_ >= 0) return knownSize_;
   struct stat st;
   if (::fstat(fd_, &st) != 0) failed("examine", name_);
-  if (rememberSize_) knownSize_ = st.st_size;
   return st.st_size;
 }
 
-bool File::examine() const {
-  if (identity_) return true;
+std::optional<FileFacts> File::examine() const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) return false;
-  identity_ = Identity{FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, S_ISREG(st.st_mode)};
-  if (rememberSize_ && knownSize_ < 0) knownSize_ = st.st_size;
-  return true;
-}
-
-std::optional<FileId> File::id() const {
-  if (!examine()) return std::nullopt;
-  return identity_->id;
-}
-
-bool File::isRegular() const { return examine() && identity_->regular; }
-
-void File::rememberSize(bool on) {
-  rememberSize_ = on;
-  knownSize_ = -1;
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return FileFacts{FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, S_ISREG(st.st_mode),
+                   st.st_size};
 }
 
 size_t File::readAt(int64_t offset, void* buf, size_t n) const {
@@ -106,9 +78,6 @@ size_t File::readAt(int64_t offset, void* buf, size_t n) const {
 }
 
 void File::writeAt(int64_t offset, const void* data, size_t n) {
-  // Forgotten until the write has succeeded: a write that fails part of the way leaves a size
-  // that only the system knows.
-  const int64_t before = std::exchange(knownSize_, -1);
   if (fault::writeFails()) failed("write", name_);
   size_t done = 0;
   while (done < n) {
@@ -123,21 +92,25 @@ void File::writeAt(int64_t offset, const void* data, size_t n) {
     }
     done += w;
   }
-  if (before >= 0) knownSize_ = n == 0 ? before : std::max(before, offset + static_cast<int64_t>(n));
 }
 
 void File::truncate(int64_t length) {
-  knownSize_ = -1;
   if (fault::writeFails()) failed("truncate", name_);
   if (::ftruncate(fd_, length) != 0) failed("truncate", name_);
-  if (rememberSize_) knownSize_ = length;
+}
+
+bool File::allocate(int64_t offset, int64_t length) {
+  // posix_fallocate reports its error as its result, not in errno.
+  int error;
+  while ((error = ::posix_fallocate(fd_, offset, length)) == EINTR) {
+  }
+  errno = error;
+  return error == 0;
 }
 
 void File::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  knownSize_ = -1;
-  identity_.reset();
 }
 
 }  // namespace ftindex::io

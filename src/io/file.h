@@ -22,6 +22,13 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// What one examination of an open file tells.
+struct FileFacts {
+  FileId id;
+  bool regular = false;
+  int64_t size = 0;
+};
+
 class File {
  public:
   enum class Mode {
@@ -48,16 +55,9 @@ class File {
   // Current size in bytes.
   int64_t size() const;
 
-  // Whether the file is a regular one, and which file it is: asked of the system once, since
-  // neither changes while the file is open (and while sizes are remembered, the size comes along
-  // in the same call). nullopt when the system will not say.
-  std::optional<FileId> id() const;
-  bool isRegular() const;
-
-  // With `on`, size() asks the system once and from then on follows this File's own writes and
-  // truncations instead of asking again; off forgets what it knew. That is sound only while
-  // nothing else writes the file, so callers keep it on for one command at most (CommandScope).
-  void rememberSize(bool on);
+  // Which file this is, whether it is a regular one, and its size, in one question to the
+  // system; nullopt when the system will not say.
+  std::optional<FileFacts> examine() const;
 
   // Reads up to `n` bytes at `offset` into `buf`; returns the number read, fewer only at the end
   // of the file. A negative offset reads nothing.
@@ -66,8 +66,14 @@ class File {
   // Writes all `n` bytes at `offset`.
   void writeAt(int64_t offset, const void* data, size_t n);
 
-  // Cuts the file back to `length` bytes.
+  // Cuts or extends the file to `length` bytes.
   void truncate(int64_t length);
+
+  // Allocates every block of the `length` bytes at `offset`, extending the file to cover them,
+  // so that storing into them through a mapping can't meet a full disk. False (errno tells why)
+  // when the system refuses; the file may then have grown part of the way. Not a write of its
+  // own for the fault hook: it serves one.
+  bool allocate(int64_t offset, int64_t length);
 
   void close();
 
@@ -75,19 +81,13 @@ class File {
   int fd_ = -1;
   bool writable_ = false;
   std::string name_;
-  bool rememberSize_ = false;
-  mutable int64_t knownSize_ = -1;  // while remembering: the size, or -1 until asked
-  struct Identity {
-    FileId id;
-    bool regular = false;
-  };
-  mutable std::optional<Identity> identity_;  // once examined
-
-  // Asks the system what the file is and keeps the answer; false when it will not say.
-  bool examine() const;
 };
 
 // The size of the file behind `f`; nothing moves, since reads and writes name their offsets.
 inline int64_t ffsize(const File& f) { return f.size(); }
+
+// Raises the Fatal of a failed system call `what` ("read", "write", ...) on the file `name`, with
+// the system's error in errno.
+[[noreturn]] void failed(const char* what, const std::string& name);
 
 }  // namespace ftindex::io

@@ -285,7 +285,7 @@ struct Snapshot {
       files[i]->writeAt(0, bytes[i].data(), bytes[i].size());
     }
   }
-  io::File* files[3];
+  io::MappedFile* files[3];
   std::string bytes[3];
 };
 
@@ -297,7 +297,7 @@ TEST(Check, SurvivesRandomDamage) {
   std::mt19937 random(11);
   for (int round = 0; round < 400; ++round) {
     original.restore();
-    io::File& file = *original.files[random() % 3];
+    io::MappedFile& file = *original.files[random() % 3];
     int64_t size = file.size();
     for (int flips = 1 + random() % 8; flips > 0 && size > 0; --flips) {
       // A random byte, or a word that could pass for a page number, an offset or a count.

@@ -1,17 +1,19 @@
 #include "maintain/documents.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/def.h"
-#include "io/bytestream.h"
 
 namespace ftindex {
 
-std::vector<int64_t> documentStarts(const io::File& text) {
+std::vector<int64_t> documentStarts(const io::MappedFile& text) {
   std::vector<int64_t> starts;
-  io::ByteStream in(text, 0);
-  for (int c; (c = in.get()) != -1;)
-    if (c == TAG) starts.push_back(in.tell() - 1);
+  const unsigned char* bytes = text.bytes(0, text.size());
+  const unsigned char* end = bytes + text.size();
+  for (const unsigned char* at = bytes; (at = static_cast<const unsigned char*>(std::memchr(at, TAG, end - at)));
+       ++at)
+    starts.push_back(at - bytes);
   return starts;
 }
 

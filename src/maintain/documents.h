@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/file.h"
+#include "io/mappedfile.h"
 
 namespace ftindex {
 
 // The offset of every TAG byte of `text`, ascending.
-std::vector<int64_t> documentStarts(const io::File& text);
+std::vector<int64_t> documentStarts(const io::MappedFile& text);
 
 // True when `offset` is one of `starts` (as documentStarts gives them).
 bool isDocumentStart(const std::vector<int64_t>& starts, int64_t offset);

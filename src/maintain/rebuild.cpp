@@ -17,15 +17,11 @@
 namespace ftindex {
 namespace {
 
-io::File openText(const std::string& dir) {
+io::MappedFile openText(const std::string& dir) {
   const std::string path = pathIn(dir, TEXTFILE);
   std::optional<io::File> text = io::File::open(path, io::File::Mode::ReadOnly);
   if (!text) die(-1, "cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-  return std::move(*text);
-}
-
-void sync(int fd, const std::string& name) {
-  if (::fsync(fd) != 0) die(-1, "cannot sync %s: %s\n", name.c_str(), std::strerror(errno));
+  return io::MappedFile(std::move(*text), io::MappedFile::Access::Read);
 }
 
 // Makes the renames themselves durable. Some file systems refuse to sync a directory; the renames
@@ -52,8 +48,8 @@ class NewIndexFiles {
   NewIndexFiles(const NewIndexFiles&) = delete;
   NewIndexFiles& operator=(const NewIndexFiles&) = delete;
 
-  io::File createPostings() { return create(postings_); }
-  io::File createTree() { return create(tree_); }
+  io::MappedFile createPostings() { return create(postings_); }
+  io::MappedFile createTree() { return create(tree_); }
 
   // The postings go first and the tree last: the tree is where every lookup starts, so its rename
   // is the moment the new index takes over. A crash between the two leaves the new postings under
@@ -67,10 +63,10 @@ class NewIndexFiles {
   }
 
  private:
-  static io::File create(const std::string& path) {
+  static io::MappedFile create(const std::string& path) {
     std::optional<io::File> file = io::File::open(path, io::File::Mode::Create);
     if (!file) die(-1, "cannot create %s: %s\n", path.c_str(), std::strerror(errno));
-    return std::move(*file);
+    return io::MappedFile(std::move(*file), io::MappedFile::Access::Store);
   }
 
   static void renameOver(const std::string& from, const std::string& to) {
@@ -88,7 +84,7 @@ class NewIndexFiles {
 
 RebuildProgress rebuildIndex(const Database& settings, const std::string& dir, std::FILE* messages,
                              const std::function<void(const RebuildProgress&)>& progress) {
-  io::File text = openText(dir);
+  io::MappedFile text = openText(dir);
   const std::vector<int64_t> documents = documentStarts(text);
   RebuildProgress done{0, static_cast<int64_t>(documents.size()), 0, text.size()};
   if (done.totalBytes > 0 && (documents.empty() || documents.front() != 0))
@@ -115,8 +111,8 @@ RebuildProgress rebuildIndex(const Database& settings, const std::string& dir, s
   done = RebuildProgress{done.totalDocuments, done.totalDocuments, done.totalBytes, done.totalBytes};
   if (progress) progress(done);
 
-  sync(db.fppost.fd(), db.fppost.name());
-  sync(db.fpbtree.fd(), db.fpbtree.name());
+  db.fppost.sync();
+  db.fpbtree.sync();
   dbclose(db);
   files.putInPlace();
   return done;

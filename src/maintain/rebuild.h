@@ -30,6 +30,8 @@ struct RebuildProgress {
 // A TEXTFILE that is missing or does not start with a TAG ends the run (status -1) before any
 // file is created. For a collection without TAG bytes inside its documents, the files are
 // byte-identical to those that inserting the same documents in order produced.
+//
+// REQUIRES: the caller holds the database's lock exclusively (lockDatabase).
 RebuildProgress rebuildIndex(const Database& settings, const std::string& dir, std::FILE* messages,
                              const std::function<void(const RebuildProgress&)>& progress = {});
 

@@ -13,13 +13,10 @@
 //
 // Every offset read from the file is checked before it is followed: a block outside the file, a
 // negative count, or a free chain that loops ends the run with status -1 before anything more is
-// written. Every write goes to the file at once; within a command (CommandScope) the free-list
-// heads it has read or written are kept, and writes that land side by side may go out as one
-// (Tuning), which leaves the file as it would be byte for byte.
+// written. Words are read and written where they lie in the file's mapping.
 #pragma once
 
 #include <optional>
-#include <span>
 
 #include "common/def.h"
 
@@ -33,27 +30,19 @@ void initializePostingsFile(Database& db);
 // Writes the empty header alone: every free list empty.
 void writePostingsHeader(Database& db);
 
-// True when getrec(size) can hand out a block without taking the file past its limit; otherwise
-// it says that POSTINGSFILE is full and is false.
-bool roomForBlock(Database& db, int64_t size);
-
 // A block of the smallest class that holds `size` offsets: the last one freed into that class,
 // or a fresh zero-filled block at the end of the file. nullopt (with a message) when the file
 // would grow past its limit; nothing is written then.
 std::optional<POSTINGSPTR> getrec(Database& db, int64_t size);
 
-// getrec(size), then `content` (a count word and offsets, no more than the block holds) written
-// at the block's start. A fresh block that is small goes out in one write with its zero fill.
-std::optional<POSTINGSPTR> getrecHolding(Database& db, int64_t size, std::span<const unsigned char> content);
-
 // Pushes block `pptr`, filled by a list of `size` offsets, onto its class's free list.
 void freerec(Database& db, POSTINGSPTR pptr, int64_t size);
 
 // The move of a list that fills its block `old` exactly (`oldSize` offsets): freerec(old,
-// oldSize), then getrecHolding(oldSize + 1, content). Like roomForBlock it first makes sure that
-// a block can be had: nullopt, with nothing written, when none can.
-std::optional<POSTINGSPTR> moveBlock(Database& db, POSTINGSPTR old, int64_t oldSize,
-                                     std::span<const unsigned char> content);
+// oldSize), then getrec(oldSize + 1), after making sure that a block can be had: nullopt, with
+// nothing written, when none can. The old block's slots are left as they were, for the caller
+// to copy.
+std::optional<POSTINGSPTR> moveBlock(Database& db, POSTINGSPTR old, int64_t oldSize);
 
 // The number of free blocks on the chain of class `i`.
 int getcount(Database& db, int i);
@@ -65,8 +54,10 @@ void postStats(Database& db);
 // that holds it lies within the file.
 NUMPTRS readPostingCount(Database& db, POSTINGSPTR pptr);
 
-// readPostingCount, reading as much of `bytes` as the file holds from `pptr` on in the same read,
-// so that a short list comes whole with its count word; *got is the number of bytes read.
-NUMPTRS readPostingBlock(Database& db, POSTINGSPTR pptr, std::span<unsigned char> bytes, size_t* got);
+// The 32-bit word at `offset` of POSTINGSFILE; one outside the file ends the run with status -1.
+int32_t readPostingsWord(const Database& db, int64_t offset);
+
+// Stores `value` as the word at `offset` of POSTINGSFILE, which grows to hold it.
+void writePostingsWord(Database& db, int64_t offset, int32_t value);
 
 }  // namespace ftindex

@@ -33,7 +33,7 @@ TEST(Getrec, AppendsAZeroFilledBlockOfTheSmallestClassThatHoldsTheSize) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(getrec(t.db(), c.size), c.block) << "size " << c.size;
-    EXPECT_EQ(io::ffsize(t.db().fppost), c.fileSize);
+    EXPECT_EQ(t.db().fppost.size(), c.fileSize);
   }
   EXPECT_EQ(t.file(POSTINGSFILE), std::string(400, '\xff') + std::string(56, '\0'));
   EXPECT_EQ(t.output(), "");
@@ -60,7 +60,7 @@ TEST(FreeList, IsAStackPerClass) {
   EXPECT_EQ(getcount(db, 1), 0);
   EXPECT_EQ(getcount(db, 2), 1);
 
-  const int64_t size = io::ffsize(db.fppost);
+  const int64_t size = db.fppost.size();
   EXPECT_EQ(getrec(db, 1), 416);
   EXPECT_EQ(getrec(db, 1), 400);
   EXPECT_EQ(getrec(db, 2), size);  // class 1 has no free block: a fresh one
@@ -180,11 +180,11 @@ TEST(Getrec, RefusesABlockThatWouldTakeTheFilePastItsLimit) {
     const std::optional<POSTINGSPTR> block = getrec(t.db(), 1);
     if (c.fits) {
       EXPECT_EQ(block, c.fileSize);
-      EXPECT_EQ(io::ffsize(t.db().fppost), c.fileSize + 8);
+      EXPECT_EQ(t.db().fppost.size(), c.fileSize + 8);
       EXPECT_EQ(t.output(), "");
     } else {
       EXPECT_EQ(block, std::nullopt);
-      EXPECT_EQ(io::ffsize(t.db().fppost), c.fileSize);
+      EXPECT_EQ(t.db().fppost.size(), c.fileSize);
       EXPECT_EQ(t.output(), "POSTINGSFILE is full: a block of 1 offsets would take it past 2147483647 bytes\n");
     }
     EXPECT_EQ(word32(t.db().fppost, 0), EmptyList);
@@ -198,7 +198,7 @@ TEST(Getrec, AFullFileStillHandsOutItsFreeBlocks) {
   db.fppost.truncate(2147483640);
   EXPECT_EQ(getrec(db, 1), 400);
   EXPECT_EQ(getrec(db, 1), std::nullopt);
-  EXPECT_EQ(io::ffsize(db.fppost), 2147483640);
+  EXPECT_EQ(db.fppost.size(), 2147483640);
 }
 
 }  // namespace

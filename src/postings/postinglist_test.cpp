@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/commandscope.h"
 #include "postings/blockstore.h"
 #include "postings/sizeclass.h"
 #include "support/filewords.h"
@@ -24,7 +23,7 @@ using testing::word32;
 TEST(CreatePosting, AOneEntryListInAClassZeroBlock) {
   TestDb t;
   EXPECT_EQ(CreatePosting(t.db(), 77), 400);
-  EXPECT_EQ(io::ffsize(t.db().fppost), 408);
+  EXPECT_EQ(t.db().fppost.size(), 408);
   EXPECT_EQ(word32(t.db().fppost, 400), 1);
   EXPECT_EQ(word32(t.db().fppost, 404), 77);
 }
@@ -40,13 +39,13 @@ TEST(UpdatePostingsFile, MovesAFullListToTheNextClassAndWritesInPlaceOtherwise) 
     SCOPED_TRACE(n);
     const bool moves = std::find(movesAt.begin(), movesAt.end(), n) != movesAt.end();
     const POSTINGSPTR before = list;
-    const int64_t sizeBefore = io::ffsize(db.fppost);
+    const int64_t sizeBefore = db.fppost.size();
     documents.push_back(10 * n);
     ASSERT_TRUE(UpdatePostingsFile(db, &list, 10 * n));
     EXPECT_EQ(list != before, moves);
     // A move appends one block of the list's new class, since no block of that class is free.
     const int64_t grown = moves ? blockBytes(db.LISTSIZE, sizeClass(db.LISTSIZE, n)) : 0;
-    EXPECT_EQ(io::ffsize(db.fppost), sizeBefore + grown);
+    EXPECT_EQ(db.fppost.size(), sizeBefore + grown);
     EXPECT_EQ(readPostings(db, list), documents);
   }
   EXPECT_EQ(t.output(), "");
@@ -101,7 +100,7 @@ TEST(PostingLists, RefuseABlockPastTheFileLimitAndChangeNothing) {
   EXPECT_EQ(CreatePosting(db, 10), std::nullopt);
   EXPECT_EQ(t.output(), "POSTINGSFILE is full: a block of 1 offsets would take it past 2147483647 bytes\n");
 
-  EXPECT_EQ(io::ffsize(db.fppost), 2147483640);
+  EXPECT_EQ(db.fppost.size(), 2147483640);
   EXPECT_EQ(readPostings(db, list), documents);
   for (int i = 0; i < NUMCLASSES; ++i) EXPECT_EQ(word32(db.fppost, 4 * i), EmptyList) << "class " << i;
 }
@@ -153,23 +152,18 @@ TEST(PostingLists, DamagedFileEndsTheRunBeforeAnythingIsWritten) {
 
 // A damaged header that names a list's own block as the head of the next class: the move frees
 // the block (its first word becomes a free-chain link) and then pops it from the next class,
-// whose new head is that link as it reads after the free. With its writes combined or not.
+// whose new head is that link as it reads after the free.
 TEST(UpdatePostingsFile, AMoveIntoTheBlockItFreesReadsTheLinkTheFreeWrote) {
-  for (bool combine : {true, false}) {
-    SCOPED_TRACE(combine);
-    TestDb t;  // gf 1.5: class 0 holds 1 offset (8 bytes), class 1 holds 2 (12 bytes)
-    Database& db = t.db();
-    db.tuning.combineWrites = combine;
-    POSTINGSPTR list = *CreatePosting(db, 100);  // 400, full
-    for (int k = 0; k < 3; ++k) CreatePosting(db, 0);
-    putWord32(db.fppost, 4, 400);  // the head of class 1: the block in use
-    CommandScope command(db);      // which keeps the heads it reads
-    ASSERT_TRUE(UpdatePostingsFile(db, &list, 200));
-    EXPECT_EQ(list, 400);
-    EXPECT_EQ(word32(db.fppost, 0), 400) << "freed into class 0";
-    EXPECT_EQ(word32(db.fppost, 4), EmptyList) << "the link the free wrote, not the count it replaced";
-    EXPECT_EQ(readPostings(db, list), (std::vector<TEXTPTR>{100, 200}));
-  }
+  TestDb t;  // gf 1.5: class 0 holds 1 offset (8 bytes), class 1 holds 2 (12 bytes)
+  Database& db = t.db();
+  POSTINGSPTR list = *CreatePosting(db, 100);  // 400, full
+  for (int k = 0; k < 3; ++k) CreatePosting(db, 0);
+  putWord32(db.fppost, 4, 400);  // the head of class 1: the block in use
+  ASSERT_TRUE(UpdatePostingsFile(db, &list, 200));
+  EXPECT_EQ(list, 400);
+  EXPECT_EQ(word32(db.fppost, 0), 400) << "freed into class 0";
+  EXPECT_EQ(word32(db.fppost, 4), EmptyList) << "the link the free wrote, not the count it replaced";
+  EXPECT_EQ(readPostings(db, list), (std::vector<TEXTPTR>{100, 200}));
 }
 
 }  // namespace

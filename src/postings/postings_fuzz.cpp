@@ -28,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::runFatal([&] { postStats(db); });
   fuzzing::runFatal([&] { getpostings(db, pptr); });
 
-  const int64_t before = io::ffsize(db.fppost);
+  const int64_t before = db.fppost.size();
   fuzzing::runFatal([&] {
     NUMPTRS count = readPostingCount(db, pptr);
     if (!UpdatePostingsFile(db, &pptr, 1)) return;
-    const int64_t grown = io::ffsize(db.fppost) - before;
+    const int64_t grown = db.fppost.size() - before;
     const int64_t newBlock = blockBytes(db.LISTSIZE, sizeClass(db.LISTSIZE, int64_t{count} + 1));
     fuzzing::require(grown == 0 || grown == newBlock, "an append grows the file by one block at most");
     fuzzing::require(readPostingCount(db, pptr) == count + 1, "an append adds one offset");

@@ -8,7 +8,6 @@
 
 #include "btree/pagefile.h"
 #include "btree/traverse.h"
-#include "common/commandscope.h"
 #include "index/index.h"
 
 namespace ftindex {
@@ -47,7 +46,6 @@ class Console {
   bool command() {
     std::string cmd;
     if (!token(cmd)) return false;
-    CommandScope scope(db_);
     switch (cmd[0]) {
       case 'P':
         std::fputs("\n*** Scanning... \n", db_.out);

@@ -1,13 +1,18 @@
 // ftindex: the interactive console over the full-text index in the working directory.
+#include <csignal>
 #include <cstdio>
 #include <new>
 
 #include "common/fatal.h"
 #include "io/fault.h"
+#include "io/mappedfile.h"
 #include "shell/console.h"
 #include "shell/database.h"
 
 int main() {
+  // A write past a file-size limit then fails with EFBIG and takes the path of every failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
+  ftindex::io::handleMappingFaults("ftindex", 255);
   ftindex::Database db;
   ftindex::io::fault::armFromEnvironment();  // a no-op unless built for fault injection
   try {

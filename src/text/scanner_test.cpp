@@ -17,9 +17,7 @@ constexpr const char* kTag = "<TAG>";
 
 // What getword delivers from the bytes `text`, a TAG shown as kTag, up to the end of the text.
 std::vector<std::string> scan(const std::string& text) {
-  TestDb t;
-  std::optional<io::File> file = io::File::open(t.document("doc", text), io::File::Mode::ReadOnly);
-  io::ByteStream in(*file, 0);
+  io::ByteStream in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   std::vector<std::string> words;
   std::string word = "stale";
   for (int got; (got = getword(in, word)) != END_OF_TEXT;) {
@@ -68,8 +66,8 @@ TEST(Getword, EveryByteButALetterOrATagSeparatesWords) {
   EXPECT_EQ(scan(text), words);
 }
 
-TEST(Getword, LongRunsAreDeliveredWholeAcrossTheReadChunks) {
-  const size_t chunk = io::ByteStream::kChunk;
+TEST(Getword, LongRunsAreDeliveredWhole) {
+  const size_t chunk = 64 * 1024;
   struct Case {
     size_t lead;  // blanks before the word
     std::string word;
@@ -116,20 +114,21 @@ TEST(Strtolow, LowerCasesTheLettersAToZOnly) {
   }
 }
 
-TEST(Getword, FromMemoryAsFromTheFile) {
+TEST(Getword, FromTextFileAsFromMemory) {
   std::string text;
   std::mt19937 rng(13);
   for (int n = 0; n < 3 * 65536; ++n) text.push_back(static_cast<char>(n % 7 == 0 ? rng() % 256 : 'a' + rng() % 26));
   text += std::string(70000, 'Q') + "\x16" + "end";  // a run longer than a read, and a TAG
   TestDb t;
-  std::optional<io::File> file = io::File::open(t.document("doc", text), io::File::Mode::ReadOnly);
-  io::ByteStream fromFile(*file, 0);
+  const std::string stored = "\x16" + text;
+  t.db().fptext.writeAt(0, stored.data(), stored.size());
+  io::ByteStream fromFile(t.db().fptext, 1);
   io::ByteStream fromMemory(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   std::string a, b;
   for (int got; (got = getword(fromFile, a)) != END_OF_TEXT;) {
     ASSERT_EQ(getword(fromMemory, b), got);
     ASSERT_EQ(a, b);
-    ASSERT_EQ(fromFile.tell(), fromMemory.tell());
+    ASSERT_EQ(fromFile.tell(), fromMemory.tell() + 1);  // counted from the start of the file
   }
   EXPECT_EQ(getword(fromMemory, b), END_OF_TEXT);
 }

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "common/fatal.h"
-#include "io/bytestream.h"
 
 namespace ftindex {
 namespace {
+
+// A document is copied in pieces of this size: a small one is one read and one write.
+constexpr size_t kCopyChunk = 64 * 1024;
 
 std::optional<TEXTPTR> refuseTooLarge(Database& db) {
   std::fprintf(db.out, "TEXTFILE is full: the document would take it past %lld bytes\n",
@@ -16,106 +18,74 @@ std::optional<TEXTPTR> refuseTooLarge(Database& db) {
   return std::nullopt;
 }
 
-// Writes a TAG and the bytes of `input` at StartNewText, the end of TEXTFILE.
-std::optional<TEXTPTR> copyDocument(Database& db, const io::File& input, int64_t StartNewText) {
-  // The TAG goes out with the first chunk of the document, so a small document is one write.
-  std::vector<unsigned char> chunk(io::ByteStream::kChunk);
+// Writes a TAG and up to `size` bytes of `input` at StartNewText, the end of TEXTFILE.
+void copyDocument(Database& db, const io::File& input, int64_t size, int64_t StartNewText) {
+  // The TAG goes out with the first piece of the document.
+  std::vector<unsigned char> chunk(std::min<int64_t>(kCopyChunk, 1 + size));
   chunk[0] = TAG;
   size_t used = 1;
   int64_t in = 0;
   int64_t out = StartNewText;
   for (;;) {
-    size_t got = input.readAt(in, chunk.data() + used, chunk.size() - used);
+    const size_t want = static_cast<size_t>(std::min<int64_t>(chunk.size() - used, size - in));
+    const size_t got = want > 0 ? input.readAt(in, chunk.data() + used, want) : 0;
     used += got;
-    in += got;
-    if (out + static_cast<int64_t>(used) > MAXFILEOFFSET) {  // the input grew while being copied
-      db.fptext.truncate(StartNewText);
-      return refuseTooLarge(db);
-    }
+    in += static_cast<int64_t>(got);
     if (used > 0) db.fptext.writeAt(out, chunk.data(), used);
-    out += used;
+    out += static_cast<int64_t>(used);
     used = 0;
-    if (got == 0) break;
+    if (got < want || in == size) return;
   }
-  return static_cast<TEXTPTR>(StartNewText);
 }
 
-// Runs `copy`, which writes a document at StartNewText, the end of TEXTFILE. A failed read or
-// write (a full disk, a file-size limit) leaves no part of the document behind: the index has not
-// been touched yet, so text and index still agree.
-template <typename Copy>
-std::optional<TEXTPTR> wholeOrNothing(Database& db, int64_t StartNewText, Copy copy) {
-  try {
-    return copy();
-  } catch (const Fatal&) {
-    db.fptext.truncate(StartNewText);
-    throw;
-  }
+// The bytes after the one at `start`, which lies in the file, up to the next TAG or the end of the
+// file.
+std::string_view textAfter(const Database& db, TEXTPTR start) {
+  const size_t rest = static_cast<size_t>(db.fptext.size() - start - 1);
+  const unsigned char* text = db.fptext.bytes(start + 1, rest);
+  const void* next = std::memchr(text, TAG, rest);
+  const size_t length = next ? static_cast<const unsigned char*>(next) - text : rest;
+  return std::string_view(reinterpret_cast<const char*>(text), length);
 }
 
 }  // namespace
 
-std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input) {
-  const int64_t StartNewText = io::ffsize(db.fptext);
-  if (StartNewText + 1 + io::ffsize(input) > MAXFILEOFFSET) return refuseTooLarge(db);
-  return wholeOrNothing(db, StartNewText, [&] { return copyDocument(db, input, StartNewText); });
-}
-
-bool holdDocument(const io::File& input, std::vector<unsigned char>& held) {
-  held.clear();
-  const int64_t size = io::ffsize(input);
-  if (size > kHeldBytes) return false;
-  // The document is its bytes as they stood when its size was asked: those that were appended
-  // since belong to no document. One that shrank is left to appendDocument, which copies whatever
-  // it finds.
-  held.resize(1 + static_cast<size_t>(size));
-  if (input.readAt(0, held.data() + 1, held.size() - 1) != static_cast<size_t>(size)) {
-    held.clear();
-    return false;
+std::optional<TEXTPTR> appendDocument(Database& db, const io::File& input, int64_t size) {
+  const int64_t StartNewText = db.fptext.size();
+  if (StartNewText + 1 + size > MAXFILEOFFSET) return refuseTooLarge(db);
+  // A failed read or write (a full disk, a file-size limit) leaves no part of the document
+  // behind: the index has not been touched yet, so text and index still agree.
+  try {
+    copyDocument(db, input, size, StartNewText);
+  } catch (const Fatal&) {
+    db.fptext.truncate(StartNewText);
+    throw;
   }
-  held[0] = TAG;
-  return true;
+  return static_cast<TEXTPTR>(StartNewText);
 }
 
-std::optional<TEXTPTR> appendHeldDocument(Database& db, const std::vector<unsigned char>& held) {
-  const int64_t StartNewText = io::ffsize(db.fptext);
-  if (StartNewText + static_cast<int64_t>(held.size()) > MAXFILEOFFSET) return refuseTooLarge(db);
-  return wholeOrNothing(db, StartNewText, [&]() -> std::optional<TEXTPTR> {
-    db.fptext.writeAt(StartNewText, held.data(), held.size());
-    return static_cast<TEXTPTR>(StartNewText);
-  });
+std::optional<std::string_view> documentText(const Database& db, TEXTPTR start) {
+  const unsigned char* tag = db.fptext.bytes(start, 1);
+  if (!tag || *tag != TAG) return std::nullopt;
+  return textAfter(db, start);
 }
 
 void pr_msg(Database& db, TEXTPTR start) {
-  // The document is read in slices, none past the end of the file, and each is printed up to the
-  // TAG that ends the document, if it holds one.
-  constexpr int64_t kSlice = io::ByteStream::kChunk;
-  std::vector<unsigned char> buffer(kSlice);
-  unsigned char* slice = buffer.data();
-  const int64_t size = io::ffsize(db.fptext);
-  int64_t at = start;
-  auto next = [&] { return db.fptext.readAt(at, slice, std::clamp<int64_t>(size - at, 0, kSlice)); };
-  size_t got = next();
-  if (got == 0 || slice[0] != TAG) {
+  const unsigned char* tag = db.fptext.bytes(start, 1);
+  if (!tag || *tag != TAG) {
     std::fprintf(db.out, "pr_msg: WARNING -");
     std::fprintf(db.out, "document does not start with TAG at %ld\n", static_cast<long>(start));
+    if (!tag) return;
   }
-  for (size_t from = got > 0 ? 1 : 0; got > 0; from = 0) {  // the first byte, TAG or not, is not printed
-    const void* tag = std::memchr(slice + from, TAG, got - from);
-    const size_t n = tag ? static_cast<const unsigned char*>(tag) - slice - from : got - from;
-    std::fwrite(slice + from, 1, n, db.out);
-    if (tag) return;
-    at += static_cast<int64_t>(got);
-    got = next();
-  }
+  const std::string_view text = textAfter(db, start);  // the first byte, TAG or not, is not printed
+  std::fwrite(text.data(), 1, text.size(), db.out);
 }
 
-std::optional<std::string> firstLine(Database& db, TEXTPTR start, size_t maxBytes) {
-  std::string bytes(maxBytes + 1, '\0');
-  bytes.resize(db.fptext.readAt(start, bytes.data(), bytes.size()));
-  if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != TAG) return std::nullopt;
-  size_t end = bytes.find_first_of(std::string{'\n', static_cast<char>(TAG)}, 1);
-  return bytes.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+std::optional<std::string> firstLine(const Database& db, TEXTPTR start, size_t maxBytes) {
+  std::optional<std::string_view> text = documentText(db, start);
+  if (!text) return std::nullopt;
+  std::string_view line = text->substr(0, std::min(maxBytes, text->find('\n')));
+  return std::string(line);
 }
 
 }  // namespace ftindex

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "io/bytestream.h"
 #include "support/testdb.h"
 
 namespace ftindex {
@@ -13,15 +12,17 @@ namespace {
 
 using testing::TestDb;
 
+constexpr size_t kPiece = 64 * 1024;  // what a document is copied in
+
 // Appends `text` as a document through an input file, as insert does.
 std::optional<TEXTPTR> append(TestDb& t, const std::string& text) {
   std::optional<io::File> input = io::File::open(t.document("input", text), io::File::Mode::ReadOnly);
-  return appendDocument(t.db(), *input);
+  return appendDocument(t.db(), *input, static_cast<int64_t>(text.size()));
 }
 
 TEST(AppendDocument, WritesATagThenTheInputExactly) {
   TestDb t;
-  const std::string large(3 * io::ByteStream::kChunk + 17, 'x');  // copied in several chunks
+  const std::string large(3 * kPiece + 17, 'x');  // copied in several pieces
   struct Case {
     std::string input;
     TEXTPTR start;
@@ -80,12 +81,12 @@ TEST(AppendDocument, RefusesADocumentThatWouldTakeTheFilePastItsLimit) {
     const std::optional<TEXTPTR> start = append(t, c.input);
     if (c.fits) {
       EXPECT_EQ(start, c.fileSize);
-      EXPECT_EQ(io::ffsize(t.db().fptext), MAXFILEOFFSET);
+      EXPECT_EQ(t.db().fptext.size(), MAXFILEOFFSET);
       pr_msg(t.db(), *start);
       EXPECT_EQ(t.output(), c.input);
     } else {
       EXPECT_EQ(start, std::nullopt);
-      EXPECT_EQ(io::ffsize(t.db().fptext), c.fileSize);
+      EXPECT_EQ(t.db().fptext.size(), c.fileSize);
       EXPECT_EQ(t.output(), "TEXTFILE is full: the document would take it past 2147483647 bytes\n");
     }
   }
@@ -93,11 +94,11 @@ TEST(AppendDocument, RefusesADocumentThatWouldTakeTheFilePastItsLimit) {
 
 TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
   TestDb t;
-  const size_t slice = io::ByteStream::kChunk;  // what pr_msg reads at a time
+  const size_t slice = kPiece;
   for (size_t length : {slice - 2, slice - 1, slice, slice + 1, 3 * slice + 5}) {
     std::string doc(length, 'x');
     for (size_t k = 0; k < length; k += 97) doc[k] = static_cast<char>('a' + k % 26);
-    const TEXTPTR start = static_cast<TEXTPTR>(io::ffsize(t.db().fptext));
+    const TEXTPTR start = static_cast<TEXTPTR>(t.db().fptext.size());
     const std::string stored = '\x16' + doc + '\x16' + "next";
     t.db().fptext.writeAt(start, stored.data(), stored.size());
     pr_msg(t.db(), start);
@@ -105,26 +106,12 @@ TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
   }
 }
 
-TEST(HoldDocument, StoresWhatAppendDocumentStores) {
-  TestDb held, copied;
-  for (const std::string& text : {std::string("hello"), std::string(), std::string("in\x16side"),
-                                  std::string(3 * io::ByteStream::kChunk + 17, 'x')}) {
-    std::optional<io::File> input = io::File::open(held.document("input", text), io::File::Mode::ReadOnly);
-    std::vector<unsigned char> bytes;
-    ASSERT_TRUE(holdDocument(*input, bytes));
-    EXPECT_EQ(appendHeldDocument(held.db(), bytes), append(copied, text));
-  }
-  EXPECT_EQ(held.file(TEXTFILE), copied.file(TEXTFILE));
-  EXPECT_EQ(held.output(), copied.output());
-}
-
-TEST(HoldDocument, LeavesALargeDocumentToBeCopied) {
+TEST(AppendDocument, TakesTheInputAsLongAsItWasWhenExamined) {
   TestDb t;
-  std::optional<io::File> input =
-      io::File::open(t.document("input", std::string(kHeldBytes + 1, 'x')), io::File::Mode::ReadOnly);
-  std::vector<unsigned char> bytes;
-  EXPECT_FALSE(holdDocument(*input, bytes));
-  EXPECT_TRUE(bytes.empty());
+  std::optional<io::File> input = io::File::open(t.document("input", "abcdefgh"), io::File::Mode::ReadOnly);
+  EXPECT_EQ(appendDocument(t.db(), *input, 5), 0);
+  EXPECT_EQ(appendDocument(t.db(), *input, 20), 6);  // shrank since: what there is
+  EXPECT_EQ(t.file(TEXTFILE), "\x16" "abcde" "\x16" "abcdefgh");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Fuzz target: the word scanner (getword), the filters and the document word set on arbitrary
 // bytes.
 //
-// The input follows its first byte, which may place it across the chunk boundary of the byte
-// stream. Properties: every word is a non-empty
+// The input follows its first byte, which says how many blanks go before it. Properties: every
+// word is a non-empty
 // run of letters and a TAG gives an empty word; every byte is read once, so the scan ends; the
 // word set hands out each distinct word once per pass, in the same order on every pass.
 #include <set>
@@ -32,12 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ftindex;
   if (size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-  // A first byte below 16 puts the input that many bytes before the end of the stream's first
-  // chunk, after blanks, so that it straddles the chunk boundary; otherwise the file is the input.
-  const size_t lead = data[0] < 16 ? io::ByteStream::kChunk - data[0] : 0;
-  fuzzing::writeScratch("doc", std::string(lead, ' ') + std::string(input));
-  io::File file = *io::File::open(fuzzing::scratchPath("doc"), io::File::Mode::ReadOnly);
-  io::ByteStream in(file, 0);  // blanks are separators
+  const size_t lead = data[0] < 16 ? data[0] : 0;
+  const std::string text = std::string(lead, ' ') + std::string(input);  // blanks are separators
+  io::ByteStream in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 
   WordSet set;
   std::set<std::string> distinct;

@@ -48,6 +48,30 @@ class Console {
   useconds_t killAfter_ = 0;
 };
 
+// The console started in a Console's directory and left running, reading its commands from a
+// pipe, so that other programs can be tried beside it.
+class RunningConsole {
+ public:
+  // Starts the console and waits until it holds the database's lock.
+  explicit RunningConsole(const Console& console);
+  // Ends the run if finish() was not called.
+  ~RunningConsole();
+
+  // Sends `commands` to the console's standard input.
+  void send(const std::string& commands);
+
+  // Closes the console's input (which ends the run as "x" does) and waits for it to end.
+  Outcome finish();
+
+ private:
+  TempDir io_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+// True when process `pid` holds a flock lock (as /proc/locks lists them).
+bool holdsFlock(pid_t pid);
+
 // The menu the console prints before every command.
 extern const std::string kMenu;
 

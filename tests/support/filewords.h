@@ -4,18 +4,18 @@
 
 #include <cstdint>
 
-#include "io/file.h"
+#include "io/mappedfile.h"
 #include "io/le.h"
 
 namespace ftindex::testing {
 
-inline int32_t word32(const io::File& file, int64_t offset) {
+inline int32_t word32(const io::MappedFile& file, int64_t offset) {
   unsigned char b[4] = {};
   file.readAt(offset, b, 4);
   return io::get32(b);
 }
 
-inline void putWord32(io::File& file, int64_t offset, int32_t value) {
+inline void putWord32(io::MappedFile& file, int64_t offset, int32_t value) {
   unsigned char b[4];
   io::put32(b, value);
   file.writeAt(offset, b, 4);

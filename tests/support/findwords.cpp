@@ -19,6 +19,7 @@ namespace {
 // The words indexing enters for the document at `start`: up to the next TAG, not common,
 // lower-cased, short enough to be a key.
 std::vector<std::string> indexedWords(const Database& db, int64_t start) {
+  // A document's TAG lies within the file, so the stream starts at most at its end.
   std::vector<std::string> words;
   io::ByteStream in(db.fptext, start + 1);
   std::string word;

@@ -4,6 +4,7 @@
 //
 // Results go to stdout, diagnostics to stderr. Exit status: 0 success, 1 a check found problems,
 // 2 a usage error or a database that can't be used (every Fatal the core raises lands here).
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "io/mappedfile.h"
 #include "maintain/openreadonly.h"
 #include "shell/database.h"
 #include "command.h"
@@ -136,6 +138,9 @@ int usageError(const Context& ctx, const Command& command, const std::string& me
 }  // namespace ftindex::tool
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit then fails with EFBIG and takes the path of every failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
+  ftindex::io::handleMappingFaults("ftindex-tool", ftindex::tool::kUnusable);
   try {
     return ftindex::tool::runTool(std::span<char* const>(argv + 1, argc - 1));
   } catch (const ftindex::Fatal& fatal) {

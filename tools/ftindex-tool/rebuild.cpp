@@ -6,6 +6,7 @@
 #include "command.h"
 #include "maintain/progress.h"
 #include "maintain/rebuild.h"
+#include "shell/database.h"
 
 namespace ftindex::tool {
 namespace {
@@ -20,6 +21,7 @@ int runRebuild(Context& ctx, const Args& args) {
     line.emplace(ctx.err);
     progress = [&](const RebuildProgress& p) { line->update(p); };
   }
+  lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
   RebuildProgress done = rebuildIndex(ctx.db, ctx.dir, ctx.err, progress);
   std::fprintf(ctx.out, "rebuilt the index of %lld documents (%lld bytes of %s)\n",
                static_cast<long long>(done.documents), static_cast<long long>(done.bytes), TEXTFILE);
