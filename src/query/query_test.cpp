@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -236,7 +238,7 @@ TEST_F(RandomCollection, NearEqualsEveryPairOfTheLeafScanWithinEps) {
   build(5, 30, 8);
   const std::vector<KeyRecord> keys = allKeys();
   // From "no pair" through pairs differing in the last letters to pairs differing in the first.
-  for (double eps : {-1.0, 0.0, 1e-12, 1e-9, 1e-6, 1e-4, 0.01, 0.05, 0.5, 2.0}) {
+  for (double eps : {-1.0, 0.0, 1e-12, 1e-9, 1e-6, 1e-4, 0.01, 0.05, 0.5, 2.0, std::numeric_limits<double>::infinity()}) {
     std::vector<KeyPair> expected;
     for (size_t i = 0; i < keys.size(); ++i)
       for (size_t j = i + 1; j < keys.size(); ++j) {
@@ -244,8 +246,10 @@ TEST_F(RandomCollection, NearEqualsEveryPairOfTheLeafScanWithinEps) {
         if (d <= eps) expected.push_back(KeyPair{keys[i].StoredKey, keys[j].StoredKey, d});
       }
     EXPECT_EQ(nearOf(eps), expected) << "eps " << eps;
+    EXPECT_EQ(countNear(t.db(), eps), static_cast<long long>(expected.size())) << "eps " << eps;
   }
   EXPECT_TRUE(nearOf(std::nan("")).empty());
+  EXPECT_EQ(countNear(t.db(), std::nan("")), 0);
 }
 
 TEST_F(RandomCollection, QueryEqualsTheDocumentsOfTheModel) {
@@ -419,6 +423,7 @@ TEST_F(DamagedTree, LeafChainThatLoopsEndsTheWalks) {
   EXPECT_EQ(fatal.message, "FetchPage: corrupted Page " + std::to_string(leaf) + "\n");
   EXPECT_EQ(expectFatal([&] { prefix(t.db(), "", [](const KeyRecord&) {}); }).status, -1);
   EXPECT_EQ(expectFatal([&] { near(t.db(), 1.0, [](const KeyPair&) {}); }).status, -1);
+  EXPECT_EQ(expectFatal([&] { countNear(t.db(), 1.0); }).status, -1);
 }
 
 TEST_F(DamagedTree, ChildPointerBackToTheRootEndsTheDescentAndIsDrawnOnce) {
