@@ -43,15 +43,17 @@ TEST(Console, CommandDialogues) {
     const char* script;
     std::string printed;
   };
-  const std::string notImplemented = "!!!! Please Implement Me !!!!\n";
+  // On the empty tree of a first run the queries find nothing; a refused bound ends a range.
   const Case cases[] = {
-      {"R apple pear",
-       "enter 1st word: enter 2nd word: \n*** Finding keys within range from apple to pear \n" + notImplemented},
-      {"r a b", "enter 1st word: enter 2nd word: \n*** Finding the count of keys within range from a to b \n" +
-                    notImplemented},
-      {"A 0.5", "enter epsilon-distance: \n*** Finding all pairs within distance 0.500000: \n" + notImplemented},
-      {"a 2", "enter epsilon-distance: \n*** Finding the count of all pairs within distance 2.000000: \n" +
-                  notImplemented},
+      {"R apple pear", "enter 1st word: enter 2nd word: \n*** Finding keys within range from apple to pear \n"},
+      {"r a b", "enter 1st word: enter 2nd word: \n*** Finding the count of keys within range from a to b \n"
+                "\"a\" is a common word - no searching is done\n"},
+      {"r Bee cow", "enter 1st word: enter 2nd word: \n*** Finding the count of keys within range from Bee to cow \n"
+                    "0\n"},
+      {"R x1 the", "enter 1st word: enter 2nd word: \n*** Finding keys within range from x1 to the \n"
+                   "illegal word:|x1|\n\"the\" is a common word - no searching is done\n"},
+      {"A 0.5", "enter epsilon-distance: \n*** Finding all pairs within distance 0.500000: \n"},
+      {"a 2", "enter epsilon-distance: \n*** Finding the count of all pairs within distance 2.000000: \n0\n"},
       {"?", "\n*** Illegal command \"?\"\n"},
       {"~", "\n*** Illegal command \"~\"\n"},
       {"Bee", "\n*** Illegal command \"Bee\"\n"},
@@ -77,13 +79,17 @@ TEST(Console, DistanceThatDoesNotScanKeepsTheLastOne) {
   Console console;
   Outcome run = console.run("A zz x");
   // The unscanned token stays in the input and is read as the next command.
-  EXPECT_EQ(run.out, freshRun(kMenu + "enter epsilon-distance: \n*** Finding all pairs within distance 0.000000: \n"
-                                      "!!!! Please Implement Me !!!!\n" +
+  EXPECT_EQ(run.out, freshRun(kMenu + "enter epsilon-distance: \n*** Finding all pairs within distance 0.000000: \n" +
                               kMenu + "\n*** Illegal command \"zz\"\n" + kMenu));
-  run = console.run("A 1.25 A zz x");
-  EXPECT_NE(run.out.find("distance 1.250000: \n!!!! Please Implement Me !!!!\n" + kMenu +
-                         "enter epsilon-distance: \n*** Finding all pairs within distance 1.250000"),
-            std::string::npos);
+  // The second query answers with the distance of the first.
+  console.write("d", "cat cats dog\n");
+  run = console.run("i d A 1.25 A zz x");
+  const std::string pairs = "cat cats 5.48363e-05\ncat dog 1.10858\ncats dog 1.10853\n";
+  EXPECT_NE(run.out.find("distance 1.250000: \n" + pairs + kMenu +
+                         "enter epsilon-distance: \n*** Finding all pairs within distance 1.250000: \n" + pairs +
+                         kMenu + "\n*** Illegal command \"zz\"\n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST(Console, LongTokensAreReadWhole) {
