@@ -35,10 +35,12 @@ POSTINGSPTR searchLeaf(const PageHdr& page, std::string_view key) {
 
 PageHdr FetchChild(Database& db, const PageHdr& page, std::string_view key, PAGENO& depth) {
   // On a sound tree every root-to-leaf path visits distinct pages, so it is no longer than the
-  // file has pages.
+  // file has pages. The child is fetched first, so that one past the file is reported as
+  // FetchPage reports any page out of range.
   PAGENO child = FindPageNumOfChild(page, key);
+  PageHdr fetched = FetchPage(db, child);
   if (++depth > FindNumPagesInTree(db)) die(-1, "FetchPage: corrupted Page %d\n", child);
-  return FetchPage(db, child);
+  return fetched;
 }
 
 // Key values compare as CompareKeys compares their keys: it takes the sign of their difference,
@@ -71,10 +73,10 @@ const CachedPage& descendToLeaf(Database& db, PAGENO PageNo, double keyValue, co
   const CachedPage* page = &readPage(db, PageNo, scratch);
   while (page->page.isNonLeaf()) {
     PAGENO child = childOfKeyValue(*page, keyValue);
-    // As in FetchChild: a path longer than the file has pages has gone round a cycle.
-    if (++depth > FindNumPagesInTree(db)) die(-1, "FetchPage: corrupted Page %d\n", child);
     if (path) path->push_back(page->page.PgNum);
     page = &readPage(db, child, scratch);
+    // As in FetchChild: a path longer than the file has pages has gone round a cycle.
+    if (++depth > FindNumPagesInTree(db)) die(-1, "FetchPage: corrupted Page %d\n", child);
   }
   if (!page->page.isLeaf()) illegalPageType(where, page->page);
   return *page;

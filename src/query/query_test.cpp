@@ -16,6 +16,7 @@
 #include "btree/pagefile.h"
 #include "btree/search.h"
 #include "postings/blockstore.h"
+#include "support/pages.h"
 #include "support/testdb.h"
 #include "text/comwords.h"
 
@@ -438,6 +439,29 @@ TEST_F(DamagedTree, ChildPointerOutsideTheFileIsReported) {
   damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 9999; });
   EXPECT_EQ(expectFatal([&] { dot(t.db(), 1000); }).message, "FetchPage: corrupted Page 9999\n");
   EXPECT_EQ(expectFatal([&] { query(t.db(), {"zz"}, false); }).status, -1);
+}
+
+// A page number past the file met by the walk of range in a one-page file: reported as FetchPage
+// reports it, not taken for a cycle.
+TEST(Range, PageBeyondTheFileIsOutOfRange) {
+  struct Case {
+    const char* what;
+    PageHdr root;
+  };
+  const Case cases[] = {
+      {"child of the root", testing::nonLeafPage(1, {testing::child(5, "m")}, 5)},
+      {"next leaf of the root", testing::leafPage(1, {testing::entry("cat", 400)}, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDb t;
+    testing::setTreeFile(t.db(), testing::pageImage(c.root, t.db().PAGESIZE));
+    t.output();
+    Fatal fatal = expectFatal([&] { range(t.db(), "cat", "dog", [](const KeyRecord&) {}); });
+    EXPECT_EQ(fatal.status, -1);
+    EXPECT_EQ(fatal.message, "FetchPage: corrupted Page 5\n");
+    EXPECT_EQ(t.output(), "FetchPage: Pagenum 5 out of range (1,1)\n");
+  }
 }
 
 }  // namespace
