@@ -1,6 +1,8 @@
 // The console's dialogue, its start and exit, and the files a first run creates.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "e2e/harness.h"
 
 namespace ftindex::testing {
@@ -110,6 +112,54 @@ TEST(Console, PageDumpOfAFreshRoot) {
                               "Number of keys:0\n\n" +
                               kMenu + prompt + startAtOne + kMenu + prompt + startAtOne + kMenu + prompt +
                               pastLast + kMenu + prompt + pastLast + kMenu + prompt + startAtOne + kMenu));
+}
+
+bool isEmpty(const TempDir& dir) { return std::filesystem::is_empty(dir.path()); }
+
+TEST(CommandLine, HelpAndVersionTouchNoFile) {
+  const std::string usage = "Usage: ftindex [--help | --version]\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed;
+  };
+  Console reference("");
+  const std::string help = reference.run("", FTINDEX_BINARY, {"--help"}).out;
+  ASSERT_TRUE(help.starts_with(usage)) << help;
+  for (const char* mention : {"working directory", "parms", "\n  i FILE", "\n  R LOW HIGH", "\n  A DIST", "ftindex(1)"})
+    EXPECT_NE(help.find(mention), std::string::npos) << mention;
+  const Case cases[] = {
+      {{"--help"}, help},
+      {{"-h"}, help},
+      {{"--version"}, "ftindex " FTINDEX_VERSION "\n"},
+  };
+  for (const Case& c : cases) {
+    Console console("");  // without parms: not even those are read
+    Outcome run = console.run("x\n", FTINDEX_BINARY, c.args);
+    EXPECT_EQ(run.status, 0) << c.args[0];
+    EXPECT_EQ(run.out, c.printed) << c.args[0];
+    EXPECT_EQ(run.err, "") << c.args[0];
+    EXPECT_TRUE(isEmpty(console.dir())) << c.args[0];
+  }
+}
+
+TEST(CommandLine, AnyOtherArgumentIsOneLineOnTheErrorStream) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string unexpected;
+  };
+  const Case cases[] = {
+      {{"-x"}, "-x"}, {{"data"}, "data"}, {{"--versions"}, "--versions"},
+      {{""}, ""},     {{"--help", "x"}, "x"}, {{"--version", "--help"}, "--help"},
+  };
+  for (const Case& c : cases) {
+    Console console("");
+    Outcome run = console.run("x\n", FTINDEX_BINARY, c.args);
+    EXPECT_EQ(run.status, 2) << c.args[0];
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ftindex: unexpected argument '" + c.unexpected +
+                           "': the console takes none (see 'ftindex --help')\n");
+    EXPECT_TRUE(isEmpty(console.dir())) << c.args[0];
+  }
 }
 
 TEST(Parms, RefusedBeforeAnyFileIsTouched) {
