@@ -51,16 +51,7 @@ struct ScannedKey {
 
 // What each command of a run on an existing database printed, in order: the text from one menu
 // to the next. The last is the exit line.
-std::vector<std::string> commandOutputs(const std::string& out) {
-  std::vector<std::string> outputs;
-  size_t at = out.find(kMenu);
-  while (at != std::string::npos) {
-    size_t next = out.find(kMenu, at + kMenu.size());
-    outputs.push_back(out.substr(at + kMenu.size(), next == std::string::npos ? next : next - at - kMenu.size()));
-    at = next;
-  }
-  return outputs;
-}
+std::vector<std::string> commandOutputs(const std::string& out) { return piecesAfter(out, kMenu); }
 
 std::vector<ScannedKey> leafScan(const std::string& printed) {
   const std::string heading = "\n*** Scanning... \n";
