@@ -108,20 +108,29 @@ TEST(TreeSearch, DamagedChildPointersEndTheRunAsCorrupted) {
   struct Case {
     const char* what;
     std::vector<PageHdr> pages;
+    std::string printed;  // before the fatal message
+    std::string message;
   };
   Case cases[] = {
-      {"root is its own child", {nonLeafPage(1, {child(1, "m")}, 1)}},
+      {"root is its own child", {nonLeafPage(1, {child(1, "m")}, 1)}, "", "FetchPage: corrupted Page 1\n"},
       {"two pages pointing at each other",
-       {nonLeafPage(1, {child(2, "m")}, 2), nonLeafPage(2, {}, 1)}},
-      {"child past the end of the file", {nonLeafPage(1, {child(9, "m")}, 9)}},
+       {nonLeafPage(1, {child(2, "m")}, 2), nonLeafPage(2, {}, 1)},
+       "",
+       "FetchPage: corrupted Page 1\n"},
+      {"child past the end of the file",
+       {nonLeafPage(1, {child(9, "m")}, 9)},
+       "FetchPage: Pagenum 9 out of range (1,1)\n",
+       "FetchPage: corrupted Page 9\n"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestDb t;
     writePages(t.db(), std::move(c.pages));
+    t.output();
     Fatal fatal = expectFatal([&] { treesearch(t.db(), 1, "dog"); });
     EXPECT_EQ(fatal.status, -1);
-    EXPECT_EQ(fatal.message.rfind("FetchPage: corrupted Page ", 0), 0u) << fatal.message;
+    EXPECT_EQ(fatal.message, c.message);
+    EXPECT_EQ(t.output(), c.printed);
   }
 }
 

@@ -59,8 +59,10 @@ void scanTree(Database& db, const Visitor& f) {
   }
 }
 
-void printOcc(Database& db, const KeyRecord& p) {
-  std::fprintf(db.out, "%s:%d\n", p.StoredKey.c_str(), readPostingCount(db, p.Posting));
+void printOcc(Database& db, const KeyRecord& p) { printOcc(db, p, db.out); }
+
+void printOcc(Database& db, const KeyRecord& p, std::FILE* out) {
+  std::fprintf(out, "%s:%d\n", p.StoredKey.c_str(), readPostingCount(db, p.Posting));
 }
 
 void printKey(Database& db, const KeyRecord& p) { std::fprintf(db.out, "%s\n", p.StoredKey.c_str()); }

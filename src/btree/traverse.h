@@ -4,6 +4,7 @@
 // "FetchPage: corrupted Page %d" (status -1) rather than visit a page twice on a damaged tree.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 
 #include "btree/page.h"
@@ -19,8 +20,11 @@ void scanTree(Database& db, const Visitor& f);
 // Calls `f` for each entry of leaf `p`, in order.
 void scanLeaf(const PageHdr& p, const Visitor& f);
 
-// The visitor of P: prints "key:count" with the number of documents in the key's posting list.
+// The visitor of P: prints "key:count" with the number of entries of the key's posting list.
 void printOcc(Database& db, const KeyRecord& p);
+
+// The same line, printed to `out`.
+void printOcc(Database& db, const KeyRecord& p, std::FILE* out);
 
 // A visitor that prints the key as a line.
 void printKey(Database& db, const KeyRecord& p);

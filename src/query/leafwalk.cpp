@@ -31,8 +31,9 @@ void walkLeavesFrom(Database& db, std::string_view from, const std::function<boo
       f(entry);
     }
     if (leaf.PgNumOfNxtLfPg == NONEXTLEAF) return;
-    if (leaves >= maxLeaves) die(-1, "FetchPage: corrupted Page %d\n", leaf.PgNumOfNxtLfPg);
+    // Fetched first, so that a next leaf past the file is reported as FetchPage reports it.
     leaf = FetchPage(db, leaf.PgNumOfNxtLfPg);
+    if (leaves >= maxLeaves) die(-1, "FetchPage: corrupted Page %d\n", leaf.PgNum);
   }
 }
 

@@ -50,4 +50,17 @@ void near(Database& db, double eps, const std::function<void(const KeyPair&)>& f
   window.finish();
 }
 
+long long countNear(Database& db, double eps) {
+  if (!(eps >= 0)) return 0;
+  std::deque<double> values;
+  long long pairs = 0;
+  scanTree(db, [&](const KeyRecord& entry) {
+    const double value = str2dbl(entry.StoredKey);
+    while (!values.empty() && value - values.front() > eps) values.pop_front();
+    pairs += static_cast<long long>(values.size());
+    values.push_back(value);
+  });
+  return pairs;
+}
+
 }  // namespace ftindex

@@ -54,6 +54,12 @@ struct KeyPair {
 // finds nothing.
 void near(Database& db, double eps, const std::function<void(const KeyPair&)>& f);
 
+// The number of pairs `near` finds for `eps`, counted without forming them: one pass over the
+// leaf chain keeps the key values from the oldest one still within `eps` of the current key, each
+// of which pairs with the current key. A negative or NaN `eps` finds none, an infinite one every
+// pair of keys.
+long long countNear(Database& db, double eps);
+
 // The documents (TEXTPTR, ascending, each once) that contain every one of `words`, or with `any`
 // at least one of them. Each word passes the word filter; a refused word is left out, and with no
 // word left there is no document. The words' posting lists are merged; a list may hold a document

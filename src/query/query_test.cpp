@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -14,6 +16,7 @@
 #include "btree/pagefile.h"
 #include "btree/search.h"
 #include "postings/blockstore.h"
+#include "support/pages.h"
 #include "support/testdb.h"
 #include "text/comwords.h"
 
@@ -236,7 +239,7 @@ TEST_F(RandomCollection, NearEqualsEveryPairOfTheLeafScanWithinEps) {
   build(5, 30, 8);
   const std::vector<KeyRecord> keys = allKeys();
   // From "no pair" through pairs differing in the last letters to pairs differing in the first.
-  for (double eps : {-1.0, 0.0, 1e-12, 1e-9, 1e-6, 1e-4, 0.01, 0.05, 0.5, 2.0}) {
+  for (double eps : {-1.0, 0.0, 1e-12, 1e-9, 1e-6, 1e-4, 0.01, 0.05, 0.5, 2.0, std::numeric_limits<double>::infinity()}) {
     std::vector<KeyPair> expected;
     for (size_t i = 0; i < keys.size(); ++i)
       for (size_t j = i + 1; j < keys.size(); ++j) {
@@ -244,8 +247,10 @@ TEST_F(RandomCollection, NearEqualsEveryPairOfTheLeafScanWithinEps) {
         if (d <= eps) expected.push_back(KeyPair{keys[i].StoredKey, keys[j].StoredKey, d});
       }
     EXPECT_EQ(nearOf(eps), expected) << "eps " << eps;
+    EXPECT_EQ(countNear(t.db(), eps), static_cast<long long>(expected.size())) << "eps " << eps;
   }
   EXPECT_TRUE(nearOf(std::nan("")).empty());
+  EXPECT_EQ(countNear(t.db(), std::nan("")), 0);
 }
 
 TEST_F(RandomCollection, QueryEqualsTheDocumentsOfTheModel) {
@@ -419,6 +424,7 @@ TEST_F(DamagedTree, LeafChainThatLoopsEndsTheWalks) {
   EXPECT_EQ(fatal.message, "FetchPage: corrupted Page " + std::to_string(leaf) + "\n");
   EXPECT_EQ(expectFatal([&] { prefix(t.db(), "", [](const KeyRecord&) {}); }).status, -1);
   EXPECT_EQ(expectFatal([&] { near(t.db(), 1.0, [](const KeyPair&) {}); }).status, -1);
+  EXPECT_EQ(expectFatal([&] { countNear(t.db(), 1.0); }).status, -1);
 }
 
 TEST_F(DamagedTree, ChildPointerBackToTheRootEndsTheDescentAndIsDrawnOnce) {
@@ -433,6 +439,29 @@ TEST_F(DamagedTree, ChildPointerOutsideTheFileIsReported) {
   damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 9999; });
   EXPECT_EQ(expectFatal([&] { dot(t.db(), 1000); }).message, "FetchPage: corrupted Page 9999\n");
   EXPECT_EQ(expectFatal([&] { query(t.db(), {"zz"}, false); }).status, -1);
+}
+
+// A page number past the file met by the walk of range in a one-page file: reported as FetchPage
+// reports it, not taken for a cycle.
+TEST(Range, PageBeyondTheFileIsOutOfRange) {
+  struct Case {
+    const char* what;
+    PageHdr root;
+  };
+  const Case cases[] = {
+      {"child of the root", testing::nonLeafPage(1, {testing::child(5, "m")}, 5)},
+      {"next leaf of the root", testing::leafPage(1, {testing::entry("cat", 400)}, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDb t;
+    testing::setTreeFile(t.db(), testing::pageImage(c.root, t.db().PAGESIZE));
+    t.output();
+    Fatal fatal = expectFatal([&] { range(t.db(), "cat", "dog", [](const KeyRecord&) {}); });
+    EXPECT_EQ(fatal.status, -1);
+    EXPECT_EQ(fatal.message, "FetchPage: corrupted Page 5\n");
+    EXPECT_EQ(t.output(), "FetchPage: Pagenum 5 out of range (1,1)\n");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "btree/pagefile.h"
 #include "btree/traverse.h"
 #include "index/index.h"
+#include "query/print.h"
 
 namespace ftindex {
 namespace {
@@ -26,8 +27,6 @@ constexpr const char* kMenu =
     "\"R\" to print the keys within a given range\n"
     "\"r\" to print the count of keys within a given range\n"
     "\"x\" to exit\n";
-
-constexpr const char* kNotImplemented = "!!!! Please Implement Me !!!!\n";
 
 class Console {
  public:
@@ -59,10 +58,10 @@ class Console {
         std::fputs("\n*** Printing tree in order .........\n", db_.out);
         PrintTreeInOrder(db_, 1, 0);
         return true;
-      case 'A': return distanceCommand("\n*** Finding all pairs within distance %lf: \n");
-      case 'a': return distanceCommand("\n*** Finding the count of all pairs within distance %lf: \n");
-      case 'R': return rangeCommand("\n*** Finding keys within range from %s to %s \n");
-      case 'r': return rangeCommand("\n*** Finding the count of keys within range from %s to %s \n");
+      case 'A': return distanceCommand("\n*** Finding all pairs within distance %lf: \n", printNear);
+      case 'a': return distanceCommand("\n*** Finding the count of all pairs within distance %lf: \n", printNearCount);
+      case 'R': return rangeCommand("\n*** Finding keys within range from %s to %s \n", printRange);
+      case 'r': return rangeCommand("\n*** Finding the count of keys within range from %s to %s \n", printRangeCount);
       case 'x': return false;
       default:
         std::fprintf(db_.out, "\n*** Illegal command \"%s\"\n", cmd.c_str());
@@ -96,23 +95,26 @@ class Console {
     return true;
   }
 
-  bool distanceCommand(const char* echo) {
+  using DistanceAnswer = void (*)(Database&, double, std::FILE*);
+  using RangeAnswer = bool (*)(Database&, const std::string&, const std::string&, std::FILE*);
+
+  bool distanceCommand(const char* echo, DistanceAnswer answer) {
     std::fputs("enter epsilon-distance: ", db_.out);
     // A distance that does not scan leaves dist as it was, as a %lf scan does.
     if (std::fscanf(in_, "%lf", &dist_) == EOF) return false;
     std::fprintf(db_.out, echo, dist_);
-    std::fputs(kNotImplemented, db_.out);
+    answer(db_, dist_, db_.out);
     return true;
   }
 
-  bool rangeCommand(const char* echo) {
+  bool rangeCommand(const char* echo, RangeAnswer answer) {
     std::string low, high;
     std::fputs("enter 1st word: ", db_.out);
     if (!token(low)) return false;
     std::fputs("enter 2nd word: ", db_.out);
     if (!token(high)) return false;
     std::fprintf(db_.out, echo, low.c_str(), high.c_str());
-    std::fputs(kNotImplemented, db_.out);
+    answer(db_, low, high, db_.out);
     return true;
   }
 

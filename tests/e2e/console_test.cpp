@@ -1,6 +1,8 @@
 // The console's dialogue, its start and exit, and the files a first run creates.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "e2e/harness.h"
 
 namespace ftindex::testing {
@@ -43,15 +45,17 @@ TEST(Console, CommandDialogues) {
     const char* script;
     std::string printed;
   };
-  const std::string notImplemented = "!!!! Please Implement Me !!!!\n";
+  // On the empty tree of a first run the queries find nothing; a refused bound ends a range.
   const Case cases[] = {
-      {"R apple pear",
-       "enter 1st word: enter 2nd word: \n*** Finding keys within range from apple to pear \n" + notImplemented},
-      {"r a b", "enter 1st word: enter 2nd word: \n*** Finding the count of keys within range from a to b \n" +
-                    notImplemented},
-      {"A 0.5", "enter epsilon-distance: \n*** Finding all pairs within distance 0.500000: \n" + notImplemented},
-      {"a 2", "enter epsilon-distance: \n*** Finding the count of all pairs within distance 2.000000: \n" +
-                  notImplemented},
+      {"R apple pear", "enter 1st word: enter 2nd word: \n*** Finding keys within range from apple to pear \n"},
+      {"r a b", "enter 1st word: enter 2nd word: \n*** Finding the count of keys within range from a to b \n"
+                "\"a\" is a common word - no searching is done\n"},
+      {"r Bee cow", "enter 1st word: enter 2nd word: \n*** Finding the count of keys within range from Bee to cow \n"
+                    "0\n"},
+      {"R x1 the", "enter 1st word: enter 2nd word: \n*** Finding keys within range from x1 to the \n"
+                   "illegal word:|x1|\n\"the\" is a common word - no searching is done\n"},
+      {"A 0.5", "enter epsilon-distance: \n*** Finding all pairs within distance 0.500000: \n"},
+      {"a 2", "enter epsilon-distance: \n*** Finding the count of all pairs within distance 2.000000: \n0\n"},
       {"?", "\n*** Illegal command \"?\"\n"},
       {"~", "\n*** Illegal command \"~\"\n"},
       {"Bee", "\n*** Illegal command \"Bee\"\n"},
@@ -77,13 +81,17 @@ TEST(Console, DistanceThatDoesNotScanKeepsTheLastOne) {
   Console console;
   Outcome run = console.run("A zz x");
   // The unscanned token stays in the input and is read as the next command.
-  EXPECT_EQ(run.out, freshRun(kMenu + "enter epsilon-distance: \n*** Finding all pairs within distance 0.000000: \n"
-                                      "!!!! Please Implement Me !!!!\n" +
+  EXPECT_EQ(run.out, freshRun(kMenu + "enter epsilon-distance: \n*** Finding all pairs within distance 0.000000: \n" +
                               kMenu + "\n*** Illegal command \"zz\"\n" + kMenu));
-  run = console.run("A 1.25 A zz x");
-  EXPECT_NE(run.out.find("distance 1.250000: \n!!!! Please Implement Me !!!!\n" + kMenu +
-                         "enter epsilon-distance: \n*** Finding all pairs within distance 1.250000"),
-            std::string::npos);
+  // The second query answers with the distance of the first.
+  console.write("d", "cat cats dog\n");
+  run = console.run("i d A 1.25 A zz x");
+  const std::string pairs = "cat cats 5.48363e-05\ncat dog 1.10858\ncats dog 1.10853\n";
+  EXPECT_NE(run.out.find("distance 1.250000: \n" + pairs + kMenu +
+                         "enter epsilon-distance: \n*** Finding all pairs within distance 1.250000: \n" + pairs +
+                         kMenu + "\n*** Illegal command \"zz\"\n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST(Console, LongTokensAreReadWhole) {
@@ -104,6 +112,54 @@ TEST(Console, PageDumpOfAFreshRoot) {
                               "Number of keys:0\n\n" +
                               kMenu + prompt + startAtOne + kMenu + prompt + startAtOne + kMenu + prompt +
                               pastLast + kMenu + prompt + pastLast + kMenu + prompt + startAtOne + kMenu));
+}
+
+bool isEmpty(const TempDir& dir) { return std::filesystem::is_empty(dir.path()); }
+
+TEST(CommandLine, HelpAndVersionTouchNoFile) {
+  const std::string usage = "Usage: ftindex [--help | --version]\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed;
+  };
+  Console reference("");
+  const std::string help = reference.run("", FTINDEX_BINARY, {"--help"}).out;
+  ASSERT_TRUE(help.starts_with(usage)) << help;
+  for (const char* mention : {"working directory", "parms", "\n  i FILE", "\n  R LOW HIGH", "\n  A DIST", "ftindex(1)"})
+    EXPECT_NE(help.find(mention), std::string::npos) << mention;
+  const Case cases[] = {
+      {{"--help"}, help},
+      {{"-h"}, help},
+      {{"--version"}, "ftindex " FTINDEX_VERSION "\n"},
+  };
+  for (const Case& c : cases) {
+    Console console("");  // without parms: not even those are read
+    Outcome run = console.run("x\n", FTINDEX_BINARY, c.args);
+    EXPECT_EQ(run.status, 0) << c.args[0];
+    EXPECT_EQ(run.out, c.printed) << c.args[0];
+    EXPECT_EQ(run.err, "") << c.args[0];
+    EXPECT_TRUE(isEmpty(console.dir())) << c.args[0];
+  }
+}
+
+TEST(CommandLine, AnyOtherArgumentIsOneLineOnTheErrorStream) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string unexpected;
+  };
+  const Case cases[] = {
+      {{"-x"}, "-x"}, {{"data"}, "data"}, {{"--versions"}, "--versions"},
+      {{""}, ""},     {{"--help", "x"}, "x"}, {{"--version", "--help"}, "--help"},
+  };
+  for (const Case& c : cases) {
+    Console console("");
+    Outcome run = console.run("x\n", FTINDEX_BINARY, c.args);
+    EXPECT_EQ(run.status, 2) << c.args[0];
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ftindex: unexpected argument '" + c.unexpected +
+                           "': the console takes none (see 'ftindex --help')\n");
+    EXPECT_TRUE(isEmpty(console.dir())) << c.args[0];
+  }
 }
 
 TEST(Parms, RefusedBeforeAnyFileIsTouched) {

@@ -6,6 +6,7 @@
 
 #include "e2e/harness.h"
 #include "io/le.h"
+#include "support/pages.h"
 
 namespace ftindex::testing {
 namespace {
@@ -224,6 +225,50 @@ TEST_P(DamagedDatabase, EndsWithItsDefinedMessageAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedDatabase, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Runs `script` on a one-page tree whose root is `root`, with empty postings and text.
+Outcome runOnOnePage(const PageHdr& root, const std::string& script) {
+  Console console(std::to_string(kPageSize) + " 1.5\n");
+  console.write("B-TREE_FILE", pageImage(root, kPageSize));
+  console.write("POSTINGSFILE", std::string(400, '\xff'));
+  console.write("TEXTFILE", "");
+  console.write("doc", "dog days\n");
+  return console.run(script);
+}
+
+// What every command prints before it meets the damaged page.
+const struct {
+  const char* script;
+  const char* dialogue;
+} kCommandsThatReadTheTree[] = {
+    {"s dog", "enter search-word: \n*** Searching for word dog \n"},
+    {"S dog", "enter search-word: \n*** Searching for word dog \n"},
+    {"i doc", "give input file name: \n*** Inserting doc\n"},
+    {"R cat dog", "enter 1st word: enter 2nd word: \n*** Finding keys within range from cat to dog \n"},
+    {"r cat dog", "enter 1st word: enter 2nd word: \n*** Finding the count of keys within range from cat to dog \n"},
+    {"A 1", "enter epsilon-distance: \n*** Finding all pairs within distance 1.000000: \n"},
+    {"a 1", "enter epsilon-distance: \n*** Finding the count of all pairs within distance 1.000000: \n"},
+    {"P", "\n*** Scanning... \n"},
+    {"T", "\n*** Printing tree in order .........\n"},
+};
+
+TEST(DamagedTree, ChildPastTheFileIsAPageOutOfRange) {
+  for (const auto& command : kCommandsThatReadTheTree) {
+    Outcome run = runOnOnePage(nonLeafPage(1, {child(5, "m")}, 5), std::string(command.script) + " x");
+    EXPECT_EQ(run.status, 255) << command.script;
+    EXPECT_EQ(run.out, kMenu + command.dialogue +
+                           "FetchPage: Pagenum 5 out of range (1,1)\nFetchPage: corrupted Page 5\n")
+        << command.script;
+  }
+}
+
+TEST(DamagedTree, RootThatIsItsOwnChildIsACorruptedPage) {
+  for (const auto& command : kCommandsThatReadTheTree) {
+    Outcome run = runOnOnePage(nonLeafPage(1, {child(1, "m")}, 1), std::string(command.script) + " x");
+    EXPECT_EQ(run.status, 255) << command.script;
+    EXPECT_EQ(run.out, kMenu + command.dialogue + "FetchPage: corrupted Page 1\n") << command.script;
+  }
+}
 
 // Every byte of a region flipped in turn, one run each.
 struct Sweep {

@@ -32,6 +32,16 @@ std::string freshRun(const std::string& body) {
          body + "\n*** Exiting .........\n";
 }
 
+std::vector<std::string> piecesAfter(const std::string& text, const std::string& mark) {
+  std::vector<std::string> pieces;
+  for (size_t at = text.find(mark); at != std::string::npos;) {
+    const size_t from = at + mark.size();
+    at = text.find(mark, from);
+    pieces.push_back(text.substr(from, at == std::string::npos ? at : at - from));
+  }
+  return pieces;
+}
+
 Console::Console(const std::string& parms) {
   if (!parms.empty()) dir_.write("parms", parms);
 }

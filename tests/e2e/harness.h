@@ -75,6 +75,9 @@ bool holdsFlock(pid_t pid);
 // The menu the console prints before every command.
 extern const std::string kMenu;
 
+// The pieces of `text` that follow each occurrence of `mark`, each up to the next one.
+std::vector<std::string> piecesAfter(const std::string& text, const std::string& mark);
+
 // The output of a run that creates a new database and then prints the menu once per command,
 // with `body` standing for everything the commands print; the run ends with the exit line.
 std::string freshRun(const std::string& body);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "command.h"
-#include "query/query.h"
+#include "query/print.h"
 
 namespace ftindex::tool {
 namespace {
@@ -24,14 +24,11 @@ int runNear(Context& ctx, const Args& args) {
   if (numbers.size() != 1) return usageError(ctx, nearCommand(), "expected one distance EPS");
   std::optional<double> eps = parseDistance(numbers[0]);
   if (!eps) return usageError(ctx, nearCommand(), "EPS must be a number of at least 0, not '" + numbers[0] + "'");
-  ctx.db.out = ctx.err;
-  long long count = 0;
-  near(ctx.db, *eps, [&](const KeyPair& pair) {
-    ++count;
-    if (!countOnly)
-      std::fprintf(ctx.out, "%s %s %.6g\n", pair.first.c_str(), pair.second.c_str(), pair.distance);
-  });
-  if (countOnly) std::fprintf(ctx.out, "%lld\n", count);
+  ctx.db.out = ctx.err;  // the messages of a damaged page go there
+  if (countOnly)
+    printNearCount(ctx.db, *eps, ctx.out);
+  else
+    printNear(ctx.db, *eps, ctx.out);
   return kSuccess;
 }
 

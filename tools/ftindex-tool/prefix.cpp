@@ -1,6 +1,5 @@
 // ftindex-tool prefix P: the keys that start with P.
 #include "command.h"
-#include "postings/blockstore.h"
 #include "query/query.h"
 
 namespace ftindex::tool {
@@ -12,7 +11,7 @@ int runPrefix(Context& ctx, const Args& args) {
   if (split->operands.size() != 1) return usageError(ctx, prefixCommand(), "expected one prefix");
   ctx.db.out = ctx.err;  // a refused prefix is reported there
   bool usable = prefix(ctx.db, split->operands[0], [&](const KeyRecord& entry) {
-    std::fprintf(ctx.out, "%s:%d\n", entry.StoredKey.c_str(), readPostingCount(ctx.db, entry.Posting));
+    printOcc(ctx.db, entry, ctx.out);
   });
   return usable ? kSuccess : kUnusable;
 }

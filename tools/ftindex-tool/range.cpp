@@ -1,7 +1,6 @@
 // ftindex-tool range LOW HIGH [--count]: the keys between two words.
 #include "command.h"
-#include "postings/blockstore.h"
-#include "query/query.h"
+#include "query/print.h"
 
 namespace ftindex::tool {
 namespace {
@@ -13,14 +12,9 @@ int runRange(Context& ctx, const Args& args) {
   const bool countOnly = split->has("--count");
   if (bounds.size() != 2) return usageError(ctx, rangeCommand(), "expected two words, LOW and HIGH");
   ctx.db.out = ctx.err;  // a refused bound is reported there
-  long count = 0;
-  bool usable = range(ctx.db, bounds[0], bounds[1], [&](const KeyRecord& entry) {
-    ++count;
-    if (!countOnly) std::fprintf(ctx.out, "%s:%d\n", entry.StoredKey.c_str(), readPostingCount(ctx.db, entry.Posting));
-  });
-  if (!usable) return kUnusable;
-  if (countOnly) std::fprintf(ctx.out, "%ld\n", count);
-  return kSuccess;
+  const bool usable = countOnly ? printRangeCount(ctx.db, bounds[0], bounds[1], ctx.out)
+                                : printRange(ctx.db, bounds[0], bounds[1], ctx.out);
+  return usable ? kSuccess : kUnusable;
 }
 
 }  // namespace
