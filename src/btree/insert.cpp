@@ -90,7 +90,7 @@ std::optional<upKey> PropagatedInsertion(Database& db, PAGENO PageNo, std::strin
   // posting file, the pages of the path below it and new pages at the end of the file.
   std::vector<PAGENO> path;
   path.reserve(16);  // deeper than any tree of pages of a usual size
-  const LeafPlace place = findLeafPlace(db, PageNo, str2dbl(Key), "Prop-Insertion", &path);
+  const LeafPlace place = findLeafPlace(db, PageNo, SearchKey(Key), "Prop-Insertion", &path);
   std::optional<upKey> split;
   if (place.found)
     appendToListOf(db, place.leaf, place.position - 1, place.posting, TextOffset);

@@ -18,25 +18,21 @@ constexpr std::array<double, kWeightedBytes + 1> kByteWeights = [] {
   return weights;  // weights[kWeightedBytes] stays 0
 }();
 
-// The sums of the first seven bytes need at most 50 bits, so they are exact in a double: no step
-// can have rounded yet, and they may be added up as an integer.
-constexpr size_t kExactBytes = 7;
-
 }  // namespace
 
 double str2dbl(std::string_view str) {
-  const size_t exact = std::min(str.size(), kExactBytes);
-  int64_t scaled = 0;  // the sum so far, times 128^(exact - 1)
-  for (size_t k = 0; k < exact; ++k) scaled = scaled * 128 + static_cast<signed char>(str[k]);
-  double value = exact == 0 ? 0.0 : static_cast<double>(scaled) * kByteWeights[exact - 1];
-  // From here each step rounds once, at the addition, which is what makes the value reproducible
-  // bit for bit.
+  // The first seven bytes sum exactly (SearchKey::prefixOf); from there each step rounds once,
+  // at the addition, which is what makes the value reproducible bit for bit.
+  constexpr size_t exact = SearchKey::kExactBytes;
+  double value = static_cast<double>(SearchKey::prefixOf(str)) * kByteWeights[exact - 1];
   for (size_t k = exact; k < str.size(); ++k)
     value = value + static_cast<signed char>(str[k]) * kByteWeights[std::min(k, kWeightedBytes)];
   return value;
 }
 
 double strdist(std::string_view str1, std::string_view str2) { return str2dbl(str1) - str2dbl(str2); }
+
+SearchKey::SearchKey(std::string_view key) : prefix_(prefixOf(key)), value_(str2dbl(key)) {}
 
 int CompareKeys(std::string_view Key, std::string_view Word) {
   double Difference = strdist(Key, Word);

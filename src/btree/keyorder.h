@@ -7,6 +7,8 @@
 // layout of every stored page and must never change.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace ftindex {
@@ -24,5 +26,49 @@ inline constexpr int KEY_AFTER = 2;   // the first key sorts after the second
 
 // Compares `Key` with `Word` by key value: KEYS_EQUAL, KEY_BEFORE or KEY_AFTER.
 int CompareKeys(std::string_view Key, std::string_view Word);
+
+// A key compared with many stored keys (a descent compares one word with the entries of several
+// pages). Each comparison gives exactly what comparing key values gives, but mostly from the
+// first seven bytes of the stored key as an integer, without working its key value out.
+class SearchKey {
+ public:
+  explicit SearchKey(std::string_view key);
+
+  double value() const { return value_; }
+
+  // The sign of str2dbl(stored) - value(): negative when `stored` sorts before the key, 0 when
+  // they are the same key, positive when it sorts after.
+  int compareStored(std::string_view stored) const {
+    const int64_t gap = prefixOf(stored) - prefix_;
+    if (gap >= kDecidingGap) return 1;
+    if (gap <= -kDecidingGap) return -1;
+    const double value = str2dbl(stored);
+    return value < value_ ? -1 : value > value_ ? 1 : 0;
+  }
+
+  // The sums of the first seven bytes of a key need at most 50 bits: a double holds them exactly.
+  static constexpr size_t kExactBytes = 7;
+
+  // The first seven bytes of `str` as the integer sum of s[k] * 128^(6-k): its key value is this
+  // times 128^-6, plus what the later bytes add.
+  static int64_t prefixOf(std::string_view str) {
+    // A fixed number of steps, the missing bytes as zeros: no branch depends on the key's length.
+    const size_t size = str.size();
+    int64_t scaled = 0;
+    for (size_t k = 0; k < kExactBytes; ++k) scaled = scaled * 128 + (k < size ? static_cast<signed char>(str[k]) : 0);
+    return scaled;
+  }
+
+ private:
+  // How far apart two prefixes must be for them alone to order their keys. The bytes from the
+  // eighth on add at most 128 * (128^-7 + 128^-8 + ...) = 128/127 * 128^-6 to a key value, or
+  // take as much away; each addition rounds by at most what it adds, so rounding moves the value
+  // by no more than that again. A key value thus lies within 2.02 * 128^-6 of its prefix times
+  // 128^-6, and two prefixes 5 apart decide the order of their keys' values.
+  static constexpr int64_t kDecidingGap = 5;
+
+  int64_t prefix_;
+  double value_;
+};
 
 }  // namespace ftindex

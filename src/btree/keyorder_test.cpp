@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -59,6 +60,49 @@ TEST(KeyOrder, KeyValuesAreTheDefinedSumBitForBit) {
     const double expected = dividedSum(key), got = str2dbl(key);
     EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << "length " << key.size();
   }
+}
+
+// A search key's comparisons agree with CompareKeys for any bytes: keys that differ early, keys
+// whose first seven bytes are close as an integer (where the later bytes decide), and long tails
+// of extreme bytes that move a key value as far as it can move.
+TEST(KeyOrder, ASearchKeyComparesAsKeyValuesDo) {
+  std::mt19937 rng(11);
+  const char extremes[] = {'\x7f', '\x80', '\0', 'a', 'z'};
+  auto randomKey = [&](int kind) {
+    std::string key(rng() % 16, '\0');
+    for (char& c : key) {
+      switch (kind) {
+        case 0: c = static_cast<char>('a' + rng() % 3); break;  // few letters: many near and equal keys
+        case 1: c = static_cast<char>(rng() % 256); break;
+        default: c = extremes[rng() % 5]; break;
+      }
+    }
+    if (rng() % 4 == 0) key += std::string(rng() % 120, extremes[rng() % 5]);
+    return key;
+  };
+  for (int trial = 0; trial < 200000; ++trial) {
+    const int kind = trial % 3;
+    const std::string a = randomKey(kind);
+    std::string b = rng() % 2 ? randomKey(kind) : a;
+    if (b.size() > 6 && rng() % 2) b[6] = static_cast<char>(b[6] + static_cast<int>(rng() % 9) - 4);  // prefixes a few apart
+    const int want = CompareKeys(b, a);
+    const int got = SearchKey(a).compareStored(b);
+    const int asResult = got == 0 ? KEYS_EQUAL : got < 0 ? KEY_BEFORE : KEY_AFTER;
+    ASSERT_EQ(asResult, want) << "trial " << trial;
+  }
+  // The closest the prefixes can be while their gap alone decides, with the tails pulling apart.
+  for (int gap = -6; gap <= 6; ++gap)
+    for (char tailA : extremes)
+      for (char tailB : extremes) {
+        std::string a = "mmmmmmm" + std::string(120, tailA), b = a;
+        b[6] = static_cast<char>('m' + gap);
+        std::fill(b.begin() + 7, b.end(), tailB);
+        const int got = SearchKey(a).compareStored(b);
+        EXPECT_EQ(got == 0 ? KEYS_EQUAL : got < 0 ? KEY_BEFORE : KEY_AFTER, CompareKeys(b, a)) << gap;
+      }
+  EXPECT_EQ(SearchKey("interesting").compareStored("interest"), 0);
+  EXPECT_LT(SearchKey("computing").compareStored("computer"), 0);
+  EXPECT_GT(SearchKey("a").compareStored("a\x01"), 0);
 }
 
 TEST(KeyOrder, DistanceIsTheDifferenceOfKeyValues) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/def.h"
+#include "io/le.h"
 
 namespace ftindex {
 
@@ -103,7 +104,24 @@ class PageReader {
 
   // Reads the next of the NumKeys entries into `entry`; false when the entry runs past the end of
   // the page. Requires headerOk() and fewer entries read than NumKeys.
-  bool next(Entry& entry);
+  bool next(Entry& entry) {
+    // Beside its key an entry holds two words: its child and KeyLen (non-leaf) or KeyLen and
+    // Posting (leaf).
+    const size_t left = len_ - pos_;
+    if (left < 2 * 4) return false;
+    const unsigned char* at = buf_ + pos_;
+    const bool leaf = isLeaf();
+    const int32_t keyLen = io::get32(at + (leaf ? 0 : 4));
+    if (keyLen < 0 || left - 2 * 4 < static_cast<size_t>(keyLen)) return false;
+    const unsigned char* key = at + 2 * 4 - (leaf ? 4 : 0);
+    entry.StoredKey = std::string_view(reinterpret_cast<const char*>(key), keyLen);
+    if (leaf)
+      entry.Posting = io::get32(key + keyLen);
+    else
+      entry.PgNum = io::get32(at);
+    pos_ += 2 * 4 + keyLen;
+    return true;
+  }
 
  private:
   bool word(int32_t& v);

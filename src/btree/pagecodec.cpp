@@ -61,15 +61,6 @@ bool PageReader::word(int32_t& v) {
   return true;
 }
 
-bool PageReader::next(Entry& entry) {
-  int32_t keyLen;
-  if (isNonLeaf() && !word(entry.PgNum)) return false;
-  if (!word(keyLen) || keyLen < 0 || len_ - pos_ < static_cast<size_t>(keyLen)) return false;
-  entry.StoredKey = std::string_view(reinterpret_cast<const char*>(buf_ + pos_), keyLen);
-  pos_ += keyLen;
-  return !isLeaf() || word(entry.Posting);
-}
-
 namespace {
 
 // Sets every field of `page` as a new record has it; the entries go, but not the memory that held

@@ -13,18 +13,15 @@ void checkDepth(const Database& db, PAGENO& depth, PAGENO child) {
   if (++depth > FindNumPagesInTree(db)) corruptedPage(child);
 }
 
-// The child of the non-leaf `page` for a key of value `keyValue`, as FindPageNumOfChild chooses
-// it. Every entry is read, so that a page is refused as FetchPage refuses it wherever its damage
-// lies. Key values compare as CompareKeys compares their keys: it takes the sign of their
-// difference, which for two finite doubles is zero exactly when they are equal and negative
-// exactly when the first is smaller.
-PAGENO childOf(PageReader& page, double keyValue) {
+// The child of the non-leaf `page` to follow for `key`, as FindPageNumOfChild chooses it. Every
+// entry is read, so that a page is refused as FetchPage refuses it wherever its damage lies.
+PAGENO childOf(PageReader& page, const SearchKey& key) {
   PAGENO child = page.PtrToFinalRtgPg();
   bool chosen = false;
   PageReader::Entry entry;
   for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
     if (!page.next(entry)) corruptedPage(page.PgNum());
-    if (!chosen && !(keyValue > str2dbl(entry.StoredKey))) {
+    if (!chosen && key.compareStored(entry.StoredKey) >= 0) {
       child = entry.PgNum;
       chosen = true;
     }
@@ -32,17 +29,17 @@ PAGENO childOf(PageReader& page, double keyValue) {
   return child;
 }
 
-// The place of a key of value `keyValue` among the entries of leaf `page`.
-LeafPlace placeIn(PageReader& page, double keyValue) {
+// The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it.
+LeafPlace placeIn(PageReader& page, const SearchKey& key) {
   LeafPlace place{page.PgNum(), page.NumKeys(), false, KEYNOTFOUND};
   bool placed = false;
   PageReader::Entry entry;
   for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
     if (!page.next(entry)) corruptedPage(page.PgNum());
     if (placed) continue;
-    const double stored = str2dbl(entry.StoredKey);
-    if (keyValue == stored) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting};
-    if (keyValue == stored || keyValue < stored) {
+    const int order = key.compareStored(entry.StoredKey);
+    if (order == 0) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting};
+    if (order >= 0) {
       if (!place.found) place.position = k;
       placed = true;
     }
@@ -86,21 +83,22 @@ PageHdr FetchChild(Database& db, const PageHdr& page, std::string_view key, PAGE
   return next;
 }
 
-LeafPlace findLeafPlace(Database& db, PAGENO PageNo, double keyValue, const char* where, std::vector<PAGENO>* path) {
+LeafPlace findLeafPlace(Database& db, PAGENO PageNo, const SearchKey& key, const char* where,
+                        std::vector<PAGENO>* path) {
   PAGENO depth = 1;
   PageReader page = readPage(db, PageNo);
   while (page.isNonLeaf()) {
     if (path) path->push_back(page.PgNum());
-    const PAGENO child = childOf(page, keyValue);
+    const PAGENO child = childOf(page, key);
     page = readPage(db, child);
     checkDepth(db, depth, child);
   }
   if (!page.isLeaf()) illegalPageType(where, page.PgTypeID(), page.PgNum());
-  return placeIn(page, keyValue);
+  return placeIn(page, key);
 }
 
 POSTINGSPTR treesearch(Database& db, PAGENO PageNo, std::string_view key) {
-  return findLeafPlace(db, PageNo, str2dbl(key), "treesearch").posting;
+  return findLeafPlace(db, PageNo, SearchKey(key), "treesearch").posting;
 }
 
 }  // namespace ftindex

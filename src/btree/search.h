@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "btree/keyorder.h"
 #include "btree/page.h"
 #include "common/def.h"
 
@@ -37,13 +38,12 @@ struct LeafPlace {
   POSTINGSPTR posting = KEYNOTFOUND;  // found: the entry's posting offset
 };
 
-// Descends from page `PageNo` to the leaf that holds, or is to hold, a key of key value
-// `keyValue`, as treesearch does, reading each page where it lies; each non-leaf page passed is
+// Descends from page `PageNo` to the leaf that holds, or is to hold, `key`, as treesearch does, reading each page where it lies; each non-leaf page passed is
 // pushed on `path` when given. Each page is checked as FetchPage checks it; a child pointer out
 // of range is reported as FetchPage reports it, and a descent longer than the file has pages
 // (which only a cycle makes) is a corrupted page. A page that is neither leaf nor non-leaf ends
 // the run with `where` in the message.
-LeafPlace findLeafPlace(Database& db, PAGENO PageNo, double keyValue, const char* where,
+LeafPlace findLeafPlace(Database& db, PAGENO PageNo, const SearchKey& key, const char* where,
                         std::vector<PAGENO>* path = nullptr);
 
 // Fetches the page to descend into next from non-leaf `page` for `key`, on the way down from the

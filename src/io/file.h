@@ -27,6 +27,7 @@ struct FileFacts {
   FileId id;
   bool regular = false;
   int64_t size = 0;
+  int64_t blockSize = 4096;  // the file system's preferred unit of allocation
 };
 
 class File {

@@ -16,15 +16,22 @@
 namespace ftindex::io {
 namespace {
 
-// Allocating ahead takes this much more than a change needs: a command's growth (a document's
-// new keys and moved lists, its page splits) then costs one or two allocations per file, while a
-// crash leaves no more than this of allocated zeros past the end of the file.
-constexpr int64_t kAllocationStep = 64 * 1024;
+// Allocating ahead takes the blocks of the file system up to the end of the one that the change
+// ends in: the next changes mostly land in it too, so that a command's growth (a document's new
+// keys and moved lists, its page splits) costs one or two allocations per file. Cutting the file
+// back within its last block gives no block back, which on a journalling file system costs ten
+// times less than freeing one; and a crash leaves less than a block of zeros past the end.
+int64_t endOfBlock(int64_t end, int64_t blockSize) { return (end + blockSize - 1) / blockSize * blockSize; }
 
 size_t systemPageSize() {
   static const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   return size;
 }
+
+// A file that may grow is mapped at first this far, and then twice as far as it was each time it
+// outgrows its mapping, within the range reserved for it. Cutting the file back makes the system
+// unmap what the mapping holds past the new end, so the mapping is kept near the file's size.
+constexpr int64_t kFirstMapping = 1 << 20;
 
 size_t roundUpToPages(int64_t bytes) {
   const size_t page = systemPageSize();
@@ -96,22 +103,44 @@ MappedFile::MappedFile(File&& file, Access access) : file_(std::move(file)), acc
   std::optional<FileFacts> facts = file_.examine();
   if (!facts) failed("examine", file_.name());
   id_ = facts->id;
+  blockSize_ = facts->blockSize;
   size_ = allocated_ = facts->size;
-  // A file that this program may grow is given the whole range it can grow to, so that the
-  // mapping never moves; one that it only reads, just its size.
-  mapped_ = roundUpToPages(access_ == Access::Read ? size_ : std::max(size_, kMaxFileBytes + 1));
+  // A file that this program may grow is given the address range of all it can grow to, so that
+  // its mapping never moves while it grows over that range; one that it only reads, its size.
+  const bool grows = access_ != Access::Read;
+  reserved_ = roundUpToPages(grows ? std::max(size_, kMaxFileBytes + 1) : size_);
+  void* range = ::mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (range == MAP_FAILED) failed("map", file_.name());
+  base_ = static_cast<unsigned char*>(range);
+  if (!mapFile(grows ? roundUpToPages(std::max(size_, kFirstMapping)) : reserved_)) {
+    const int error = errno;
+    ::munmap(base_, reserved_);  // no destructor runs for a constructor that fails
+    errno = error;
+    failed("map", file_.name());
+  }
+  remember(base_, reserved_, file_.name());
+}
+
+bool MappedFile::mapFile(size_t length) {
   const int protection = access_ == Access::Store ? PROT_READ | PROT_WRITE : PROT_READ;
-  void* base = ::mmap(nullptr, mapped_, protection, MAP_SHARED, file_.fd(), 0);
-  if (base == MAP_FAILED) failed("map", file_.name());
-  base_ = static_cast<unsigned char*>(base);
-  remember(base_, mapped_, file_.name());
+  if (::mmap(base_, length, protection, MAP_SHARED | MAP_FIXED, file_.fd(), 0) == MAP_FAILED) return false;
+  mapped_ = length;
+  return true;
+}
+
+void MappedFile::mapThrough(int64_t end) {
+  if (end <= static_cast<int64_t>(mapped_)) return;
+  if (!mapFile(std::min(reserved_, roundUpToPages(std::max(end, 2 * static_cast<int64_t>(mapped_))))))
+    failed("map", file_.name());
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : file_(std::move(other.file_)),
       id_(other.id_),
+      blockSize_(other.blockSize_),
       access_(other.access_),
       base_(std::exchange(other.base_, nullptr)),
+      reserved_(std::exchange(other.reserved_, 0)),
       mapped_(std::exchange(other.mapped_, 0)),
       size_(std::exchange(other.size_, 0)),
       allocated_(std::exchange(other.allocated_, 0)),
@@ -122,8 +151,10 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     unmap();
     file_ = std::move(other.file_);
     id_ = other.id_;
+    blockSize_ = other.blockSize_;
     access_ = other.access_;
     base_ = std::exchange(other.base_, nullptr);
+    reserved_ = std::exchange(other.reserved_, 0);
     mapped_ = std::exchange(other.mapped_, 0);
     size_ = std::exchange(other.size_, 0);
     allocated_ = std::exchange(other.allocated_, 0);
@@ -155,31 +186,34 @@ void MappedFile::writeAt(int64_t offset, const void* data, size_t n) {
     return;
   }
   const int64_t end = offset + static_cast<int64_t>(n);
-  if (end > static_cast<int64_t>(mapped_)) {
+  if (end > static_cast<int64_t>(reserved_)) {
     errno = EFBIG;
     failed("write", file_.name());
   }
   file_.writeAt(offset, data, n);
-  if (n > 0) size_ = allocated_ = std::max(size_, end);
+  if (n == 0 || end <= size_) return;
+  mapThrough(end);
+  size_ = allocated_ = end;
 }
 
 void MappedFile::truncate(int64_t length) {
-  if (length > static_cast<int64_t>(mapped_)) {
+  if (length > static_cast<int64_t>(reserved_)) {
     errno = EFBIG;
     failed("truncate", file_.name());
   }
   file_.truncate(length);
+  mapThrough(length);
   size_ = allocated_ = length;
 }
 
 void MappedFile::growTo(int64_t end) {
-  const int64_t limit = std::min(static_cast<int64_t>(mapped_), kMaxFileBytes);
+  const int64_t limit = std::min(static_cast<int64_t>(reserved_), kMaxFileBytes);
   if (end > limit) {
     errno = EFBIG;
     failed("write", file_.name());
   }
   if (end > allocated_) {
-    int64_t wanted = ahead_ ? std::min(std::max(end, allocated_ + kAllocationStep), limit) : end;
+    int64_t wanted = ahead_ ? std::min(endOfBlock(end, blockSize_), limit) : end;
     bool done = file_.allocate(allocated_, wanted - allocated_);
     // More than the change needs may be refused where the change alone would not be.
     if (!done && wanted > end) {
@@ -194,6 +228,7 @@ void MappedFile::growTo(int64_t end) {
     }
     allocated_ = wanted;
   }
+  mapThrough(end);
   size_ = end;
 }
 
@@ -221,9 +256,9 @@ void MappedFile::unmap() {
   // On every path out, errors included: the file is left exactly as long as this program made it.
   releaseAhead();
   forget(base_);
-  ::munmap(base_, mapped_);
+  ::munmap(base_, reserved_);
   base_ = nullptr;
-  mapped_ = 0;
+  reserved_ = mapped_ = 0;
 }
 
 }  // namespace ftindex::io

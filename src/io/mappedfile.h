@@ -91,6 +91,11 @@ class MappedFile {
   void sync() const;
 
  private:
+  // Maps the file's first `length` bytes over the start of the reserved range; false (errno
+  // tells why) when the system refuses.
+  bool mapFile(size_t length);
+  // Makes the mapping reach `end` at least, within the reserved range.
+  void mapThrough(int64_t end);
   // Makes the file at least `end` bytes long, allocated; size() becomes `end`.
   void growTo(int64_t end);
   // Gives back what was allocated ahead. A failure leaves zeros past the end of the file, which
@@ -100,9 +105,11 @@ class MappedFile {
 
   File file_;
   FileId id_;
+  int64_t blockSize_ = 4096;  // of the file system, as the system gives it for the file
   Access access_ = Access::Read;
   unsigned char* base_ = nullptr;
-  size_t mapped_ = 0;      // bytes of address space the mapping takes
+  size_t reserved_ = 0;    // bytes of address space reserved for the file from base_
+  size_t mapped_ = 0;      // bytes of them that map the file
   int64_t size_ = 0;       // the file's size as this program made it
   int64_t allocated_ = 0;  // the file's size on disk: size_, or more while allocating ahead
   bool ahead_ = false;
