@@ -6,6 +6,7 @@
 #include "btree/pagefile.h"
 #include "btree/search.h"
 #include "btree/split.h"
+#include "io/le.h"
 #include "postings/postinglist.h"
 
 namespace ftindex {
@@ -28,14 +29,18 @@ bool fitsOrSplits(const Database& db, const PageHdr& page) {
   return page.NumBytes <= db.PAGESIZE || chooseSplit(page.isLeaf(), entrySizes(page), db.PAGESIZE);
 }
 
-// Appends the document to the list of entry `index` of leaf `leaf`, whose posting offset is
-// `posting`. The leaf is written again only when the list moved to another block; otherwise it
-// is left as it is.
-void appendToListOf(Database& db, PAGENO leaf, int index, POSTINGSPTR posting, TEXTPTR TextOffset) {
-  const POSTINGSPTR old = posting;
-  if (!UpdatePostingsFile(db, &posting, TextOffset) || posting == old) return;
-  PageHdr page = FetchPage(db, leaf);
-  page.KeyList[index].Posting = posting;
+// Appends the document to the list of the entry of `place`. The leaf is written again only when
+// the list moved to another block: the new offset alone, where the leaf is stored as a flush
+// would store it, and otherwise the whole page.
+void appendToListOf(Database& db, const LeafPlace& place, TEXTPTR TextOffset) {
+  POSTINGSPTR posting = place.posting;
+  if (!UpdatePostingsFile(db, &posting, TextOffset) || posting == place.posting) return;
+  if (storedAsFlushed(db, place.leaf, place.entriesEnd)) {
+    io::put32(db.fpbtree.change(pageOffset(db, place.leaf) + static_cast<int64_t>(place.postingAt), 4), posting);
+    return;
+  }
+  PageHdr page = FetchPage(db, place.leaf);
+  page.KeyList[place.position - 1].Posting = posting;
   FlushPage(db, std::move(page));
 }
 
@@ -93,23 +98,12 @@ std::optional<upKey> PropagatedInsertion(Database& db, PAGENO PageNo, std::strin
   const LeafPlace place = findLeafPlace(db, PageNo, SearchKey(Key), "Prop-Insertion", &path);
   std::optional<upKey> split;
   if (place.found)
-    appendToListOf(db, place.leaf, place.position - 1, place.posting, TextOffset);
+    appendToListOf(db, place, TextOffset);
   else
     split = insertNewKey(db, FetchPage(db, place.leaf), place.position, Key, TextOffset);
   for (; split && !path.empty(); path.pop_back())
     split = InsertKeyInNonLeaf(db, FetchPage(db, path.back()), std::move(split));
   return split;
-}
-
-std::optional<upKey> InsertKeyInLeaf(Database& db, PageHdr&& page, std::string_view Key,
-                                     TEXTPTR TextOffset) {
-  int Found;
-  int InsertionPosition = FindInsertionPosition(page.KeyList, Key, &Found);
-  if (Found) {
-    appendToListOf(db, page.PgNum, InsertionPosition - 1, page.KeyList[InsertionPosition - 1].Posting, TextOffset);
-    return std::nullopt;
-  }
-  return insertNewKey(db, std::move(page), InsertionPosition, Key, TextOffset);
 }
 
 std::optional<upKey> InsertKeyInNonLeaf(Database& db, PageHdr&& page, std::optional<upKey> MiddleKey) {

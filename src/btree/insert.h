@@ -39,10 +39,6 @@ bool keyTooLong(const Database& db, std::string_view Key);
 std::optional<upKey> PropagatedInsertion(Database& db, PAGENO PageNo, std::string_view Key,
                                          TEXTPTR TextOffset);
 
-// Inserts into leaf `page`, consuming it.
-std::optional<upKey> InsertKeyInLeaf(Database& db, PageHdr&& page, std::string_view Key,
-                                     TEXTPTR TextOffset);
-
 // Absorbs a child's split into non-leaf `page`, consuming it.
 std::optional<upKey> InsertKeyInNonLeaf(Database& db, PageHdr&& page, std::optional<upKey> MiddleKey);
 

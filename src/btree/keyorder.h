@@ -7,8 +7,10 @@
 // layout of every stored page and must never change.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace ftindex {
@@ -37,9 +39,10 @@ class SearchKey {
   double value() const { return value_; }
 
   // The sign of str2dbl(stored) - value(): negative when `stored` sorts before the key, 0 when
-  // they are the same key, positive when it sorts after.
-  int compareStored(std::string_view stored) const {
-    const int64_t gap = prefixOf(stored) - prefix_;
+  // they are the same key, positive when it sorts after. `readable` bytes from stored.data() on
+  // may be read (at least stored.size()): with eight of them the prefix is read in one load.
+  int compareStored(std::string_view stored, size_t readable = 0) const {
+    const int64_t gap = prefixOf(stored, readable) - prefix_;
     if (gap >= kDecidingGap) return 1;
     if (gap <= -kDecidingGap) return -1;
     const double value = str2dbl(stored);
@@ -50,16 +53,33 @@ class SearchKey {
   static constexpr size_t kExactBytes = 7;
 
   // The first seven bytes of `str` as the integer sum of s[k] * 128^(6-k): its key value is this
-  // times 128^-6, plus what the later bytes add.
-  static int64_t prefixOf(std::string_view str) {
-    // A fixed number of steps, the missing bytes as zeros: no branch depends on the key's length.
+  // times 128^-6, plus what the later bytes add. `readable` as for compareStored.
+  static int64_t prefixOf(std::string_view str, size_t readable = 0) {
     const size_t size = str.size();
+    if constexpr (std::endian::native == std::endian::little) {
+      if (readable >= 8) {
+        // The first seven bytes in one load, those past the key cleared: while none has its top
+        // bit set (none counts as negative), the sum is their 7-bit groups side by side.
+        uint64_t bytes;
+        std::memcpy(&bytes, str.data(), sizeof bytes);
+        bytes &= size >= kExactBytes ? 0x00ffffffffffffffull : (uint64_t{1} << (8 * size)) - 1;
+        if ((bytes & 0x0080808080808080ull) == 0) return packSevenBitGroups(__builtin_bswap64(bytes) >> 8);
+      }
+    }
+    // A fixed number of steps, the missing bytes as zeros: no branch depends on the key's length.
     int64_t scaled = 0;
     for (size_t k = 0; k < kExactBytes; ++k) scaled = scaled * 128 + (k < size ? static_cast<signed char>(str[k]) : 0);
     return scaled;
   }
 
  private:
+  // The seven bytes of `bytes`, the first one highest, each below 128, as base-128 digits.
+  static int64_t packSevenBitGroups(uint64_t bytes) {
+    uint64_t packed = (bytes & 0x007f007f007f007full) | ((bytes >> 1) & 0x3f803f803f803f80ull);
+    packed = (packed & 0x00003fff00003fffull) | ((packed >> 2) & 0x0fffc0000fffc000ull);
+    return static_cast<int64_t>((packed & 0x000000000fffffffull) | ((packed >> 4) & 0x00fffffff0000000ull));
+  }
+
   // How far apart two prefixes must be for them alone to order their keys. The bytes from the
   // eighth on add at most 128 * (128^-7 + 128^-8 + ...) = 128/127 * 128^-6 to a key value, or
   // take as much away; each addition rounds by at most what it adds, so rounding moves the value

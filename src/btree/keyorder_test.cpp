@@ -86,9 +86,12 @@ TEST(KeyOrder, ASearchKeyComparesAsKeyValuesDo) {
     std::string b = rng() % 2 ? randomKey(kind) : a;
     if (b.size() > 6 && rng() % 2) b[6] = static_cast<char>(b[6] + static_cast<int>(rng() % 9) - 4);  // prefixes a few apart
     const int want = CompareKeys(b, a);
-    const int got = SearchKey(a).compareStored(b);
-    const int asResult = got == 0 ? KEYS_EQUAL : got < 0 ? KEY_BEFORE : KEY_AFTER;
-    ASSERT_EQ(asResult, want) << "trial " << trial;
+    // Read in place as a page holds it, with more bytes after it, and as a key on its own.
+    const std::string page = b + std::string(8, static_cast<char>(rng() % 256));
+    for (int got : {SearchKey(a).compareStored(b), SearchKey(a).compareStored(std::string_view(page).substr(0, b.size()), page.size())}) {
+      const int asResult = got == 0 ? KEYS_EQUAL : got < 0 ? KEY_BEFORE : KEY_AFTER;
+      ASSERT_EQ(asResult, want) << "trial " << trial;
+    }
   }
   // The closest the prefixes can be while their gap alone decides, with the tails pulling apart.
   for (int gap = -6; gap <= 6; ++gap)

@@ -85,6 +85,7 @@ class PageReader {
     PAGENO PgNum = 0;
     std::string_view StoredKey;
     POSTINGSPTR Posting = 0;
+    size_t readable = 0;  // bytes of the page from the key's first on
   };
 
   // Reads the header of the `len` bytes at `buf`.
@@ -102,6 +103,9 @@ class PageReader {
   bool isLeaf() const { return type_ == LEAF; }
   bool isNonLeaf() const { return type_ == NONLEAF; }
 
+  // Where in the page the next field to read lies.
+  size_t position() const { return pos_; }
+
   // Reads the next of the NumKeys entries into `entry`; false when the entry runs past the end of
   // the page. Requires headerOk() and fewer entries read than NumKeys.
   bool next(Entry& entry) {
@@ -115,6 +119,7 @@ class PageReader {
     if (keyLen < 0 || left - 2 * 4 < static_cast<size_t>(keyLen)) return false;
     const unsigned char* key = at + 2 * 4 - (leaf ? 4 : 0);
     entry.StoredKey = std::string_view(reinterpret_cast<const char*>(key), keyLen);
+    entry.readable = len_ - (key - buf_);
     if (leaf)
       entry.Posting = io::get32(key + keyLen);
     else

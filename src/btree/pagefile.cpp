@@ -40,6 +40,13 @@ PageHdr FetchPage(Database& db, PAGENO Page) {
   return page;
 }
 
+bool storedAsFlushed(Database& db, PAGENO Page, size_t entriesEnd) {
+  const PageReader page = readPage(db, Page);
+  if (page.NumBytes() < 0 || static_cast<size_t>(page.NumBytes()) != entriesEnd) return false;
+  const unsigned char* bytes = db.fpbtree.bytes(pageOffset(db, Page), db.PAGESIZE);
+  return std::all_of(bytes + entriesEnd, bytes + db.PAGESIZE, [](unsigned char c) { return c == PAGEFILL; });
+}
+
 void FlushPage(Database& db, PageHdr&& page) {
   fillIn(page);
   if (page.NumBytes > db.PAGESIZE)

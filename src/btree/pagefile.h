@@ -32,6 +32,12 @@ PageReader readPage(Database& db, PAGENO Page);
 // Ends the run with "FetchPage: corrupted Page %d" (status -1).
 [[noreturn]] void corruptedPage(PAGENO Page);
 
+// True when page `Page`, whose entries end at byte `entriesEnd` (as a PageReader read them), is
+// stored exactly as FlushPage stores the record that FetchPage reads from it: its NumBytes is
+// where its entries end and every byte after them is the fill '0'. A change of a field of such a
+// page may then be stored in place, byte for byte what fetching, changing and flushing it gives.
+bool storedAsFlushed(Database& db, PAGENO Page, size_t entriesEnd);
+
 // Writes `page` at its own PgNum (after fillIn). A page larger than PAGESIZE ends the run with
 // status -2 and writes nothing.
 void FlushPage(Database& db, PageHdr&& page);

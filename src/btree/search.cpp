@@ -21,7 +21,7 @@ PAGENO childOf(PageReader& page, const SearchKey& key) {
   PageReader::Entry entry;
   for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
     if (!page.next(entry)) corruptedPage(page.PgNum());
-    if (!chosen && key.compareStored(entry.StoredKey) >= 0) {
+    if (!chosen && key.compareStored(entry.StoredKey, entry.readable) >= 0) {
       child = entry.PgNum;
       chosen = true;
     }
@@ -37,13 +37,14 @@ LeafPlace placeIn(PageReader& page, const SearchKey& key) {
   for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
     if (!page.next(entry)) corruptedPage(page.PgNum());
     if (placed) continue;
-    const int order = key.compareStored(entry.StoredKey);
-    if (order == 0) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting};
+    const int order = key.compareStored(entry.StoredKey, entry.readable);
+    if (order == 0) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting, page.position() - 4};
     if (order >= 0) {
       if (!place.found) place.position = k;
       placed = true;
     }
   }
+  place.entriesEnd = page.position();
   return place;
 }
 

@@ -35,7 +35,9 @@ struct LeafPlace {
   PAGENO leaf = 0;
   int position = 0;  // found: 1-based position of the equal entry; else the 0-based insertion index
   bool found = false;
-  POSTINGSPTR posting = KEYNOTFOUND;  // found: the entry's posting offset
+  POSTINGSPTR posting = KEYNOTFOUND;  // found: the entry's posting offset...
+  size_t postingAt = 0;               // ...and where in the page it is stored
+  size_t entriesEnd = 0;              // where in the page the last entry ends
 };
 
 // Descends from page `PageNo` to the leaf that holds, or is to hold, `key`, as treesearch does, reading each page where it lies; each non-leaf page passed is

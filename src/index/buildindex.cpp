@@ -2,7 +2,6 @@
 #include "common/fatal.h"
 #include "index/index.h"
 #include "io/bytestream.h"
-#include "text/comwords.h"
 #include "text/scanner.h"
 
 namespace ftindex {
@@ -13,16 +12,13 @@ void forEachDocument(Database& db, const DocumentVisitor& visit) {
     die(-1, "error in buildIndex - %ld is not a TAG\n", static_cast<long>(text.tell() - 1));
 
   WordSet words;
-  std::string word;
+  std::string_view word;
+  std::string lowered;
   TEXTPTR docStart = 0;
   words.inithash();
   for (;;) {
     int result;
-    while ((result = getword(text, word)) == GOT_WORD) {
-      if (iscommon(word)) continue;
-      strtolow(word);
-      words.inhash(word);
-    }
+    while ((result = nextWord(text, word)) == GOT_WORD) addIndexedWord(words, word, lowered);
     visit(docStart, words);
     words.hfree();
     if (result != GOT_TAG) break;

@@ -3,7 +3,6 @@
 #include "btree/insert.h"
 #include "index/index.h"
 #include "io/bytestream.h"
-#include "text/comwords.h"
 #include "text/scanner.h"
 #include "text/textfile.h"
 #include "text/wordset.h"
@@ -21,14 +20,11 @@ std::optional<std::pair<io::File, int64_t>> openInput(const Database& db, const 
   return std::pair{std::move(*input), facts->size};
 }
 
-// Adds every word of `in` that is not a common word, lower-cased, to `words`.
+// Adds every word of `in` as indexing enters it to `words`.
 void collectWords(io::ByteStream& in, WordSet& words) {
-  std::string word;
-  while (getword(in, word) != END_OF_TEXT) {
-    if (iscommon(word)) continue;  // tested before lower-casing: "The" is indexed as "the"
-    strtolow(word);
-    words.inhash(word);
-  }
+  std::string_view word;
+  std::string lowered;
+  while (nextWord(in, word) != END_OF_TEXT) addIndexedWord(words, word, lowered);
 }
 
 }  // namespace

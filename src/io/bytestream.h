@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "io/mappedfile.h"
 
@@ -38,14 +38,13 @@ class ByteStream {
     while (pos_ < end_ && skip(data_[pos_])) ++pos_;
   }
 
-  // Appends to `out` the bytes from the next one on for which `take` holds; the stream is left at
+  // The bytes from the next one on for which `take` holds, where they lie; the stream is left at
   // the first one for which it does not, or at the end.
   template <typename Pred>
-  void appendWhile(std::string& out, Pred take) {
-    size_t at = pos_;
-    while (at < end_ && take(data_[at])) ++at;
-    out.append(reinterpret_cast<const char*>(data_) + pos_, at - pos_);
-    pos_ = at;
+  std::string_view takeWhile(Pred take) {
+    const size_t from = pos_;
+    while (pos_ < end_ && take(data_[pos_])) ++pos_;
+    return std::string_view(reinterpret_cast<const char*>(data_) + from, pos_ - from);
   }
 
   // Offset of the byte that get() returns next.

@@ -4,18 +4,34 @@
 #include <cstdio>
 
 #include "common/def.h"
+#include "text/comwords.h"
 
 namespace ftindex {
 
-int getword(io::ByteStream& in, std::string& word) {
+int nextWord(io::ByteStream& in, std::string_view& word) {
   in.skipWhile([](unsigned char c) { return c != TAG && !isletter(c); });
+  word = {};
   const int c = in.get();
   if (c == -1) return END_OF_TEXT;
-  word.clear();
   if (c == TAG) return GOT_TAG;
-  word.push_back(static_cast<char>(c));
-  in.appendWhile(word, [](unsigned char c) { return isletter(c); });  // the separator stays unread
+  in.unget();
+  word = in.takeWhile([](unsigned char c) { return isletter(c); });  // the separator stays unread
   return GOT_WORD;
+}
+
+int getword(io::ByteStream& in, std::string& word) {
+  std::string_view found;
+  const int result = nextWord(in, found);
+  word.assign(found);
+  return result;
+}
+
+void addIndexedWord(WordSet& words, std::string_view word, std::string& scratch) {
+  if (iscommon(word)) return;
+  // Lower-cased as strtolow does, in the copy: for a letter that is setting bit 5.
+  scratch.resize(word.size());
+  for (size_t k = 0; k < word.size(); ++k) scratch[k] = static_cast<char>(word[k] | 0x20);
+  words.inhash(scratch);
 }
 
 bool check_word(std::FILE* out, std::string_view word) {
@@ -26,8 +42,8 @@ bool check_word(std::FILE* out, std::string_view word) {
 }
 
 void strtolow(std::string& s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  // Without a branch per byte: 'a' - 'A' is the bit 0x20, added to the bytes A-Z alone.
+  for (char& c : s) c = static_cast<char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
 }
 
 }  // namespace ftindex

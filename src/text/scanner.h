@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "io/bytestream.h"
+#include "text/wordset.h"
 
 namespace ftindex {
 
@@ -23,6 +24,14 @@ inline constexpr int END_OF_TEXT = -1;
 // byte comes before the next letter (the TAG is consumed); END_OF_TEXT at the end of the stream
 // before any letter. The stream is left just after what was returned.
 int getword(io::ByteStream& in, std::string& word);
+
+// getword without a copy: `word` views the stream's bytes.
+int nextWord(io::ByteStream& in, std::string_view& word);
+
+// Adds `word`, letters only (as getword delivers it), to `words` as indexing enters a
+// document's word: a common word (tested before lower-casing, so "The" is indexed as "the") is
+// left out, any other lower-cased into `scratch` and added.
+void addIndexedWord(WordSet& words, std::string_view word, std::string& scratch);
 
 // True when every character of `word` is a letter (the empty word included); otherwise prints
 // "illegal word:|word|" and is false.

@@ -1,6 +1,7 @@
 #include "text/wordset.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ftindex {
 
@@ -21,8 +22,18 @@ void WordSet::inithash() {
 }
 
 size_t WordSet::slotOf(std::string_view word) const {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (char c : word) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  // Eight bytes at a time, then the rest as one number; mixed by multiplying, the high bits kept.
+  uint64_t h = word.size() * 0x9e3779b97f4a7c15ull;
+  size_t k = 0;
+  for (; k + 8 <= word.size(); k += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, word.data() + k, sizeof chunk);
+    h = (h ^ chunk) * 0xbf58476d1ce4e5b9ull;
+  }
+  uint64_t rest = 0;
+  for (; k < word.size(); ++k) rest = rest << 8 | static_cast<unsigned char>(word[k]);
+  h = (h ^ rest) * 0x94d049bb133111ebull;
+  h ^= h >> 29;
   const size_t mask = index_.size() - 1;
   for (size_t slot = h & mask;; slot = (slot + 1) & mask)
     if (index_[slot] == 0 || words_[index_[slot] - 1] == word) return slot;
