@@ -220,23 +220,26 @@ def comparable(word):
 
 
 class Run:
-    def __init__(self, seconds, process_seconds, rss_kib, output):
+    def __init__(self, seconds, process_seconds, memory, output):
         self.seconds = seconds
         self.process_seconds = process_seconds
-        self.rss_kib = rss_kib
+        self.rss_kib, self.anon_kib, self.file_kib = memory
         self.output = output
 
 
 def run_process(argv, cwd, stdin_path, stdout_path):
-    """Runs argv to its end; its wall time, its peak RSS (KiB) and its standard error.
+    """Runs argv to its end; its wall time, its memory (KiB: peak RSS, peak RssAnon, RssFile at the
+    end) and its standard error.
 
-    The peak is the process's VmHWM, sampled from /proc every millisecond until it exits: wait4's
-    ru_maxrss can't serve, since it also counts the size of this Python process at the fork."""
+    The figures come from /proc/PID/status, sampled every millisecond until the process exits:
+    wait4's ru_maxrss can't serve, since it also counts the size of this Python process at the
+    fork. RssAnon is the process's own memory; RssFile the pages of mapped files (the console's
+    database files and its program), which are the operating system's cache."""
     with open(stdin_path, "rb") as fin, open(stdout_path, "wb") as fout:
         start = time.perf_counter()
         proc = subprocess.Popen(argv, cwd=cwd, stdin=fin, stdout=fout, stderr=subprocess.PIPE)
-        peak, done = [0], threading.Event()
-        watcher = threading.Thread(target=watch_peak_rss, args=(proc.pid, peak, done))
+        peak, done = [0, 0, 0], threading.Event()
+        watcher = threading.Thread(target=watch_memory, args=(proc.pid, peak, done))
         watcher.start()
         err = proc.stderr.read()
         os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOWAIT)  # ended, not yet reaped
@@ -247,19 +250,21 @@ def run_process(argv, cwd, stdin_path, stdout_path):
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
         sys.exit("bench: %s ended with status %d: %s" % (argv[0], proc.returncode, err.decode()[-2000:]))
-    return seconds, peak[0], err
+    return seconds, tuple(peak), err
 
 
-def watch_peak_rss(pid, peak, done):
+def watch_memory(pid, memory, done):
     path = "/proc/%d/status" % pid
     while not done.is_set():
         try:
             with open(path) as f:
-                for line in f:
-                    if line.startswith("VmHWM:"):
-                        peak[0] = max(peak[0], int(line.split()[1]))
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
         except OSError:
             return
+        if "VmHWM" in fields:  # gone once the process has exited, before it is reaped
+            memory[0] = max(memory[0], int(fields["VmHWM"].split()[0]))
+            memory[1] = max(memory[1], int(fields["RssAnon"].split()[0]))
+            memory[2] = int(fields["RssFile"].split()[0])
         done.wait(0.001)
 
 
@@ -300,7 +305,8 @@ class Ftindex:
 class Sqlite:
     def __init__(self, work, mode):
         self.work, self.mode = work, mode
-        self.label = {"wal": "sqlite WAL", "default": "sqlite defaults", "optimized": "sqlite optimized"}[mode]
+        self.label = {"wal": "sqlite WAL", "default": "sqlite defaults", "optimized": "sqlite optimized",
+                      "plain": "sqlite plain loop"}[mode]
 
     def fresh(self, dbdir):
         shutil.rmtree(dbdir, ignore_errors=True)
@@ -362,11 +368,18 @@ def worker(phase, mode, dbpath, listfile, outpath):
                 con.execute("COMMIT")
         elif phase == "optimize":
             con.execute("INSERT INTO docs(docs) VALUES ('optimize')")
-        elif phase == "s":
+        elif phase == "s" and mode == "plain":
+            # The lookups alone, nothing written: what the s phase's own work may not exceed.
             query = "SELECT rowid FROM docs WHERE docs MATCH ? LIMIT 1"
             for w in items:
-                found = con.execute(query, ('"%s"' % w,)).fetchone() is not None
-                out.write(b"%s %s\n" % (w.encode(), b"found" if found else b"absent"))
+                con.execute(query, ('"%s"' % w,)).fetchone()
+        elif phase == "s":
+            # The answers are kept and written once at the end, so that the loop costs no more
+            # than the plain one (checked against it on the copyright corpus).
+            query = "SELECT rowid FROM docs WHERE docs MATCH ? LIMIT 1"
+            execute = con.execute
+            found = [execute(query, ('"%s"' % w,)).fetchone() is not None for w in items]
+            out.write(b"".join(b"%s %s\n" % (w.encode(), b"found" if f else b"absent") for w, f in zip(items, found)))
         elif phase == "S":
             query = "SELECT body FROM docs WHERE docs MATCH ? ORDER BY rowid"
             for w in items:
@@ -432,6 +445,8 @@ class Measure:
         self.seconds = statistics.median(r.seconds for r in runs)
         self.process_seconds = statistics.median(r.process_seconds for r in runs)
         self.rss_kib = max(r.rss_kib for r in runs)
+        self.anon_kib = max(r.anon_kib for r in runs)
+        self.file_kib = max(r.file_kib for r in runs)
 
 
 def alternate(sides, reps, one_run):
@@ -481,7 +496,7 @@ class Bench:
                 last = side.run(dbdir, "insert", tail, "probe")
                 probes[side.label].append(last.seconds)
                 run = Run(run.seconds + last.seconds, run.process_seconds + last.process_seconds,
-                          max(run.rss_kib, last.rss_kib), None)
+                          (max(run.rss_kib, last.rss_kib), max(run.anon_kib, last.anon_kib), last.file_kib), None)
             return run
 
         runs = alternate(sides, reps, one)
@@ -516,6 +531,9 @@ class Bench:
             measures, checks = self.lookups(sides, corpus, phase, items, reps)
             report.add(measures, checks=checks)
         if references:
+            plain = Sqlite(self.work, "plain")
+            measures, _ = self.lookups([plain], corpus, "s", words, reps, {plain.label: self.dbdir(self.wal, corpus)})
+            report.add(measures, reference=True)
             optimized = Sqlite(self.work, "optimized")
             opt_dir = self.dbdir(optimized, corpus)
             shutil.rmtree(opt_dir, ignore_errors=True)
@@ -527,18 +545,23 @@ class Bench:
         return report, depth, probes
 
     def syscalls(self, corpus):
+        """System calls of a whole insertion run of each side, and the posting entries it added:
+        the sum of the counts that the console's P prints afterwards."""
         if not shutil.which("strace"):
             return None
-        words = 0
-        for path in corpus.paths:
-            with open(path, "rb") as f:
-                words += len(document_words(f.read(), self.common))
         result = {}
         for side in (self.ft, self.wal):
             dbdir = os.path.join(self.work, "strace-" + side.label.replace(" ", "-"))
             side.fresh(dbdir)
             result[side.label] = side.strace(dbdir, corpus.paths, "strace")
-        return words, result
+        return posting_entries(self.ft.binary, os.path.join(self.work, "strace-ftindex")), result
+
+
+def posting_entries(binary, dbdir):
+    """The sum of the counts that P prints: the entries of every posting list."""
+    done = subprocess.run([binary], cwd=dbdir, input=b"P\nx\n", capture_output=True, check=True)
+    scan = done.stdout.split(b"*** Scanning... \n", 1)[1]
+    return sum(int(line.rsplit(b":", 1)[1]) for line in scan.split(b"\n") if re.fullmatch(rb"[a-z]*:\d+", line))
 
 
 # ----------------------------------------------------------------------------------------------
@@ -571,15 +594,16 @@ class Report:
         c = self.corpus
         print("\ncorpus %s: %d documents, %s, %d distinct indexed words"
               % (c.name, len(c.paths), mb(c.bytes), len(c.df)))
-        print("%-7s %-18s %9s %9s %12s %10s %10s" % ("phase", "side", "time s", "process s", "per second",
-                                                     "peak RSS", "disk"))
+        print("%-7s %-22s %9s %9s %15s %10s %10s %10s %10s" % ("phase", "side", "time s", "process s", "per second",
+                                                               "peak RSS", "RssAnon", "RssFile", "disk"))
         for m, reference in self.rows:
             unit = "docs" if m.phase == "insert" else "lookups"
             rate = "%.0f %s" % (m.count / m.seconds, unit)
             label = m.side.label + (" (ref)" if reference else "")
             disk = mb(m.disk) if m.disk is not None else ""
-            print("%-7s %-18s %9.3f %9.3f %12s %10s %10s" % (m.phase, label, m.seconds, m.process_seconds,
-                                                            rate, mib(m.rss_kib), disk))
+            print("%-7s %-22s %9.3f %9.3f %15s %10s %10s %10s %10s" % (m.phase, label, m.seconds, m.process_seconds,
+                                                                      rate, mib(m.rss_kib), mib(m.anon_kib),
+                                                                      mib(m.file_kib), disk))
         print("ratios ftindex/sqlite WAL: " + "  ".join("%s %.3f" % kv for kv in self.ratios.items()))
         for phase, n, bad in self.checks:
             verdict = "all agree" if not bad else "%d DIFFER: %s" % (len(bad), " ".join(bad[:10]))
@@ -647,7 +671,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--vocabulary", type=int, default=1000000, help="Zipf vocabulary size")
     parser.add_argument("--exponent", type=float, default=1.1, help="Zipf exponent")
-    parser.add_argument("--strace", action="store_true", help="count system calls per inserted word")
+    parser.add_argument("--strace", action="store_true", help="count system calls per posting entry added")
     parser.add_argument("--plot", default=os.path.join(ROOT, "docs", "insert-cost.png"))
     parser.add_argument("--no-plot", action="store_true")
     parser.add_argument("--workdir", help="where to put corpora and databases (default: a temp dir)")
@@ -688,9 +712,9 @@ def main():
             if counted is None:
                 print("system calls: skipped, strace is not installed")
             else:
-                words, calls = counted
-                print("system calls per inserted distinct word (strace -c -f, %d words): %s" % (words, "  ".join(
-                    "%s %.2f" % (label, n / words) for label, n in calls.items())))
+                entries, calls = counted
+                print("system calls per posting entry added (strace -c -f, %d calls and %d entries): %s" % (
+                    calls["ftindex"], entries, "  ".join("%s %.3f" % (label, n / entries) for label, n in calls.items())))
         corpus_dir = os.path.join(work, "zipf")
         os.makedirs(corpus_dir, exist_ok=True)
         growth = []
