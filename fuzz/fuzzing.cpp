@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/fatal.h"
-#include "shell/database.h"
+#include "util/fatal.h"
+#include "db/open.h"
 
 namespace ftindex::fuzzing {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/def.h"
+#include "util/def.h"
 
 namespace ftindex::fuzzing {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "io/bytestream.h"
+#include "util/bytestream.h"
 #include "micro/words.h"
 #include "text/comwords.h"
 #include "text/scanner.h"

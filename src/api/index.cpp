@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "btree/search.h"
-#include "common/fatal.h"
-#include "index/index.h"
-#include "maintain/check.h"
-#include "maintain/rebuild.h"
+#include "btree/treesearch.h"
+#include "util/fatal.h"
+#include "db/commands.h"
+#include "check/check.h"
+#include "db/rebuild.h"
 #include "postings/postinglist.h"
-#include "shell/database.h"
+#include "db/open.h"
 #include "text/textfile.h"
 
 namespace ftindex {

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/def.h"
-#include "io/le.h"
+#include "util/def.h"
+#include "util/le.h"
 
 namespace ftindex {
 

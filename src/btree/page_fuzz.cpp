@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "btree/page.h"
-#include "btree/pagefile.h"
+#include "btree/pagestore.h"
 #include "fuzzing.h"
 
 namespace ftindex {

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "btree/page.h"
-#include "io/le.h"
+#include "util/le.h"
 
 namespace ftindex {
 

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "btree/pagefile.h"
-#include "io/le.h"
+#include "btree/pagestore.h"
+#include "util/le.h"
 
 namespace ftindex {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "btree/pagefile.h"
-#include "common/fatal.h"
+#include "btree/pagestore.h"
+#include "util/fatal.h"
 #include "postings/blockstore.h"
 
 namespace ftindex {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "btree/page.h"
-#include "common/def.h"
+#include "util/def.h"
 
 namespace ftindex {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "btree/insert.h"
+#include "btree/treeinsert.h"
 #include "support/pages.h"
 #include "support/testdb.h"
 

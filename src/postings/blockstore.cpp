@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "common/fatal.h"
-#include "io/le.h"
+#include "util/fatal.h"
+#include "util/le.h"
 #include "postings/sizeclass.h"
 
 namespace ftindex {

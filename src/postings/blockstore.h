@@ -18,7 +18,7 @@
 
 #include <optional>
 
-#include "common/def.h"
+#include "util/def.h"
 
 namespace ftindex {
 

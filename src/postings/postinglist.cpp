@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "io/le.h"
+#include "util/le.h"
 #include "postings/blockstore.h"
 #include "postings/sizeclass.h"
 #include "text/textfile.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/def.h"
+#include "util/def.h"
 
 namespace ftindex {
 

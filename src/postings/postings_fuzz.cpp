@@ -9,7 +9,7 @@
 #include "postings/blockstore.h"
 #include "postings/postinglist.h"
 #include "postings/sizeclass.h"
-#include "shell/database.h"
+#include "db/open.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ftindex;

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "common/def.h"
+#include "util/def.h"
 
 namespace ftindex {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "btree/pagefile.h"
+#include "btree/pagestore.h"
 #include "query/query.h"
 
 namespace ftindex {

@@ -1,9 +1,9 @@
 #include "query/leafwalk.h"
 
 #include "btree/keyorder.h"
-#include "btree/pagefile.h"
-#include "btree/search.h"
-#include "common/fatal.h"
+#include "btree/pagestore.h"
+#include "btree/treesearch.h"
+#include "util/fatal.h"
 
 namespace ftindex {
 namespace {

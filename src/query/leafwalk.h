@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "btree/traverse.h"
-#include "common/def.h"
+#include "util/def.h"
 
 namespace ftindex {
 

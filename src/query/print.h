@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/def.h"
+#include "util/def.h"
 
 namespace ftindex {
 

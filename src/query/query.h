@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "btree/traverse.h"
-#include "common/def.h"
+#include "util/def.h"
 
 namespace ftindex {
 

@@ -11,10 +11,10 @@
 #include <random>
 #include <set>
 
-#include "btree/insert.h"
+#include "btree/treeinsert.h"
 #include "btree/keyorder.h"
-#include "btree/pagefile.h"
-#include "btree/search.h"
+#include "btree/pagestore.h"
+#include "btree/treesearch.h"
 #include "postings/blockstore.h"
 #include "support/pages.h"
 #include "support/testdb.h"

@@ -1,5 +1,5 @@
 #include "btree/keyorder.h"
-#include "index/index.h"
+#include "db/commands.h"
 #include "query/leafwalk.h"
 #include "query/query.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "common/fatal.h"
+#include "util/fatal.h"
 
 namespace ftindex {
 namespace {

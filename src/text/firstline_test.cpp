@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "index/index.h"
+#include "db/commands.h"
 #include "support/testdb.h"
 #include "text/textfile.h"
 

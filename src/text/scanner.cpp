@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/def.h"
+#include "util/def.h"
 #include "text/comwords.h"
 
 namespace ftindex {

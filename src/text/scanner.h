@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/bytestream.h"
+#include "util/bytestream.h"
 #include "text/wordset.h"
 
 namespace ftindex {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/fatal.h"
+#include "util/fatal.h"
 
 namespace ftindex {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzzing.h"
-#include "io/bytestream.h"
+#include "util/bytestream.h"
 #include "text/comwords.h"
 #include "text/scanner.h"
 #include "text/wordset.h"

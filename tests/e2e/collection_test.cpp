@@ -7,12 +7,12 @@
 #include <set>
 
 #include "btree/keyorder.h"
-#include "btree/search.h"
+#include "btree/treesearch.h"
 #include "btree/traverse.h"
 #include "e2e/harness.h"
-#include "io/bytestream.h"
-#include "io/le.h"
-#include "shell/database.h"
+#include "util/bytestream.h"
+#include "util/le.h"
+#include "db/open.h"
 #include "support/realdocs.h"
 #include "text/comwords.h"
 #include "text/scanner.h"

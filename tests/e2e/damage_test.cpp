@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "e2e/harness.h"
-#include "io/le.h"
+#include "util/le.h"
 #include "support/pages.h"
 
 namespace ftindex::testing {

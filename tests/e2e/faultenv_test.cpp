@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
-#include "io/fault.h"
+#include "util/fault.h"
 
 namespace ftindex::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "e2e/harness.h"
-#include "io/dirlock.h"
+#include "util/dirlock.h"
 
 namespace ftindex::testing {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "btree/page.h"
 #include "e2e/harness.h"
-#include "io/file.h"
-#include "io/le.h"
+#include "util/file.h"
+#include "util/le.h"
 #include "support/realdocs.h"
 
 namespace ftindex::testing {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "io/mappedfile.h"
-#include "io/le.h"
+#include "util/mappedfile.h"
+#include "util/le.h"
 
 namespace ftindex::testing {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "btree/search.h"
-#include "common/fatal.h"
-#include "io/bytestream.h"
-#include "maintain/documents.h"
-#include "maintain/openreadonly.h"
+#include "btree/treesearch.h"
+#include "util/fatal.h"
+#include "util/bytestream.h"
+#include "text/documentstarts.h"
+#include "db/openreadonly.h"
 #include "postings/postinglist.h"
-#include "shell/database.h"
+#include "db/open.h"
 #include "text/comwords.h"
 #include "text/scanner.h"
 

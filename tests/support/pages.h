@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "btree/page.h"
-#include "btree/pagefile.h"
-#include "common/def.h"
-#include "common/fatal.h"
-#include "io/le.h"
+#include "btree/pagestore.h"
+#include "util/def.h"
+#include "util/fatal.h"
+#include "util/le.h"
 
 namespace ftindex::testing {
 

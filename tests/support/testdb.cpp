@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/database.h"
+#include "db/open.h"
 
 namespace ftindex::testing {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "common/def.h"
-#include "common/fatal.h"
+#include "util/def.h"
+#include "util/fatal.h"
 #include "support/tempdir.h"
 
 namespace ftindex::testing {

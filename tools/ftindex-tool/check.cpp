@@ -1,6 +1,6 @@
 // ftindex-tool check [--deep]: verifies the database without changing it.
 #include "command.h"
-#include "maintain/check.h"
+#include "check/check.h"
 
 namespace ftindex::tool {
 namespace {

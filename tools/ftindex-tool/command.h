@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/def.h"
+#include "util/def.h"
 
 namespace ftindex::tool {
 

@@ -11,10 +11,10 @@
 #include <span>
 #include <string>
 
-#include "common/fatal.h"
-#include "io/mappedfile.h"
-#include "maintain/openreadonly.h"
-#include "shell/database.h"
+#include "util/fatal.h"
+#include "util/mappedfile.h"
+#include "db/openreadonly.h"
+#include "db/open.h"
 #include "command.h"
 
 namespace ftindex::tool {

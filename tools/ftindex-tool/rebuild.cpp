@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "command.h"
-#include "maintain/progress.h"
-#include "maintain/rebuild.h"
-#include "shell/database.h"
+#include "progress.h"
+#include "db/rebuild.h"
+#include "db/open.h"
 
 namespace ftindex::tool {
 namespace {

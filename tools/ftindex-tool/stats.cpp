@@ -1,6 +1,6 @@
 // ftindex-tool stats [--json]: figures about the database.
 #include "command.h"
-#include "maintain/stats.h"
+#include "check/stats.h"
 
 namespace ftindex::tool {
 namespace {

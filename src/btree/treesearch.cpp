@@ -1,0 +1,105 @@
+#include "btree/treesearch.h"
+
+#include "btree/keyorder.h"
+#include "btree/pagestore.h"
+
+namespace ftindex {
+namespace {
+
+// On a sound tree every root-to-leaf path visits distinct pages, so it is no longer than the file
+// has pages: one longer has gone round a cycle. Asked after the child was read, so that a child
+// out of range is reported as such first.
+void checkDepth(const Database& db, PAGENO& depth, PAGENO child) {
+  if (++depth > FindNumPagesInTree(db)) corruptedPage(child);
+}
+
+// The child of the non-leaf `page` to follow for `key`, as FindPageNumOfChild chooses it. Every
+// entry is read, so that a page is refused as FetchPage refuses it wherever its damage lies.
+PAGENO childOf(PageReader& page, const SearchKey& key) {
+  PAGENO child = page.PtrToFinalRtgPg();
+  bool chosen = false;
+  PageReader::Entry entry;
+  for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
+    if (!page.next(entry)) corruptedPage(page.PgNum());
+    if (!chosen && key.compareStored(entry.StoredKey, entry.readable) >= 0) {
+      child = entry.PgNum;
+      chosen = true;
+    }
+  }
+  return child;
+}
+
+// The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it.
+LeafPlace placeIn(PageReader& page, const SearchKey& key) {
+  LeafPlace place{page.PgNum(), page.NumKeys(), false, KEYNOTFOUND};
+  bool placed = false;
+  PageReader::Entry entry;
+  for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
+    if (!page.next(entry)) corruptedPage(page.PgNum());
+    if (placed) continue;
+    const int order = key.compareStored(entry.StoredKey, entry.readable);
+    if (order == 0) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting, page.position() - 4};
+    if (order >= 0) {
+      if (!place.found) place.position = k;
+      placed = true;
+    }
+  }
+  place.entriesEnd = page.position();
+  return place;
+}
+
+}  // namespace
+
+int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_view Key, int* Found) {
+  *Found = 0;
+  int Count = 0;
+  for (const KeyRecord& entry : entries) {
+    int Result = CompareKeys(Key, entry.StoredKey);
+    if (Result == KEYS_EQUAL) {
+      *Found = 1;
+      return Count + 1;
+    }
+    if (Result == KEY_BEFORE) return Count;
+    ++Count;
+  }
+  return Count;
+}
+
+PAGENO FindPageNumOfChild(const PageHdr& page, std::string_view Key) {
+  for (const KeyRecord& entry : page.KeyList)
+    if (CompareKeys(Key, entry.StoredKey) != KEY_AFTER) return entry.PgNum;
+  return page.PtrToFinalRtgPg;
+}
+
+POSTINGSPTR searchLeaf(const PageHdr& page, std::string_view key) {
+  int Found;
+  int position = FindInsertionPosition(page.KeyList, key, &Found);
+  return Found ? page.KeyList[position - 1].Posting : KEYNOTFOUND;
+}
+
+PageHdr FetchChild(Database& db, const PageHdr& page, std::string_view key, PAGENO& depth) {
+  PAGENO child = FindPageNumOfChild(page, key);
+  PageHdr next = FetchPage(db, child);
+  checkDepth(db, depth, child);
+  return next;
+}
+
+LeafPlace findLeafPlace(Database& db, PAGENO PageNo, const SearchKey& key, const char* where,
+                        std::vector<PAGENO>* path) {
+  PAGENO depth = 1;
+  PageReader page = readPage(db, PageNo);
+  while (page.isNonLeaf()) {
+    if (path) path->push_back(page.PgNum());
+    const PAGENO child = childOf(page, key);
+    page = readPage(db, child);
+    checkDepth(db, depth, child);
+  }
+  if (!page.isLeaf()) illegalPageType(where, page.PgTypeID(), page.PgNum());
+  return placeIn(page, key);
+}
+
+POSTINGSPTR treesearch(Database& db, PAGENO PageNo, std::string_view key) {
+  return findLeafPlace(db, PageNo, SearchKey(key), "treesearch").posting;
+}
+
+}  // namespace ftindex

@@ -1,0 +1,55 @@
+// Finding keys in the tree: a key's place among a page's entries, the child to descend into, and
+// the posting offset stored for a key, from the root down.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "btree/keyorder.h"
+#include "btree/page.h"
+#include "util/def.h"
+
+namespace ftindex {
+
+// Scans `entries` in order for `Key`. Found: *Found = 1 and the 1-based position of the equal
+// entry. Not found: *Found = 0 and the 0-based index at which Key is to be inserted (the number
+// of smaller entries).
+int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_view Key, int* Found);
+
+// The child of non-leaf `page` to follow for `Key`: the child of the first entry whose key is
+// greater than or equal to Key, else PtrToFinalRtgPg. A page without entries (a two-entry split
+// leaves one) leads to its PtrToFinalRtgPg.
+PAGENO FindPageNumOfChild(const PageHdr& page, std::string_view Key);
+
+// The posting offset of `key` in the subtree rooted at page `PageNo`, or KEYNOTFOUND.
+// A descent longer than the file has pages (a cycle in damaged child pointers) is a corrupted
+// page; a type byte other than 'L' or 'N' ends the run with status -2.
+POSTINGSPTR treesearch(Database& db, PAGENO PageNo, std::string_view key);
+
+// The posting offset of `key` in leaf `page`, or KEYNOTFOUND.
+POSTINGSPTR searchLeaf(const PageHdr& page, std::string_view key);
+
+// Where a key belongs in the tree: its leaf, and its place among the leaf's entries as
+// FindInsertionPosition gives it.
+struct LeafPlace {
+  PAGENO leaf = 0;
+  int position = 0;  // found: 1-based position of the equal entry; else the 0-based insertion index
+  bool found = false;
+  POSTINGSPTR posting = KEYNOTFOUND;  // found: the entry's posting offset...
+  size_t postingAt = 0;               // ...and where in the page it is stored
+  size_t entriesEnd = 0;              // where in the page the last entry ends
+};
+
+// Descends from page `PageNo` to the leaf that holds, or is to hold, `key`, as treesearch does, reading each page where it lies; each non-leaf page passed is
+// pushed on `path` when given. Each page is checked as FetchPage checks it; a child pointer out
+// of range is reported as FetchPage reports it, and a descent longer than the file has pages
+// (which only a cycle makes) is a corrupted page. A page that is neither leaf nor non-leaf ends
+// the run with `where` in the message.
+LeafPlace findLeafPlace(Database& db, PAGENO PageNo, const SearchKey& key, const char* where,
+                        std::vector<PAGENO>* path = nullptr);
+
+// Fetches the page to descend into next from non-leaf `page` for `key`, on the way down from the
+// root: `depth` counts the pages already passed, so that a cycle is caught.
+PageHdr FetchChild(Database& db, const PageHdr& page, std::string_view key, PAGENO& depth);
+
+}  // namespace ftindex

@@ -1,0 +1,138 @@
+#include "btree/treesearch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/pages.h"
+#include "support/testdb.h"
+
+namespace ftindex {
+namespace {
+
+using testing::child;
+using testing::entry;
+using testing::expectFatal;
+using testing::leafPage;
+using testing::nonLeafPage;
+using testing::TestDb;
+using testing::writePages;
+
+TEST(FindInsertionPosition, PositionAndFoundFlag) {
+  const std::vector<KeyRecord> entries = {entry("cat", 0), entry("dog", 0), entry("eel", 0)};
+  struct Case {
+    const char* key;
+    int position;
+    int found;
+  };
+  const Case cases[] = {
+      {"ant", 0, 0}, {"cat", 1, 1}, {"cow", 1, 0}, {"dog", 2, 1}, {"eel", 3, 1}, {"fox", 3, 0},
+  };
+  for (const Case& c : cases) {
+    int found = -1;
+    EXPECT_EQ(FindInsertionPosition(entries, c.key, &found), c.position) << c.key;
+    EXPECT_EQ(found, c.found) << c.key;
+  }
+  int found = -1;
+  EXPECT_EQ(FindInsertionPosition({}, "ant", &found), 0);
+  EXPECT_EQ(found, 0);
+}
+
+TEST(FindPageNumOfChild, KeyEqualToASeparatorGoesLeft) {
+  const PageHdr page = nonLeafPage(1, {child(3, "dog")}, 2);
+  EXPECT_EQ(FindPageNumOfChild(page, "dog"), 3);
+  EXPECT_EQ(FindPageNumOfChild(page, "cat"), 3);
+  EXPECT_EQ(FindPageNumOfChild(page, "dogs"), 2);
+  EXPECT_EQ(FindPageNumOfChild(nonLeafPage(4, {}, 7), "dog"), 7);
+}
+
+// Root 1 over leaves 3 (cat, dog) and 2 (dogs, eel).
+void writeTwoLeafTree(Database& db) {
+  writePages(db, {nonLeafPage(1, {child(3, "dog")}, 2),
+                  leafPage(2, {entry("dogs", 416), entry("eel", 424)}),
+                  leafPage(3, {entry("cat", 400), entry("dog", 408)}, 2)});
+}
+
+TEST(TreeSearch, FindsPostingOffsetsFromTheRootDown) {
+  TestDb t;
+  writeTwoLeafTree(t.db());
+  struct Case {
+    const char* key;
+    POSTINGSPTR posting;
+  };
+  const Case cases[] = {
+      {"cat", 400},          {"dog", 408},          {"dogs", 416},
+      {"eel", 424},          {"ant", KEYNOTFOUND},  {"cow", KEYNOTFOUND},
+      {"dogsled", KEYNOTFOUND}, {"fox", KEYNOTFOUND},
+  };
+  for (const Case& c : cases) EXPECT_EQ(treesearch(t.db(), 1, c.key), c.posting) << c.key;
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST(TreeSearch, OnlyTheFirstEightCharactersCount) {
+  TestDb t;
+  writePages(t.db(), {leafPage(1, {entry("interest", 400)})});
+  EXPECT_EQ(treesearch(t.db(), 1, "interesting"), 400);
+  EXPECT_EQ(treesearch(t.db(), 1, "interes"), KEYNOTFOUND);
+}
+
+TEST(TreeSearch, FreshTreeHoldsNothing) {
+  TestDb t;
+  for (const char* key : {"", "a", "zebra", "interesting"})
+    EXPECT_EQ(treesearch(t.db(), 1, key), KEYNOTFOUND) << key;
+}
+
+TEST(TreeSearch, NonLeafWithoutEntriesLeadsToItsFinalPointer) {
+  // Page 2, a leaf that is no part of the tree, holds the key too: a search that went there would
+  // find the wrong offset.
+  TestDb t;
+  writePages(t.db(), {nonLeafPage(1, {}, 3), leafPage(2, {entry("eel", 999)}),
+                      leafPage(3, {entry("eel", 400)})});
+  EXPECT_EQ(treesearch(t.db(), 1, "eel"), 400);
+}
+
+TEST(TreeSearch, IllegalPageTypeEndsTheRun) {
+  TestDb t;
+  writeTwoLeafTree(t.db());
+  const char bad = 'X';
+  t.db().fpbtree.writeAt(pageOffset(t.db(), 2), &bad, 1);
+  EXPECT_EQ(treesearch(t.db(), 1, "dog"), 408);  // the path to page 3 does not meet it
+  Fatal fatal = expectFatal([&] { treesearch(t.db(), 1, "eel"); });
+  EXPECT_EQ(fatal.status, -2);
+  EXPECT_NE(fatal.message.find("Illegal PageType:X"), std::string::npos) << fatal.message;
+  EXPECT_NE(fatal.message.find("page# 2"), std::string::npos) << fatal.message;
+}
+
+TEST(TreeSearch, DamagedChildPointersEndTheRunAsCorrupted) {
+  struct Case {
+    const char* what;
+    std::vector<PageHdr> pages;
+    std::string printed;  // before the fatal message
+    std::string message;
+  };
+  Case cases[] = {
+      {"root is its own child", {nonLeafPage(1, {child(1, "m")}, 1)}, "", "FetchPage: corrupted Page 1\n"},
+      {"two pages pointing at each other",
+       {nonLeafPage(1, {child(2, "m")}, 2), nonLeafPage(2, {}, 1)},
+       "",
+       "FetchPage: corrupted Page 1\n"},
+      {"child past the end of the file",
+       {nonLeafPage(1, {child(9, "m")}, 9)},
+       "FetchPage: Pagenum 9 out of range (1,1)\n",
+       "FetchPage: corrupted Page 9\n"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDb t;
+    writePages(t.db(), std::move(c.pages));
+    t.output();
+    Fatal fatal = expectFatal([&] { treesearch(t.db(), 1, "dog"); });
+    EXPECT_EQ(fatal.status, -1);
+    EXPECT_EQ(fatal.message, c.message);
+    EXPECT_EQ(t.output(), c.printed);
+  }
+}
+
+}  // namespace
+}  // namespace ftindex

@@ -1,0 +1,64 @@
+// Fuzz target: the check of ftindex-tool on mutated real databases.
+//
+// The input is a database image: two 16-bit little-endian lengths, then that many bytes of
+// B-TREE_FILE, that many of POSTINGSFILE, and the rest TEXTFILE (page size 64, growth factor 1.5).
+// The seeds are images of databases the console built; the fuzzer mutates them. Properties:
+// - the check, deep included, reports damage and never ends the run, crashes or loops;
+// - a database it finds clean is one the console can use: scanning, printing and searching every
+//   key, and inserting a document, end normally, and the database is still clean afterwards.
+#include <string>
+
+#include "btree/treesearch.h"
+#include "btree/traverse.h"
+#include "fuzzing.h"
+#include "db/commands.h"
+#include "check/check.h"
+#include "db/open.h"
+
+namespace ftindex {
+namespace {
+
+constexpr int kPageSize = 64;
+
+uint64_t problemsIn(Database& db) {
+  Problems problems;
+  CheckSummary summary{};
+  fuzzing::require(fuzzing::runFatal([&] { summary = checkDatabase(db, true, problems); }),
+                   "check reports damage instead of ending the run");
+  return summary.problems;
+}
+
+void useCleanDatabase(Database& db) {
+  std::vector<std::string> keys;
+  scanTree(db, [&](const KeyRecord& entry) {
+    printOcc(db, entry);
+    keys.push_back(entry.StoredKey);
+  });
+  PrintTreeInOrder(db, 1, 0);
+  for (std::string& key : keys) search(db, key, 1);
+  fuzzing::writeScratch("doc", "Owls and foxes hunt mice in the night.\n");
+  insert(db, fuzzing::scratchPath("doc"));
+}
+
+}  // namespace
+}  // namespace ftindex
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace ftindex;
+  if (size < 4) return 0;
+  const std::string_view image(reinterpret_cast<const char*>(data), size);
+  size_t btree = std::min<size_t>(data[0] | data[1] << 8, size - 4);
+  size_t postings = std::min<size_t>(data[2] | data[3] << 8, size - 4 - btree);
+  fuzzing::writeScratch(BTREEFILE, image.substr(4, btree));
+  fuzzing::writeScratch(POSTINGSFILE, image.substr(4 + btree, postings));
+  fuzzing::writeScratch(TEXTFILE, image.substr(4 + btree + postings));
+
+  Database db;
+  fuzzing::openScratchDb(db, kPageSize, 1.5);
+  if (problemsIn(db) == 0) {
+    fuzzing::require(fuzzing::runFatal([&] { useCleanDatabase(db); }), "the console can use a clean database");
+    fuzzing::require(problemsIn(db) == 0, "a clean database stays clean after an insertion");
+  }
+  dbclose(db);
+  return 0;
+}

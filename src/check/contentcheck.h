@@ -1,0 +1,44 @@
+// The deep check: whether the posting lists hold, entry for entry, what indexing the documents of
+// TEXTFILE again would give. The documents are re-indexed in memory (nothing is written), with
+// the same scanner, filters, word set and key-length limit as indexing, and compared key by key.
+//
+// A key that indexing refused because no split could fit it into a page is not modelled: with
+// long keys in small pages such a key shows here as missing from the index.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "util/def.h"
+#include "check/problems.h"
+#include "check/treewalk.h"
+
+namespace ftindex {
+
+class ContentCheck {
+ public:
+  // Re-indexes the documents of TEXTFILE, which must start with a TAG or be empty.
+  explicit ContentCheck(Database& db);
+
+  // Reports each key of the tree that no document gives, and each whose stored text is not the
+  // word that first entered it.
+  void compareKeys(const std::vector<LeafEntry>& entries, Problems& problems);
+
+  // Reports a list that differs from the documents that give its key.
+  void compareList(const LeafEntry& entry, const std::vector<TEXTPTR>& list, Problems& problems) const;
+
+  // Reports each key that the documents give and the tree lacks. After compareKeys.
+  void reportMissing(Problems& problems) const;
+
+ private:
+  struct Expected {
+    std::string word;                // the word that entered the key first
+    std::vector<TEXTPTR> documents;  // one entry per distinct word of a document with this key
+    bool inTree = false;
+  };
+
+  std::map<double, Expected> keys_;  // by key value, the identity of a key
+};
+
+}  // namespace ftindex

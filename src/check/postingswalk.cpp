@@ -1,0 +1,176 @@
+#include "check/postingswalk.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "util/fatal.h"
+#include "util/le.h"
+#include "text/documentstarts.h"
+#include "postings/blockstore.h"
+#include "postings/sizeclass.h"
+
+namespace ftindex {
+namespace {
+
+// The bytes a block covers, and what holds it: a leaf entry (its index) or a free chain.
+struct Block {
+  int64_t start;
+  int64_t end;
+  int64_t entry;        // index of the leaf entry, or -1 for a free block
+  int freeClass = 0;    // the chain a free block is on
+  NUMPTRS count = 0;    // a list's count
+  bool overlaps = false;  // starts inside a block before it: its list is not read
+};
+
+class PostingsWalk {
+ public:
+  PostingsWalk(const Database& db, const std::vector<LeafEntry>& entries, const std::vector<int64_t>& documents,
+               Problems& problems, const ListVisitor& visit)
+      : db_(db), entries_(entries), documents_(documents), problems_(problems), visit_(visit),
+        size_(db.fppost.size()) {}
+
+  PostingsFacts run() {
+    if (size_ < POSTINGSHEADERSIZE) {
+      problems_.report("%s: %lld bytes, shorter than its %lld-byte header", POSTINGSFILE,
+                       static_cast<long long>(size_), static_cast<long long>(POSTINGSHEADERSIZE));
+      return facts_;
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) addListBlock(i);
+    for (int cls = 0; cls < NUMCLASSES; ++cls) walkFreeChain(cls);
+    checkOverlaps();
+    // Only blocks that overlap none before them are read, so the lists read are disjoint and
+    // their total is bounded by the size of the file, however many keys share a block.
+    for (const Block& block : blocks_)
+      if (block.entry >= 0 && !block.overlaps) checkList(block);
+    return facts_;
+  }
+
+ private:
+  bool isBlockStart(int64_t offset) const {
+    return offset >= POSTINGSHEADERSIZE && (offset - POSTINGSHEADERSIZE) % 4 == 0 && offset + 4 <= size_;
+  }
+
+  int32_t readWord(int64_t offset) const {
+    unsigned char b[4];
+    db_.fppost.readAt(offset, b, 4);
+    return io::get32(b);
+  }
+
+  std::string entryName(size_t i) const {
+    return format("key %s (page %d)", quoted(entries_[i].key).c_str(), entries_[i].page);
+  }
+
+  std::string owner(const Block& block) const {
+    return block.entry < 0 ? format("a free block of class %d", block.freeClass) : entryName(block.entry);
+  }
+
+  // The block of entry `i`'s list, when its offset and count describe one within the file.
+  void addListBlock(size_t i) {
+    const LeafEntry& e = entries_[i];
+    if (!isBlockStart(e.posting)) {
+      problems_.report("%s: posting offset %d is not a block of %s", entryName(i).c_str(), e.posting, POSTINGSFILE);
+      return;
+    }
+    NUMPTRS count = readWord(e.posting);
+    int cls = sizeClass(db_.LISTSIZE, count);
+    if (count < 1 || db_.LISTSIZE[cls] < count) {
+      problems_.report("%s: the block at %d holds count %d, not the size of a list", entryName(i).c_str(), e.posting,
+                       count);
+      return;
+    }
+    int64_t end = e.posting + blockBytes(db_.LISTSIZE, cls);
+    if (end > size_) {
+      problems_.report("%s: the class-%d block at %d for its %d documents runs past the end of %s",
+                       entryName(i).c_str(), cls, e.posting, count, POSTINGSFILE);
+      return;
+    }
+    blocks_.push_back({e.posting, end, static_cast<int64_t>(i), 0, count});
+    ++facts_.classes[cls].inUse;
+    facts_.unusedSlots += db_.LISTSIZE[cls] - count;
+    facts_.postings += count;
+  }
+
+  void checkList(const Block& block) {
+    std::vector<TEXTPTR> list = readList(block.start, block.count);
+    checkDocuments(entryName(block.entry), list);
+    if (visit_) visit_(block.entry, list);
+  }
+
+  std::vector<TEXTPTR> readList(int64_t block, NUMPTRS count) const {
+    std::vector<unsigned char> words(4 * static_cast<size_t>(count));
+    db_.fppost.readAt(block + 4, words.data(), words.size());
+    std::vector<TEXTPTR> list(count);
+    for (NUMPTRS k = 0; k < count; ++k) list[k] = io::get32(words.data() + 4 * static_cast<size_t>(k));
+    return list;
+  }
+
+  void checkDocuments(const std::string& who, const std::vector<TEXTPTR>& list) {
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (!isDocumentStart(documents_, list[k]))
+        problems_.report("%s: document offset %d (entry %zu) is not the start of a document in %s", who.c_str(),
+                         list[k], k + 1, TEXTFILE);
+      if (k > 0 && list[k] < list[k - 1])
+        problems_.report("%s: document offsets descend at entry %zu: %d after %d", who.c_str(), k + 1, list[k],
+                         list[k - 1]);
+    }
+  }
+
+  void walkFreeChain(int cls) {
+    int32_t link = readWord(4 * static_cast<int64_t>(cls));
+    std::string from = "the header";
+    while (link != EmptyList) {
+      int64_t end = link + blockBytes(db_.LISTSIZE, cls);
+      if (!isBlockStart(link) || end > size_) {
+        problems_.report("free list of class %d: link %d in %s is not a block of %s", cls, link, from.c_str(),
+                         POSTINGSFILE);
+        return;
+      }
+      if (!freeStarts_.insert(link).second) {
+        problems_.report("free list of class %d: block %d, linked from %s, is on a free list already: the chain loops",
+                         cls, link, from.c_str());
+        return;
+      }
+      blocks_.push_back({link, end, -1, cls});
+      ++facts_.classes[cls].free;
+      from = format("block %d", link);
+      link = readWord(link);
+    }
+  }
+
+  // Sorted by start, each block must begin at or after the end of every block before it.
+  void checkOverlaps() {
+    std::vector<Block*> byStart;
+    for (Block& block : blocks_) byStart.push_back(&block);
+    std::stable_sort(byStart.begin(), byStart.end(), [](const Block* a, const Block* b) { return a->start < b->start; });
+    const Block* reach = nullptr;  // the block before that ends last
+    for (Block* block : byStart) {
+      if (reach && block->start < reach->end) {
+        block->overlaps = true;
+        problems_.report("%s: the block at %lld overlaps the block at %lld of %s", owner(*block).c_str(),
+                         static_cast<long long>(block->start), static_cast<long long>(reach->start),
+                         owner(*reach).c_str());
+      }
+      if (!reach || block->end > reach->end) reach = block;
+    }
+  }
+
+  const Database& db_;
+  const std::vector<LeafEntry>& entries_;
+  const std::vector<int64_t>& documents_;
+  Problems& problems_;
+  const ListVisitor& visit_;
+  const int64_t size_;
+  PostingsFacts facts_;
+  std::vector<Block> blocks_;
+  std::unordered_set<int32_t> freeStarts_;
+};
+
+}  // namespace
+
+PostingsFacts walkPostings(const Database& db, const std::vector<LeafEntry>& entries,
+                           const std::vector<int64_t>& documents, Problems& problems, const ListVisitor& visit) {
+  return PostingsWalk(db, entries, documents, problems, visit).run();
+}
+
+}  // namespace ftindex

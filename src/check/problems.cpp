@@ -1,0 +1,34 @@
+#include "check/problems.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "util/fatal.h"
+
+namespace ftindex {
+
+void Problems::report(const char* fmt, ...) {
+  ++count_;
+  if (!sink_) return;
+  va_list args;
+  va_start(args, fmt);
+  std::string line = vformat(fmt, args);
+  va_end(args);
+  sink_(line);
+}
+
+std::string quoted(std::string_view key) {
+  std::string out = "\"";
+  for (unsigned char c : key) {
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace ftindex

@@ -1,0 +1,202 @@
+#include "check/treewalk.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "btree/keyorder.h"
+#include "btree/page.h"
+#include "btree/pagestore.h"
+
+namespace ftindex {
+namespace {
+
+// The key values a subtree may hold: greater than `low`, at most `high`.
+struct Bounds {
+  std::optional<double> low;
+  std::optional<double> high;
+
+  bool holds(double value) const { return (!low || value > *low) && (!high || value <= *high); }
+};
+
+// A page still to be visited: where its pointer came from and what it may hold.
+struct Visit {
+  PAGENO page;
+  PAGENO parent;  // 0 for the root
+  int depth;      // 1 for the root
+  Bounds bounds;
+};
+
+bool isLowerCaseWord(const std::string& key) {
+  return std::all_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+class TreeWalk {
+ public:
+  TreeWalk(const Database& db, Problems& problems) : db_(db), problems_(problems) {}
+
+  TreeFacts run() {
+    if (!countPages()) return std::move(facts_);
+    reached_.assign(facts_.pages + 1, false);
+    buffer_.resize(db_.PAGESIZE);
+    std::vector<Visit> stack{{1, 0, 1, {}}};
+    while (!stack.empty()) {
+      Visit next = std::move(stack.back());
+      stack.pop_back();
+      visit(next, stack);
+    }
+    reportUnreached();
+    checkLeafChain();
+    return std::move(facts_);
+  }
+
+ private:
+  // Sets facts_.pages; false when there is no page to walk.
+  bool countPages() {
+    if (db_.PAGESIZE < PAGEHEADERSIZE) {
+      problems_.report("parms: page size %d is below the %d-byte page header", db_.PAGESIZE, PAGEHEADERSIZE);
+      return false;
+    }
+    int64_t size = db_.fpbtree.size();
+    if (size % db_.PAGESIZE != 0)
+      problems_.report("%s: %lld bytes is not a whole number of %d-byte pages", BTREEFILE,
+                       static_cast<long long>(size), db_.PAGESIZE);
+    // Pages past the largest page number can't be pointed at; they are not walked.
+    facts_.pages = std::min<int64_t>(size / db_.PAGESIZE, INT32_MAX);
+    if (facts_.pages == 0) problems_.report("%s: no root page", BTREEFILE);
+    return facts_.pages > 0;
+  }
+
+  void visit(const Visit& v, std::vector<Visit>& stack) {
+    if (v.page < 1 || v.page > facts_.pages) {
+      problems_.report("page %d: child pointer %d is out of range 1..%lld", v.parent, v.page,
+                       static_cast<long long>(facts_.pages));
+      return;
+    }
+    if (reached_[v.page]) {
+      problems_.report("page %d: reached a second time, from page %d", v.page, v.parent);
+      return;
+    }
+    reached_[v.page] = true;
+    std::optional<PageHdr> page = readPage(v.page);
+    if (!page) return;
+    checkKeys(*page, v);
+    facts_.bytesUsed += page->NumBytes;
+    if (page->isLeaf())
+      visitLeaf(*page, v);
+    else
+      pushChildren(*page, v, stack);
+  }
+
+  // The page decoded from its bytes and checked on its own; nullopt when it can't be used.
+  std::optional<PageHdr> readPage(PAGENO p) {
+    db_.fpbtree.readAt(pageOffset(db_, p), buffer_.data(), buffer_.size());
+    PageHdr page;
+    if (!decodePage(buffer_.data(), buffer_.size(), page)) {
+      problems_.report("page %d: does not decode: its %d entries run past the end of the page", p, page.NumKeys);
+      return std::nullopt;
+    }
+    if (!page.isLeaf() && !page.isNonLeaf()) {
+      problems_.report("page %d: type byte 0x%02x is neither 'L' nor 'N'", p,
+                       static_cast<unsigned char>(page.PgTypeID));
+      return std::nullopt;
+    }
+    if (page.PgNum != p) problems_.report("page %d: stores page number %d", p, page.PgNum);
+    int64_t used = PAGEHEADERSIZE;
+    for (const KeyRecord& entry : page.KeyList) used += entry.diskSize();
+    if (page.NumBytes != used)
+      problems_.report("page %d: NumBytes is %d, its %d entries end at byte %lld", p, page.NumBytes,
+                       page.NumKeys, static_cast<long long>(used));
+    checkFill(p, used);
+    return page;
+  }
+
+  void checkFill(PAGENO p, int64_t used) {
+    auto bad = std::find_if(buffer_.begin() + used, buffer_.end(), [](unsigned char c) { return c != PAGEFILL; });
+    if (bad != buffer_.end())
+      problems_.report("page %d: byte %lld is 0x%02x, the fill after the entries must be '0'", p,
+                       static_cast<long long>(bad - buffer_.begin()), *bad);
+  }
+
+  void checkKeys(const PageHdr& page, const Visit& v) {
+    const std::string* previous = nullptr;
+    for (const KeyRecord& entry : page.KeyList) {
+      const std::string& key = entry.StoredKey;
+      if (!isLowerCaseWord(key))
+        problems_.report("page %d: key %s is not a word of lower-case letters", v.page, quoted(key).c_str());
+      if (key.size() > MAXWORDSIZE)
+        problems_.report("page %d: key %s is longer than %d bytes", v.page, quoted(key).c_str(), MAXWORDSIZE);
+      if (previous && CompareKeys(*previous, key) != KEY_BEFORE)
+        problems_.report("page %d: key %s does not sort after the key %s before it", v.page,
+                         quoted(key).c_str(), quoted(*previous).c_str());
+      if (!v.bounds.holds(str2dbl(key)))
+        problems_.report("page %d: key %s lies outside the key range that page %d gives it", v.page,
+                         quoted(key).c_str(), v.parent);
+      previous = &key;
+    }
+  }
+
+  void visitLeaf(const PageHdr& page, const Visit& v) {
+    ++facts_.leafPages;
+    if (facts_.height == 0)
+      facts_.height = v.depth;
+    else if (v.depth != facts_.height)
+      problems_.report("page %d: leaf at depth %d, the first leaf is at depth %d", v.page, v.depth, facts_.height);
+    for (const KeyRecord& entry : page.KeyList) facts_.entries.push_back({v.page, entry.StoredKey, entry.Posting});
+    leaves_.push_back({v.page, page.PgNumOfNxtLfPg});
+  }
+
+  // Entry k's child holds the keys after entry k-1's and up to its own; the final pointer the
+  // keys after the last entry. Pushed last child first, so that leaves are met in key order.
+  void pushChildren(const PageHdr& page, const Visit& v, std::vector<Visit>& stack) {
+    ++facts_.nonLeafPages;
+    std::vector<Visit> children;
+    std::optional<double> low = v.bounds.low;
+    for (const KeyRecord& entry : page.KeyList) {
+      double high = str2dbl(entry.StoredKey);
+      children.push_back({entry.PgNum, v.page, v.depth + 1, {low, high}});
+      low = high;
+    }
+    children.push_back({page.PtrToFinalRtgPg, v.page, v.depth + 1, {low, v.bounds.high}});
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+  }
+
+  void reportUnreached() {
+    for (int64_t p = 1; p <= facts_.pages; ++p) {
+      if (reached_[p]) continue;
+      int64_t last = p;
+      while (last < facts_.pages && !reached_[last + 1]) ++last;
+      if (last == p)
+        problems_.report("page %lld: not reachable from the root", static_cast<long long>(p));
+      else
+        problems_.report("pages %lld-%lld: not reachable from the root", static_cast<long long>(p),
+                         static_cast<long long>(last));
+      p = last;
+    }
+  }
+
+  void checkLeafChain() {
+    for (size_t i = 0; i < leaves_.size(); ++i) {
+      auto [page, next] = leaves_[i];
+      if (i + 1 == leaves_.size()) {
+        if (next != NONEXTLEAF)
+          problems_.report("page %d: next-leaf pointer is %d, the last leaf's must be %d", page, next, NONEXTLEAF);
+      } else if (next != leaves_[i + 1].first) {
+        problems_.report("page %d: next-leaf pointer is %d, the next leaf in key order is %d", page, next,
+                         leaves_[i + 1].first);
+      }
+    }
+  }
+
+  const Database& db_;
+  Problems& problems_;
+  TreeFacts facts_;
+  std::vector<bool> reached_;
+  std::vector<unsigned char> buffer_;
+  std::vector<std::pair<PAGENO, PAGENO>> leaves_;  // each leaf reached, in key order, and its next-leaf pointer
+};
+
+}  // namespace
+
+TreeFacts walkTree(const Database& db, Problems& problems) { return TreeWalk(db, problems).run(); }
+
+}  // namespace ftindex

@@ -1,0 +1,213 @@
+// Crash at every write: a small collection is inserted, and for every N from 1 to the number of
+// writes that takes, the N-th write fails (as a full disk) or the process stops just before it
+// (as a crash). Whatever is left, check either passes or names the damage, rebuild makes it pass,
+// and every document of TEXTFILE is found by each of its words. No document whose insertion had
+// finished is lost.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "db/commands.h"
+#include "util/fault.h"
+#include "check/check.h"
+#include "db/openreadonly.h"
+#include "db/rebuild.h"
+#include "db/open.h"
+#include "support/findwords.h"
+#include "support/tempdir.h"
+#include "support/testdb.h"
+
+namespace ftindex {
+namespace {
+
+using testing::TempDir;
+
+// Small pages and many shared words: the collection splits leaves, grows the root and moves
+// posting lists between size classes, so that every kind of write is among the crash points.
+const std::vector<std::string> kCollection = {
+    "Owls hunt mice at night; the fox hunts rabbits at dawn.\n",
+    "The quick brown fox jumps over the lazy dog.\n",
+    "A lazy afternoon: the dog sleeps, the cat watches the mice.\n",
+    "Foxes and cats rarely share a burrow with owls or rabbits.\n",
+    "Rabbits dig burrows; owls and foxes hunt rabbits, mice and voles.\n",
+    "Dawn, dusk and night: the hunting hours of owls, foxes and cats.\n",
+};
+
+// The collection's documents and parms in a directory of their own, with the empty database
+// already created, so that insertAll and rebuild make only the writes of their own work.
+class Collection {
+ public:
+  Collection() {
+    dir_.write(PARMSFILE, "96 1.5\n");
+    for (size_t k = 0; k < kCollection.size(); ++k) dir_.write(name(k), kCollection[k]);
+    Database db;
+    open(db);
+    dbclose(db);
+  }
+  const std::string& dir() const { return dir_.path(); }
+  std::string text() const { return dir_.read(TEXTFILE); }
+  bool has(const std::string& file) const { return dir_.exists(file); }
+
+  // Inserts the documents, calling `inserted` after each.
+  void insertAll(const std::function<void(size_t)>& inserted = {}) const {
+    Database db;
+    open(db);
+    for (size_t k = 0; k < kCollection.size(); ++k) {
+      insert(db, dir_.file(name(k)));
+      if (inserted) inserted(k);
+    }
+    dbclose(db);
+  }
+
+  static std::FILE* discard() {
+    static std::FILE* sink = std::fopen("/dev/null", "w");
+    return sink;
+  }
+
+ private:
+  static std::string name(size_t k) { return "doc" + std::to_string(k); }
+  void open(Database& db) const {
+    db.out = discard();
+    setparms(db, dir());
+    dbopen(db, dir());
+  }
+
+  TempDir dir_;
+};
+
+// Runs `work` with its `n`-th write failing as a full disk does; returns the Fatal it ends with.
+Fatal failAt(uint64_t n, const std::function<void()>& work) {
+  io::fault::failWrite(n, io::fault::Action::Fail);
+  Fatal fatal = testing::expectFatal(work);
+  io::fault::disarm();
+  EXPECT_NE(fatal.message.find(": No space left on device\n"), std::string::npos) << fatal.message;
+  return fatal;
+}
+
+// Runs `work` in a child process that stops just before its `n`-th write.
+void crashAt(uint64_t n, const std::function<void()>& work) {
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    io::fault::failWrite(n, io::fault::Action::Exit);
+    work();
+    ::_exit(0);
+  }
+  int status;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == io::fault::kCrashStatus);
+}
+
+// The writes the insertion makes in all, and after each document.
+struct WriteCounts {
+  uint64_t total = 0;
+  std::vector<uint64_t> afterDocument;
+};
+
+WriteCounts countWrites() {
+  Collection collection;
+  WriteCounts counts;
+  io::fault::countWrites();
+  collection.insertAll([&](size_t) { counts.afterDocument.push_back(io::fault::writes()); });
+  io::fault::disarm();
+  counts.total = counts.afterDocument.back();
+  return counts;
+}
+
+// Checks the database in `dir` (deep); every problem is a line that names something.
+uint64_t check(const std::string& dir) {
+  Database db;
+  dbopenReadOnly(db, dir);
+  Problems problems([](const std::string& line) { EXPECT_FALSE(line.empty()); });
+  return checkDatabase(db, true, problems).problems;
+}
+
+void rebuild(const std::string& dir) {
+  Database settings;
+  setparms(settings, dir);
+  lockDatabase(settings, dir, io::DirectoryLock::Kind::Exclusive);
+  rebuildIndex(settings, dir, Collection::discard());
+}
+
+// TEXTFILE holds, in order, every document that was inserted completely, and nothing else but
+// the one whose insertion the fault cut short.
+void expectNoDocumentLost(const std::string& text, size_t finished) {
+  std::string expected;
+  for (size_t k = 0; k < finished; ++k) expected += '\x16' + kCollection[k];
+  ASSERT_EQ(text.substr(0, expected.size()), expected);
+  if (finished < kCollection.size()) {
+    const std::string next = '\x16' + kCollection[finished];
+    EXPECT_TRUE(text.size() == expected.size() || text.substr(expected.size()) == next);
+  }
+}
+
+// How many documents were inserted completely before write `n`.
+size_t finishedBefore(const WriteCounts& counts, uint64_t n) {
+  size_t finished = 0;
+  while (finished < counts.afterDocument.size() && counts.afterDocument[finished] < n) ++finished;
+  return finished;
+}
+
+// What every crash point must leave: check names the damage or passes; rebuild makes it pass and
+// every document is found by each of its words.
+void expectRecovered(const Collection& collection, size_t finished) {
+  expectNoDocumentLost(collection.text(), finished);
+  check(collection.dir());
+  rebuild(collection.dir());
+  EXPECT_EQ(check(collection.dir()), 0u);
+  testing::WordsFound found = testing::findEveryWord(collection.dir());
+  EXPECT_EQ(found.lost, 0) << found.firstMiss;
+  EXPECT_GE(found.documents, static_cast<int64_t>(finished));
+}
+
+TEST(CrashPoints, EveryFailedWriteIsRecovered) {
+  const WriteCounts counts = countWrites();
+  ASSERT_GT(counts.total, 50u);
+  RecordProperty("crash_points", static_cast<int>(counts.total));
+  for (uint64_t n = 1; n <= counts.total; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(counts.total));
+    Collection collection;
+    failAt(n, [&] { collection.insertAll(); });
+    expectRecovered(collection, finishedBefore(counts, n));
+  }
+}
+
+TEST(CrashPoints, EveryCrashIsRecovered) {
+  const WriteCounts counts = countWrites();
+  for (uint64_t n = 1; n <= counts.total; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(counts.total));
+    Collection collection;
+    crashAt(n, [&] { collection.insertAll(); });
+    expectRecovered(collection, finishedBefore(counts, n));
+  }
+}
+
+// A rebuild that fails or stops at any of its own writes leaves the old index in place, and a
+// second rebuild completes the work.
+TEST(CrashPoints, AnInterruptedRebuildIsCompletedByTheNext) {
+  Collection counted;
+  counted.insertAll();
+  io::fault::countWrites();
+  rebuild(counted.dir());
+  const uint64_t total = io::fault::writes();
+  io::fault::disarm();
+  RecordProperty("crash_points", static_cast<int>(total));
+  for (uint64_t n = 1; n <= total; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(total));
+    Collection failed, crashed;
+    failed.insertAll();
+    crashed.insertAll();
+    failAt(n, [&] { rebuild(failed.dir()); });
+    EXPECT_FALSE(failed.has(std::string(BTREEFILE) + REBUILDSUFFIX) ||
+                 failed.has(std::string(POSTINGSFILE) + REBUILDSUFFIX));
+    crashAt(n, [&] { rebuild(crashed.dir()); });
+    for (const Collection* collection : {&failed, &crashed}) {
+      EXPECT_EQ(check(collection->dir()), 0u) << "the old index stays in place until the new one is whole";
+      expectRecovered(*collection, kCollection.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ftindex

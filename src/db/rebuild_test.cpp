@@ -1,0 +1,100 @@
+#include "db/rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include "db/commands.h"
+#include "check/check.h"
+#include "support/testdb.h"
+
+namespace ftindex {
+namespace {
+
+using testing::TestDb;
+
+// Documents without TAG bytes, with repeated, capitalised, common and too-long words, so that
+// lists grow through several size classes and blocks are freed and reused.
+void insertDocuments(TestDb& t, int count) {
+  const char* words[] = {"Alpha", "beta", "gamma", "the", "delta", "epsilon", "zeta", "Eta", "theta"};
+  for (int d = 0; d < count; ++d) {
+    std::string text;
+    for (int k = 0; k <= d % 9; ++k) text += std::string(words[(d * 7 + k) % 9]) + " word" + char('a' + d % 26) + " ";
+    if (d % 5 == 0) text += std::string(120, 'q');
+    insert(t.db(), t.document("doc", text));
+  }
+  t.output();
+}
+
+struct IndexFiles {
+  std::string tree;
+  std::string postings;
+  bool operator==(const IndexFiles&) const = default;
+};
+
+IndexFiles indexFiles(const TestDb& t) { return {t.file(BTREEFILE), t.file(POSTINGSFILE)}; }
+
+TEST(Rebuild, GivesTheFilesThatInsertingTheDocumentsInOrderGave) {
+  for (int pageSize : {64, 256}) {
+    TestDb t(pageSize, 1.5);
+    insertDocuments(t, 60);
+    const IndexFiles incremental = indexFiles(t);
+    const std::string text = t.file(TEXTFILE);
+
+    RebuildProgress done = rebuildIndex(t.db(), t.dir().path(), t.db().out);
+    EXPECT_EQ(done.documents, 60);
+    EXPECT_EQ(done.bytes, static_cast<int64_t>(text.size()));
+    EXPECT_TRUE(indexFiles(t) == incremental) << "page size " << pageSize;
+    EXPECT_EQ(t.file(TEXTFILE), text);
+    EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + REBUILDSUFFIX));
+    EXPECT_FALSE(t.dir().exists(std::string(POSTINGSFILE) + REBUILDSUFFIX));
+  }
+}
+
+TEST(Rebuild, NeedsOnlyTheTextAndReportsEachDocument) {
+  TestDb t;
+  insertDocuments(t, 12);
+  const IndexFiles incremental = indexFiles(t);
+  std::remove(t.dir().file(BTREEFILE).c_str());
+  std::remove(t.dir().file(POSTINGSFILE).c_str());
+
+  std::vector<RebuildProgress> reports;
+  rebuildIndex(t.db(), t.dir().path(), t.db().out, [&](const RebuildProgress& p) { reports.push_back(p); });
+  EXPECT_TRUE(indexFiles(t) == incremental);
+  ASSERT_EQ(reports.size(), 13u);  // before each document, and at the end
+  EXPECT_EQ(reports[0].bytes, 0);
+  EXPECT_EQ(reports[1].documents, 1);
+  EXPECT_EQ(reports.back().documents, 12);
+  EXPECT_EQ(reports.back().bytes, reports.back().totalBytes);
+}
+
+TEST(Rebuild, OfAnEmptyCollectionIsAFreshIndex) {
+  TestDb fresh;
+  const IndexFiles empty = indexFiles(fresh);
+  TestDb t;
+  insert(t.db(), t.document("doc", "words"));
+  t.db().fptext.truncate(0);
+  rebuildIndex(t.db(), t.dir().path(), t.db().out);
+  EXPECT_TRUE(indexFiles(t) == empty);
+}
+
+// A rebuild that fails leaves the old index as it was and no new file behind.
+TEST(Rebuild, ThatFailsChangesNothing) {
+  TestDb t;
+  insertDocuments(t, 5);
+  const IndexFiles before = indexFiles(t);
+
+  Database tinyPages;
+  tinyPages.PAGESIZE = 10;  // can't hold the root page: fails after the new files exist
+  tinyPages.LISTSIZE = t.db().LISTSIZE;
+  EXPECT_EQ(testing::expectFatal([&] { rebuildIndex(tinyPages, t.dir().path(), t.db().out); }).status, -2);
+  EXPECT_TRUE(indexFiles(t) == before);
+
+  t.db().fptext.writeAt(0, "x", 1);
+  Fatal noTag = testing::expectFatal([&] { rebuildIndex(t.db(), t.dir().path(), t.db().out); });
+  EXPECT_NE(noTag.message.find("does not start with a TAG"), std::string::npos);
+  EXPECT_TRUE(indexFiles(t) == before);
+  EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + REBUILDSUFFIX));
+  EXPECT_FALSE(t.dir().exists(std::string(POSTINGSFILE) + REBUILDSUFFIX));
+}
+
+}  // namespace
+}  // namespace ftindex

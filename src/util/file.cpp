@@ -1,0 +1,116 @@
+#include "util/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "util/fatal.h"
+#include "util/fault.h"
+
+namespace ftindex::io {
+
+void failed(const char* what, const std::string& name) {
+  die(-1, "cannot %s %s: %s\n", what, name.c_str(), std::strerror(errno));
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), writable_(other.writable_), name_(std::move(other.name_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    writable_ = other.writable_;
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+std::optional<File> File::open(const std::string& path, Mode mode) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::Update: flags |= O_RDWR; break;
+    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    // Never blocks on a FIFO or device: whoever opens one for reading is told what it is by fstat.
+    case Mode::ReadOnly: flags |= O_RDONLY | O_NONBLOCK; break;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return std::nullopt;
+  File f;
+  f.fd_ = fd;
+  f.writable_ = mode != Mode::ReadOnly;
+  f.name_ = path;
+  return f;
+}
+
+int64_t File::size() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) failed("examine", name_);
+  return st.st_size;
+}
+
+std::optional<FileFacts> File::examine() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return FileFacts{FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, S_ISREG(st.st_mode),
+                   st.st_size, st.st_blksize > 0 ? static_cast<int64_t>(st.st_blksize) : 4096};
+}
+
+size_t File::readAt(int64_t offset, void* buf, size_t n) const {
+  if (offset < 0) return 0;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, offset + done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      failed("read", name_);
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+
+void File::writeAt(int64_t offset, const void* data, size_t n) {
+  if (fault::writeFails()) failed("write", name_);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::pwrite(fd_, static_cast<const char*>(data) + done, n - done, offset + done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      failed("write", name_);
+    }
+    if (w == 0) {
+      errno = ENOSPC;
+      failed("write", name_);
+    }
+    done += w;
+  }
+}
+
+void File::truncate(int64_t length) {
+  if (fault::writeFails()) failed("truncate", name_);
+  if (::ftruncate(fd_, length) != 0) failed("truncate", name_);
+}
+
+bool File::allocate(int64_t offset, int64_t length) {
+  // posix_fallocate reports its error as its result, not in errno.
+  int error;
+  while ((error = ::posix_fallocate(fd_, offset, length)) == EINTR) {
+  }
+  errno = error;
+  return error == 0;
+}
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace ftindex::io
