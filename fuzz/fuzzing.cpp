@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "util/fatal.h"
-#include "db/open.h"
+#include "util/status.h"
+#include "db/database.h"
 
 namespace ftindex::fuzzing {
 namespace {
@@ -54,21 +54,13 @@ std::FILE* discard() {
   return sink;
 }
 
-void openScratchDb(Database& db, int pageSize, double gf) {
+Status openScratchDb(Database& db, int pageSize, double gf) {
   writeScratch(PARMSFILE, std::to_string(pageSize) + " " + std::to_string(gf) + "\n");
-  db.out = discard();
-  setparms(db, scratchDir());
-  dbopen(db, scratchDir());
+  if (Status parms = setparms(db, scratchDir()); !parms.ok()) return parms;
+  return dbopen(db, scratchDir());
 }
 
-bool runFatal(const std::function<void()>& f) {
-  try {
-    f();
-    return true;
-  } catch (const Fatal&) {
-    return false;
-  }
-}
+bool completes(const std::function<void()>& f) { return statusOf(f).ok(); }
 
 void require(bool ok, const char* what) {
   if (ok) return;

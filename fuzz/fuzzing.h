@@ -2,9 +2,9 @@
 // databases opened over it with their output thrown away.
 //
 // A fuzz target is a function LLVMFuzzerTestOneInput in a file <name>_fuzz.cpp beside the code it
-// fuzzes. It must end normally on every input: a Fatal is the core's defined ending for damaged
-// files and is caught (runFatal), while a crash, an overrun, a leak, a hang or a failed check is a
-// finding.
+// fuzzes. It must end normally on every input: a condition the core raises (util/status.h) is its
+// defined ending for damaged files and is caught (completes), while a crash, an overrun, a leak, a
+// hang or a failed check is a finding.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/def.h"
+#include "db/database.h"
 
 namespace ftindex::fuzzing {
 
@@ -34,11 +34,11 @@ std::string readScratch(const std::string& name);
 std::FILE* discard();
 
 // Opens (creating what is missing) the database of the scratch directory with `pageSize` and
-// `gf`, printing to discard().
-void openScratchDb(Database& db, int pageSize, double gf);
+// `gf`.
+Status openScratchDb(Database& db, int pageSize, double gf);
 
-// Runs `f`; a Fatal it raises is an orderly ending and is swallowed. True when `f` returned.
-bool runFatal(const std::function<void()>& f);
+// Runs `f`; a condition it raises is an orderly ending. True when `f` returned.
+bool completes(const std::function<void()>& f);
 
 // Ends the process with a message when `ok` is false: a property of the code does not hold.
 void require(bool ok, const char* what);

@@ -9,7 +9,8 @@ the byte 0x16), writes parms, and runs the same console script under both builds
 directory of its own; some trials then damage the three files the same way in both directories
 (flipped bytes, words, cuts, swapped pages) and run a second script. After each run the standard
 output, the exit status and the bytes of B-TREE_FILE, POSTINGSFILE and TEXTFILE must agree, and so
-must the output of ftindex-tool's read-only commands. The first difference is printed with the
+must the output of ftindex-tool's read-only commands (its diagnostics compared without the tool's
+name, which it may place at another line of a message). The first difference is printed with the
 trial's seed, so that it can be replayed; the exit status is 1 when one is found.
 
 Python 3 standard library only.
@@ -107,7 +108,9 @@ def run(build, d, stdin, args=()):
 
 
 def compare(what, old, new, seed):
-    for label, a, b in (("status", old[0], new[0]), ("output", old[1], new[1]), ("errors", old[2], new[2])):
+    # ftindex-tool names itself once per diagnostic, wherever its lines break.
+    errors = [e.replace(b"ftindex-tool: ", b"") for e in (old[2], new[2])]
+    for label, a, b in (("status", old[0], new[0]), ("output", old[1], new[1]), ("errors", errors[0], errors[1])):
         if a != b:
             print("seed %d: %s: %s differs\n  old: %r\n  new: %r" % (seed, what, label, a[-400:] if isinstance(a, bytes) else a,
                                                                     b[-400:] if isinstance(b, bytes) else b))

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/def.h"
 #include "util/le.h"
+#include "util/types.h"
 
 namespace ftindex {
 

@@ -8,6 +8,7 @@
 
 #include "btree/page.h"
 #include "btree/pagestore.h"
+#include "console/printers.h"
 #include "fuzzing.h"
 
 namespace ftindex {
@@ -76,15 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   fuzzing::writeScratch(BTREEFILE, std::string_view(reinterpret_cast<const char*>(data), size));
-  Database db;
-  db.PAGESIZE = pageSize;
-  db.out = fuzzing::discard();
-  db.fpbtree = io::MappedFile(*io::File::open(fuzzing::scratchPath(BTREEFILE), io::File::Mode::ReadOnly),
-                              io::MappedFile::Access::Read);
-  const PAGENO pages = FindNumPagesInTree(db);
+  PageStore store(io::MappedFile(*io::File::open(fuzzing::scratchPath(BTREEFILE), io::File::Mode::ReadOnly),
+                                 io::MappedFile::Access::Read),
+                  pageSize);
+  const PAGENO pages = FindNumPagesInTree(store);
   for (PAGENO i = 0; i <= pages + 1; ++i) {
-    printPage(db, i, db.fpbtree);
-    fuzzing::runFatal([&] { FetchPage(db, i); });
+    printPage(fuzzing::discard(), store, i);
+    fuzzing::completes([&] { FetchPage(store, i); });
   }
   return 0;
 }

@@ -2,78 +2,72 @@
 
 #include <algorithm>
 
-#include "util/fatal.h"
+#include "util/status.h"
 
 namespace ftindex {
 
-PAGENO FindNumPagesInTree(const Database& db) {
-  int64_t pages = db.fpbtree.size() / db.PAGESIZE;
+PAGENO FindNumPagesInTree(const PageStore& store) {
+  int64_t pages = store.file().size() / store.pageSize();
   return static_cast<PAGENO>(std::min<int64_t>(pages, INT32_MAX));
 }
 
-PAGENO getNewPageNum(const Database& db) {
-  int64_t pages = db.fpbtree.size() / db.PAGESIZE;
+PAGENO getNewPageNum(const PageStore& store) {
+  int64_t pages = store.file().size() / store.pageSize();
   return static_cast<PAGENO>(std::min<int64_t>(pages + 1, INT32_MAX));
 }
 
-void corruptedPage(PAGENO Page) { die(-1, "FetchPage: corrupted Page %d\n", Page); }
+void corruptedPage(PAGENO Page) { raise(Status::corrupted(format("FetchPage: corrupted Page %d\n", Page), Page)); }
 
-const unsigned char* pageBytes(Database& db, PAGENO Page) {
-  PAGENO numPages = FindNumPagesInTree(db);
-  if (Page <= 0 || Page > numPages) {
-    std::fprintf(db.out, "FetchPage: Pagenum %d out of range (%d,%d)\n", Page, 1, numPages);
-    corruptedPage(Page);
-  }
-  ++db.pagesFetched;
-  return db.fpbtree.bytes(pageOffset(db, Page), db.PAGESIZE);  // within the file: Page <= numPages
+const unsigned char* pageBytes(PageStore& store, PAGENO Page) {
+  PAGENO numPages = FindNumPagesInTree(store);
+  if (Page <= 0 || Page > numPages)
+    raise(Status::corrupted(
+        format("FetchPage: Pagenum %d out of range (%d,%d)\nFetchPage: corrupted Page %d\n", Page, 1, numPages, Page),
+        Page));
+  store.countRead();
+  return store.file().bytes(pageOffset(store, Page), store.pageSize());  // within the file: Page <= numPages
 }
 
-PageReader readPage(Database& db, PAGENO Page) {
-  PageReader page(pageBytes(db, Page), db.PAGESIZE);
+PageReader readPage(PageStore& store, PAGENO Page) {
+  PageReader page(pageBytes(store, Page), store.pageSize());
   if (!page.headerOk() || page.PgNum() != Page) corruptedPage(Page);
   return page;
 }
 
-PageHdr FetchPage(Database& db, PAGENO Page) {
+PageHdr FetchPage(PageStore& store, PAGENO Page) {
   PageHdr page;
-  if (!decodePage(pageBytes(db, Page), db.PAGESIZE, page) || page.PgNum != Page) corruptedPage(Page);
+  if (!decodePage(pageBytes(store, Page), store.pageSize(), page) || page.PgNum != Page) corruptedPage(Page);
   return page;
 }
 
-bool storedAsFlushed(Database& db, PAGENO Page, size_t entriesEnd) {
-  const PageReader page = readPage(db, Page);
+bool storedAsFlushed(PageStore& store, PAGENO Page, size_t entriesEnd) {
+  const PageReader page = readPage(store, Page);
   if (page.NumBytes() < 0 || static_cast<size_t>(page.NumBytes()) != entriesEnd) return false;
-  const unsigned char* bytes = db.fpbtree.bytes(pageOffset(db, Page), db.PAGESIZE);
-  return std::all_of(bytes + entriesEnd, bytes + db.PAGESIZE, [](unsigned char c) { return c == PAGEFILL; });
+  const unsigned char* bytes = store.file().bytes(pageOffset(store, Page), store.pageSize());
+  return std::all_of(bytes + entriesEnd, bytes + store.pageSize(), [](unsigned char c) { return c == PAGEFILL; });
 }
 
-void FlushPage(Database& db, PageHdr&& page) {
+void FlushPage(PageStore& store, PageHdr&& page) {
   fillIn(page);
-  if (page.NumBytes > db.PAGESIZE)
-    die(-2, "FlushPage: page %d too big: %d bytes\nexecution aborted\n", page.PgNum, page.NumBytes);
+  if (page.NumBytes > store.pageSize())
+    raise(Status::aborted(format("FlushPage: page %d too big: %d bytes\nexecution aborted\n", page.PgNum, page.NumBytes)));
   // Encoded aside and stored in one copy, so that the page in the file is whole at every moment
   // but the shortest.
-  db.pageBuffer.resize(db.PAGESIZE);
-  encodePage(page, db.pageBuffer.data(), db.PAGESIZE);
-  db.fpbtree.writeAt(pageOffset(db, page.PgNum), db.pageBuffer.data(), db.PAGESIZE);
+  unsigned char* encoded = store.scratch();
+  encodePage(page, encoded, store.pageSize());
+  store.file().writeAt(pageOffset(store, page.PgNum), encoded, store.pageSize());
 }
 
-void CreateRoot(Database& db) {
+void CreateRoot(PageStore& store) {
   PageHdr root;
   root.PgTypeID = LEAF;
   root.PgNum = 1;
   root.PgNumOfNxtLfPg = NONEXTLEAF;
-  FlushPage(db, std::move(root));
+  FlushPage(store, std::move(root));
 }
 
 void illegalPageType(const char* where, char PgTypeID, PAGENO PgNum) {
-  die(-2, "%s: Illegal PageType:%cin page# %d - aborting\n", where, PgTypeID, PgNum);
-}
-
-void PrintTree(Database& db) {
-  std::fprintf(db.out, "Here is the B-Tree By Page (starting with the root):\n\n");
-  PAGENO numPages = FindNumPagesInTree(db);
-  for (PAGENO i = 1; i <= numPages; ++i) printPage(db, i, db.fpbtree);
+  raise(Status::aborted(format("%s: Illegal PageType:%cin page# %d - aborting\n", where, PgTypeID, PgNum)));
 }
 
 }  // namespace ftindex

@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "console/printers.h"
 #include "support/pages.h"
 #include "support/testdb.h"
 
@@ -30,10 +31,9 @@ TEST(FetchPage, PageOutOfRangeIsReportedThenCorrupted) {
   for (PAGENO page : {0, -1, 2, INT_MAX}) {
     SCOPED_TRACE(page);
     TestDb t(kPageSize);
-    Fatal fatal = expectFatal([&] { FetchPage(t.db(), page); });
-    EXPECT_EQ(t.output(), format("FetchPage: Pagenum %d out of range (1,1)\n", page));
+    Fatal fatal = expectFatal([&] { FetchPage(t.db().tree, page); });
     EXPECT_EQ(fatal.status, -1);
-    EXPECT_EQ(fatal.message, format("FetchPage: corrupted Page %d\n", page));
+    EXPECT_EQ(fatal.message, format("FetchPage: Pagenum %d out of range (1,1)\nFetchPage: corrupted Page %d\n", page, page));
   }
 }
 
@@ -55,7 +55,7 @@ TEST(FetchPage, MisplacedOrDamagedPageIsCorrupted) {
     SCOPED_TRACE(c.what);
     TestDb t(kPageSize);
     setTreeFile(t.db(), freshRoot() + c.page2);
-    Fatal fatal = expectFatal([&] { FetchPage(t.db(), 2); });
+    Fatal fatal = expectFatal([&] { FetchPage(t.db().tree, 2); });
     EXPECT_EQ(t.output(), "");
     EXPECT_EQ(fatal.status, -1);
     EXPECT_EQ(fatal.message, "FetchPage: corrupted Page 2\n");
@@ -67,7 +67,7 @@ TEST(FlushPage, OverfullPageAbortsAndWritesNothing) {
   for (PAGENO page : {1, 2}) {
     SCOPED_TRACE(page);
     TestDb t(kPageSize);
-    Fatal fatal = expectFatal([&] { FlushPage(t.db(), leafPage(page, {entry(key, 400)})); });
+    Fatal fatal = expectFatal([&] { FlushPage(t.db().tree, leafPage(page, {entry(key, 400)})); });
     EXPECT_EQ(fatal.status, -2);
     EXPECT_EQ(fatal.message,
               format("FlushPage: page %d too big: 65 bytes\nexecution aborted\n", page));
@@ -102,7 +102,7 @@ TEST(PrintPage, DamagedPagePrintsWhatLiesWithinIt) {
     SCOPED_TRACE(c.what);
     TestDb t(kPageSize);
     setTreeFile(t.db(), c.file);
-    printPage(t.db(), 1, t.db().fpbtree);
+    printPage(t.out(), t.db().tree, 1);
     EXPECT_EQ(t.output(), c.output);
   }
 }
@@ -112,7 +112,7 @@ TEST(PrintTree, DumpsEveryPageRootFirst) {
   testing::writePages(t.db(),
                       {nonLeafPage(1, {child(3, "dog")}, 2), leafPage(2, {entry("eel", 416)}),
                        leafPage(3, {entry("cat", 400), entry("dog", 408)}, 2)});
-  PrintTree(t.db());
+  PrintTree(t.out(), t.db().tree);
   EXPECT_EQ(t.output(),
             "Here is the B-Tree By Page (starting with the root):\n\n"
             "Leafstatus:N\nPage#:1\nNumber of bytes occcupied:28\nNumber of keys:1\n"

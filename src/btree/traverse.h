@@ -1,36 +1,33 @@
 // The two read-only walks over the whole tree: the leaf scan (command P), which visits every key
-// in key order along the leaf chain, and the in-order print (command T), which shows the tree's
-// shape. Both release every page as soon as they are done with it, and both stop with
-// "FetchPage: corrupted Page %d" (status -1) rather than visit a page twice on a damaged tree.
+// in key order along the leaf chain, and the in-order walk (command T), which shows the tree's
+// shape. The console prints what they find (console/printers.h).
 #pragma once
 
-#include <cstdio>
 #include <functional>
+#include <string_view>
 
 #include "btree/page.h"
-#include "util/def.h"
+#include "btree/pagestore.h"
+#include "util/status.h"
 
 namespace ftindex {
 
-using Visitor = std::function<void(const KeyRecord&)>;
+// Calls `f` with the key and the posting offset of every leaf entry, in ascending key order
+// (btree/treeiterator.h): ok, or the condition that ended the scan, after every entry before it
+// was visited.
+Status scanTree(PageStore& store, const std::function<void(std::string_view key, POSTINGSPTR posting)>& f);
 
-// Calls `f` for every leaf entry, in ascending key order.
-void scanTree(Database& db, const Visitor& f);
+// What the in-order walk meets, in order: each leaf at its level, and between the subtrees of two
+// children of a non-leaf page, the separator that divides them, at the level of that page.
+struct InOrderVisitor {
+  std::function<void(const PageHdr& leaf, int level)> leaf;
+  std::function<void(std::string_view separator, int level)> separator;
+};
 
-// Calls `f` for each entry of leaf `p`, in order.
-void scanLeaf(const PageHdr& p, const Visitor& f);
-
-// The visitor of P: prints "key:count" with the number of entries of the key's posting list.
-void printOcc(Database& db, const KeyRecord& p);
-
-// The same line, printed to `out`.
-void printOcc(Database& db, const KeyRecord& p, std::FILE* out);
-
-// A visitor that prints the key as a line.
-void printKey(Database& db, const KeyRecord& p);
-
-// Prints the subtree rooted at `pgNum`, indented 15 blanks per `level`: each separator on its own
-// line between its left and right subtrees, each leaf as one line summarising its keys.
-void PrintTreeInOrder(Database& db, PAGENO pgNum, int level);
+// Walks the subtree rooted at `pgNum` in order, the root at `level`: each page's children and
+// separators from its first entry to its final pointer. A page reached a second time ends the walk
+// with "FetchPage: corrupted Page %d", and an explicit stack keeps any damaged file from making
+// it recurse without bound; a page of an illegal type ends it as met by "PrintTreeInOrder".
+void walkInOrder(PageStore& store, PAGENO pgNum, int level, const InOrderVisitor& visit);
 
 }  // namespace ftindex

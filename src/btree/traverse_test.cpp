@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "btree/treeinsert.h"
+#include "console/printers.h"
 #include "support/pages.h"
 #include "support/testdb.h"
 
@@ -22,13 +23,15 @@ using testing::TestDb;
 
 // What P prints after its heading: each key with the length of its list.
 std::string scanOutput(TestDb& t) {
-  scanTree(t.db(), [&](const KeyRecord& e) { printOcc(t.db(), e); });
+  EXPECT_TRUE(scanTree(t.db().tree, [&](std::string_view key, POSTINGSPTR posting) {
+                printOcc(t.out(), t.db(), key, posting);
+              }).ok());
   return t.output();
 }
 
 // What T prints after its heading.
 std::string treeOutput(TestDb& t) {
-  PrintTreeInOrder(t.db(), 1, 0);
+  PrintTreeInOrder(t.out(), t.db().tree, 1, 0);
   return t.output();
 }
 
@@ -104,8 +107,10 @@ TEST(Traverse, DamagedPointersEndTheWalksInsteadOfLooping) {
        {false, true}},
   };
   const std::function<void(TestDb&)> walks[] = {
-      [](TestDb& t) { scanTree(t.db(), [&](const KeyRecord& e) { printKey(t.db(), e); }); },
-      [](TestDb& t) { PrintTreeInOrder(t.db(), 1, 0); },
+      [](TestDb& t) {
+        raiseUnlessOk(scanTree(t.db().tree, [&](std::string_view key, POSTINGSPTR) { printKey(t.out(), key); }));
+      },
+      [](TestDb& t) { PrintTreeInOrder(t.out(), t.db().tree, 1, 0); },
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,7 +7,6 @@
 #include "btree/treesearch.h"
 #include "btree/split.h"
 #include "util/le.h"
-#include "postings/postinglist.h"
 
 namespace ftindex {
 namespace {
@@ -19,75 +18,78 @@ std::vector<int> entrySizes(const PageHdr& page) {
   return sizes;
 }
 
-void refuseKey(Database& db, const char* why, std::string_view Key) {
-  std::fprintf(db.out, "ERROR: %s-operation aborted\n", why);
-  std::fprintf(db.out, "offending key:\"%s\"\n", std::string(Key).c_str());
+Status refusedKey(const char* why, std::string_view Key) {
+  return Status::refused(format("ERROR: %s-operation aborted\noffending key:\"%s\"\n", why, std::string(Key).c_str()));
 }
 
 // True when `page` fits in a page as it is, or some split would make both halves fit.
-bool fitsOrSplits(const Database& db, const PageHdr& page) {
-  return page.NumBytes <= db.PAGESIZE || chooseSplit(page.isLeaf(), entrySizes(page), db.PAGESIZE);
+bool fitsOrSplits(const PageStore& store, const PageHdr& page) {
+  return page.NumBytes <= store.pageSize() || chooseSplit(page.isLeaf(), entrySizes(page), store.pageSize());
 }
 
 // Appends the document to the list of the entry of `place`. The leaf is written again only when
 // the list moved to another block: the new offset alone, where the leaf is stored as a flush
 // would store it, and otherwise the whole page.
-void appendToListOf(Database& db, const LeafPlace& place, TEXTPTR TextOffset) {
+Status appendToListOf(PageStore& store, PostingLists& lists, const LeafPlace& place, TEXTPTR TextOffset) {
   POSTINGSPTR posting = place.posting;
-  if (!UpdatePostingsFile(db, &posting, TextOffset) || posting == place.posting) return;
-  if (storedAsFlushed(db, place.leaf, place.entriesEnd)) {
-    io::put32(db.fpbtree.change(pageOffset(db, place.leaf) + static_cast<int64_t>(place.postingAt), 4), posting);
-    return;
+  Status appended = lists.append(&posting, TextOffset);
+  if (!appended.ok() || posting == place.posting) return appended;
+  if (storedAsFlushed(store, place.leaf, place.entriesEnd)) {
+    io::put32(store.file().change(pageOffset(store, place.leaf) + static_cast<int64_t>(place.postingAt), 4), posting);
+    return appended;
   }
-  PageHdr page = FetchPage(db, place.leaf);
+  PageHdr page = FetchPage(store, place.leaf);
   page.KeyList[place.position - 1].Posting = posting;
-  FlushPage(db, std::move(page));
+  FlushPage(store, std::move(page));
+  return appended;
 }
 
 // Flushes `page`, or splits it when it has outgrown its page.
-std::optional<upKey> flushOrSplit(Database& db, PageHdr&& page) {
+std::optional<upKey> flushOrSplit(PageStore& store, PageHdr&& page) {
   fillIn(page);
-  if (page.NumBytes > db.PAGESIZE) return SplitPage(db, std::move(page));
-  FlushPage(db, std::move(page));
+  if (page.NumBytes > store.pageSize()) return SplitPage(store, std::move(page));
+  FlushPage(store, std::move(page));
   return std::nullopt;
 }
 
 // Enters `Key`, which leaf `page` lacks, at `InsertionPosition`, with a new list holding the
 // document; refused, with nothing written, when no page could hold it.
-std::optional<upKey> insertNewKey(Database& db, PageHdr&& page, int InsertionPosition, std::string_view Key,
-                                  TEXTPTR TextOffset) {
+std::optional<upKey> insertNewKey(PageStore& store, PostingLists& lists, PageHdr&& page, int InsertionPosition,
+                                  std::string_view Key, TEXTPTR TextOffset, Status& refusal) {
   page.KeyList.insert(page.KeyList.begin() + InsertionPosition, KeyRecord{0, std::string(Key), 0});
   fillIn(page);
   // Refuse before anything is written: no posting block and no page for a key that can't be kept.
-  if (!fitsOrSplits(db, page)) {
-    refuseKey(db, "key does not fit in a page", Key);
+  if (!fitsOrSplits(store, page)) {
+    refusal = refusedKey("key does not fit in a page", Key);
     return std::nullopt;
   }
-  std::optional<POSTINGSPTR> PostOffset = CreatePosting(db, TextOffset);
-  if (!PostOffset) return std::nullopt;
+  Result<POSTINGSPTR> PostOffset = lists.create(TextOffset);
+  if (!PostOffset.ok()) {
+    refusal = PostOffset.status();
+    return std::nullopt;
+  }
   page.KeyList[InsertionPosition].Posting = *PostOffset;
-  return flushOrSplit(db, std::move(page));
+  return flushOrSplit(store, std::move(page));
 }
 
 }  // namespace
 
-bool keyTooLong(const Database& db, std::string_view Key) {
+bool keyTooLong(int pageSize, std::string_view Key) {
   size_t keyLen = Key.size();
   // Compared unsigned, so that a page size below 36 never triggers the second limit.
-  return keyLen > MAXWORDSIZE || keyLen > static_cast<unsigned>(db.PAGESIZE - 36);
+  return keyLen > MAXWORDSIZE || keyLen > static_cast<unsigned>(pageSize - 36);
 }
 
-void InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset) {
-  if (keyTooLong(db, Key)) {
-    refuseKey(db, "key is too long", Key);
-    return;
-  }
-  std::optional<upKey> MiddleKey = PropagatedInsertion(db, 1, Key, TextOffset);
-  if (MiddleKey) SplitRoot(db, 1, std::move(*MiddleKey));
+Status InsertTree(PageStore& store, PostingLists& lists, std::string_view Key, TEXTPTR TextOffset) {
+  if (keyTooLong(store.pageSize(), Key)) return refusedKey("key is too long", Key);
+  Status refusal;
+  std::optional<upKey> MiddleKey = PropagatedInsertion(store, lists, 1, Key, TextOffset, refusal);
+  if (MiddleKey) SplitRoot(store, 1, std::move(*MiddleKey));
+  return refusal;
 }
 
-std::optional<upKey> PropagatedInsertion(Database& db, PAGENO PageNo, std::string_view Key,
-                                         TEXTPTR TextOffset) {
+std::optional<upKey> PropagatedInsertion(PageStore& store, PostingLists& lists, PAGENO PageNo, std::string_view Key,
+                                         TEXTPTR TextOffset, Status& refusal) {
   // The non-leaf pages passed on the way down, by number. Each is fetched again only to absorb the
   // split of its child, and is then still as the descent read it: a descent that reaches a leaf
   // passes every page once (one that came back to a page would go round forever, which the depth
@@ -95,24 +97,24 @@ std::optional<upKey> PropagatedInsertion(Database& db, PAGENO PageNo, std::strin
   // posting file, the pages of the path below it and new pages at the end of the file.
   std::vector<PAGENO> path;
   path.reserve(16);  // deeper than any tree of pages of a usual size
-  const LeafPlace place = findLeafPlace(db, PageNo, SearchKey(Key), "Prop-Insertion", &path);
+  const LeafPlace place = findLeafPlace(store, PageNo, SearchKey(Key), "Prop-Insertion", &path);
   std::optional<upKey> split;
   if (place.found)
-    appendToListOf(db, place, TextOffset);
+    refusal = appendToListOf(store, lists, place, TextOffset);
   else
-    split = insertNewKey(db, FetchPage(db, place.leaf), place.position, Key, TextOffset);
+    split = insertNewKey(store, lists, FetchPage(store, place.leaf), place.position, Key, TextOffset, refusal);
   for (; split && !path.empty(); path.pop_back())
-    split = InsertKeyInNonLeaf(db, FetchPage(db, path.back()), std::move(split));
+    split = InsertKeyInNonLeaf(store, FetchPage(store, path.back()), std::move(split));
   return split;
 }
 
-std::optional<upKey> InsertKeyInNonLeaf(Database& db, PageHdr&& page, std::optional<upKey> MiddleKey) {
+std::optional<upKey> InsertKeyInNonLeaf(PageStore& store, PageHdr&& page, std::optional<upKey> MiddleKey) {
   if (!MiddleKey) return std::nullopt;
   KeyRecord MiddleKeyCopy{MiddleKey->left, std::move(MiddleKey->key), 0};
   if (page.KeyList.empty()) {
     page.PtrToFinalRtgPg = MiddleKey->right;
     page.KeyList.push_back(std::move(MiddleKeyCopy));
-    FlushPage(db, std::move(page));
+    FlushPage(store, std::move(page));
     return std::nullopt;
   }
   int Found;
@@ -123,19 +125,19 @@ std::optional<upKey> InsertKeyInNonLeaf(Database& db, PageHdr&& page, std::optio
     page.KeyList[InsertionPosition + 1].PgNum = MiddleKey->right;
   else
     page.PtrToFinalRtgPg = MiddleKey->right;
-  return flushOrSplit(db, std::move(page));
+  return flushOrSplit(store, std::move(page));
 }
 
-upKey SplitPage(Database& db, PageHdr&& page) {
+upKey SplitPage(PageStore& store, PageHdr&& page) {
   const int n = static_cast<int>(page.KeyList.size());
   const bool leaf = page.isLeaf();
   // A non-leaf always has a position that fits; failing that, the usual one is taken and the
   // flush below refuses the overfull half.
-  int kept = chooseSplit(leaf, entrySizes(page), db.PAGESIZE).value_or(std::max(1, (n + 1) / 2 - 1));
+  int kept = chooseSplit(leaf, entrySizes(page), store.pageSize()).value_or(std::max(1, (n + 1) / 2 - 1));
 
   PageHdr newPage;
   newPage.PgTypeID = page.PgTypeID;
-  newPage.PgNum = getNewPageNum(db);
+  newPage.PgNum = getNewPageNum(store);
   auto movedFrom = page.KeyList.begin() + (leaf ? kept : kept + 1);
   newPage.KeyList.assign(std::make_move_iterator(movedFrom), std::make_move_iterator(page.KeyList.end()));
 
@@ -151,21 +153,21 @@ upKey SplitPage(Database& db, PageHdr&& page) {
     split.key = std::move(middle.StoredKey);
   }
   page.KeyList.resize(kept);
-  FlushPage(db, std::move(page));
-  FlushPage(db, std::move(newPage));
+  FlushPage(store, std::move(page));
+  FlushPage(store, std::move(newPage));
   return split;
 }
 
-void SplitRoot(Database& db, PAGENO RootPageNum, upKey&& split) {
-  PageHdr lower = FetchPage(db, RootPageNum);
+void SplitRoot(PageStore& store, PAGENO RootPageNum, upKey&& split) {
+  PageHdr lower = FetchPage(store, RootPageNum);
   PageHdr root;
   root.PgTypeID = NONLEAF;
   root.PgNum = RootPageNum;
   root.PtrToFinalRtgPg = split.right;
-  lower.PgNum = getNewPageNum(db);
+  lower.PgNum = getNewPageNum(store);
   root.KeyList.push_back(KeyRecord{lower.PgNum, std::move(split.key), 0});
-  FlushPage(db, std::move(root));
-  FlushPage(db, std::move(lower));
+  FlushPage(store, std::move(root));
+  FlushPage(store, std::move(lower));
 }
 
 }  // namespace ftindex

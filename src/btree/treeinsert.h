@@ -15,9 +15,25 @@
 #include <string_view>
 
 #include "btree/page.h"
-#include "util/def.h"
+#include "btree/pagestore.h"
+#include "util/status.h"
+#include "util/types.h"
 
 namespace ftindex {
+
+// What insertion asks of the posting lists. The tree does not own them, it only keeps their
+// offsets in its leaves: whoever owns both hands these in.
+class PostingLists {
+ public:
+  virtual ~PostingLists() = default;
+
+  // A new list holding only `TextOffset`: its offset, or why none can be made (nothing written).
+  virtual Result<POSTINGSPTR> create(TEXTPTR TextOffset) = 0;
+
+  // Appends `TextOffset` to the list at *pptr, which may move to another block (*pptr then
+  // changes): ok, or why not (nothing written).
+  virtual Status append(POSTINGSPTR* pptr, TEXTPTR TextOffset) = 0;
+};
 
 // The result of a split, handed to the parent level.
 struct upKey {
@@ -26,27 +42,29 @@ struct upKey {
   std::string key;  // the separator: keys in left's subtree are <= key, keys in right's are greater
 };
 
-// Inserts word `Key` (lower-case letters) occurring in the document at `TextOffset`. A key of
-// more than MAXWORDSIZE or PAGESIZE - 36 characters, or one that no split could fit into a page,
-// is refused with a message and nothing is written.
-void InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset);
+// Inserts word `Key` (lower-case letters) occurring in the document at `TextOffset`: ok, or
+// refused with nothing written, for a key of more than MAXWORDSIZE or PAGESIZE - 36 characters
+// ("ERROR: key is too long-operation aborted" and "offending key:"), one that no split could fit
+// into a page, or a list that `lists` can't make or grow.
+Status InsertTree(PageStore& store, PostingLists& lists, std::string_view Key, TEXTPTR TextOffset);
 
 // True when InsertTree refuses `Key` for its length alone: more than MAXWORDSIZE or
-// PAGESIZE - 36 characters.
-bool keyTooLong(const Database& db, std::string_view Key);
+// `pageSize` - 36 characters.
+bool keyTooLong(int pageSize, std::string_view Key);
 
-// Inserts into the subtree rooted at `PageNo`; the split of that page, if it split.
-std::optional<upKey> PropagatedInsertion(Database& db, PAGENO PageNo, std::string_view Key,
-                                         TEXTPTR TextOffset);
+// Inserts into the subtree rooted at `PageNo`; the split of that page, if it split. A refusal
+// is left in `refusal`, with nothing written.
+std::optional<upKey> PropagatedInsertion(PageStore& store, PostingLists& lists, PAGENO PageNo, std::string_view Key,
+                                         TEXTPTR TextOffset, Status& refusal);
 
 // Absorbs a child's split into non-leaf `page`, consuming it.
-std::optional<upKey> InsertKeyInNonLeaf(Database& db, PageHdr&& page, std::optional<upKey> MiddleKey);
+std::optional<upKey> InsertKeyInNonLeaf(PageStore& store, PageHdr&& page, std::optional<upKey> MiddleKey);
 
 // Splits overfull `page` (see chooseSplit), writing the old page and then the new one.
-upKey SplitPage(Database& db, PageHdr&& page);
+upKey SplitPage(PageStore& store, PageHdr&& page);
 
 // Grows a new root at `RootPageNum` (always 1) above the split of the old root, which moves to
 // the end of the file.
-void SplitRoot(Database& db, PAGENO RootPageNum, upKey&& split);
+void SplitRoot(PageStore& store, PAGENO RootPageNum, upKey&& split);
 
 }  // namespace ftindex

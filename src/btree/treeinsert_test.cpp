@@ -33,7 +33,7 @@ using testing::TestDb;
 // and the leaf chain running through the leaves left to right and ending at the last.
 class TreeCheck {
  public:
-  explicit TreeCheck(Database& db) : db_(db), reached_(FindNumPagesInTree(db) + 1, false) {
+  explicit TreeCheck(Database& db) : db_(db), reached_(FindNumPagesInTree(db.tree) + 1, false) {
     walk(1, std::nullopt, std::nullopt, 1);
     for (PAGENO p = 1; ok() && p < static_cast<PAGENO>(reached_.size()); ++p)
       if (!reached_[p]) fail(p, "is in the file but not in the tree");
@@ -60,7 +60,7 @@ class TreeCheck {
     if (pgNum < 1 || pgNum >= static_cast<PAGENO>(reached_.size()) || reached_[pgNum])
       return fail(pgNum, "is out of range or reached twice");
     reached_[pgNum] = true;
-    PageHdr page = FetchPage(db_, pgNum);
+    PageHdr page = FetchPage(db_.tree, pgNum);
     checkEntries(page, lo, hi);
     if (page.isLeaf()) return visitLeaf(page, depth);
     if (!page.isNonLeaf()) return fail(pgNum, "has an illegal type");
@@ -112,7 +112,7 @@ class TreeCheck {
   std::string failure_;
 };
 
-std::string pageOf(Database& db, PAGENO page) { return describe(FetchPage(db, page)); }
+std::string pageOf(Database& db, PAGENO page) { return describe(FetchPage(db.tree, page)); }
 
 std::string refusal(const char* why, const std::string& key) {
   return format("ERROR: %s-operation aborted\noffending key:\"%s\"\n", why, key.c_str());
@@ -129,16 +129,15 @@ void insertAll(Database& db, const std::vector<std::string>& words) {
 
 TEST(InsertTree, FirstWordGetsTheFirstPostingBlock) {
   TestDb t;
-  InsertTree(t.db(), "zebra", 0);
+  EXPECT_TRUE(InsertTree(t.db(), "zebra", 0).ok());
   EXPECT_EQ(pageOf(t.db(), 1), "L #1 bytes 30 keys 1 next -3: zebra@400");
   EXPECT_EQ(t.file(POSTINGSFILE).size(), 408u);
-  EXPECT_EQ(t.output(), "");
 }
 
 TEST(InsertTree, FirstRootSplitKeepsTheRootAtPageOne) {
   TestDb t(64);
   insertAll(t.db(), {"ants", "bees", "cats", "dogs"});
-  EXPECT_EQ(FindNumPagesInTree(t.db()), 3);
+  EXPECT_EQ(FindNumPagesInTree(t.db().tree), 3);
   EXPECT_EQ(pageOf(t.db(), 1), "N #1 bytes 29 keys 1 final 2: 3<=bees");
   EXPECT_EQ(pageOf(t.db(), 3), "L #3 bytes 41 keys 2 next 2: ants@400 bees@408");
   EXPECT_EQ(pageOf(t.db(), 2), "L #2 bytes 41 keys 2 next -3: cats@416 dogs@424");
@@ -152,7 +151,7 @@ TEST(InsertTree, FileGrowsOnePagePerSplitAndOneMorePerRootSplit) {
   TestDb t(64);
   for (size_t i = 0; i < kTenWords.size(); ++i) {
     InsertTree(t.db(), kTenWords[i], static_cast<TEXTPTR>(i));
-    EXPECT_EQ(FindNumPagesInTree(t.db()), pagesAfter[i]) << "after " << kTenWords[i];
+    EXPECT_EQ(FindNumPagesInTree(t.db().tree), pagesAfter[i]) << "after " << kTenWords[i];
     EXPECT_EQ(t.file(BTREEFILE).size() % 64, 0u);
     ASSERT_TRUE(TreeCheck(t.db()).result()) << "after " << kTenWords[i];
   }
@@ -174,14 +173,14 @@ TEST(InsertTree, KeyLengthLimits) {
     TestDb t(c.pageSize);
     const std::string key(c.keyLen, 'k');
     const std::string tree = t.file(BTREEFILE), postings = t.file(POSTINGSFILE);
-    InsertTree(t.db(), key, 0);
+    const Status inserted = InsertTree(t.db(), key, 0);
     if (c.refused) {
-      EXPECT_EQ(t.output(), refusal("key is too long", key));
+      EXPECT_EQ(inserted.message(), refusal("key is too long", key));
       EXPECT_EQ(t.file(BTREEFILE), tree);
       EXPECT_EQ(t.file(POSTINGSFILE), postings);
     } else {
-      EXPECT_EQ(t.output(), "");
-      EXPECT_EQ(treesearch(t.db(), 1, key), 400);
+      EXPECT_TRUE(inserted.ok());
+      EXPECT_EQ(treesearch(t.db().tree, 1, key), 400);
     }
   }
 }
@@ -202,13 +201,11 @@ TEST(InsertTree, KeyThatNoSplitCanFitIsRefusedAndTheNextWordGoesIn) {
     TestDb t(c.pageSize);
     insertAll(t.db(), c.before);
     const std::string tree = t.file(BTREEFILE), postings = t.file(POSTINGSFILE);
-    InsertTree(t.db(), c.key, 0);
-    EXPECT_EQ(t.output(), refusal("key does not fit in a page", c.key));
+    EXPECT_EQ(InsertTree(t.db(), c.key, 0).message(), refusal("key does not fit in a page", c.key));
     EXPECT_EQ(t.file(BTREEFILE), tree);
     EXPECT_EQ(t.file(POSTINGSFILE), postings);
-    InsertTree(t.db(), "d", 0);
-    EXPECT_EQ(t.output(), "");
-    EXPECT_NE(treesearch(t.db(), 1, "d"), KEYNOTFOUND);
+    EXPECT_TRUE(InsertTree(t.db(), "d", 0).ok());
+    EXPECT_NE(treesearch(t.db().tree, 1, "d"), KEYNOTFOUND);
     EXPECT_TRUE(TreeCheck(t.db()).result());
   }
 }
@@ -219,26 +216,26 @@ TEST(InsertTree, KnownWordRewritesItsLeafOnlyWhenItsListMoves) {
   const std::set<int> movesAt = {2, 3, 4, 5, 7, 9, 13};
   TestDb t(64, 1.5);
   InsertTree(t.db(), "zebra", 0);
-  const int64_t lastByte = pageOffset(t.db(), 2) - 1;
+  const int64_t lastByte = pageOffset(t.db().tree, 2) - 1;
   for (int i = 2; i <= 14; ++i) {
     // A rewrite of the page puts back the fill byte that this overwrites.
-    t.db().fpbtree.writeAt(lastByte, "Z", 1);
-    POSTINGSPTR before = treesearch(t.db(), 1, "zebra");
+    t.db().tree.file().writeAt(lastByte, "Z", 1);
+    POSTINGSPTR before = treesearch(t.db().tree, 1, "zebra");
     InsertTree(t.db(), "zebra", i * 10);
-    POSTINGSPTR after = treesearch(t.db(), 1, "zebra");
+    POSTINGSPTR after = treesearch(t.db().tree, 1, "zebra");
     const bool rewritten = t.file(BTREEFILE).back() == '0';
     EXPECT_EQ(rewritten, movesAt.count(i) == 1) << "insertion " << i;
     EXPECT_EQ(after != before, rewritten) << "insertion " << i;
-    EXPECT_EQ(readPostingCount(t.db(), after), i);
+    EXPECT_EQ(readPostingCount(t.db().postings, after), i);
   }
-  EXPECT_EQ(FindNumPagesInTree(t.db()), 1);
+  EXPECT_EQ(FindNumPagesInTree(t.db().tree), 1);
 }
 
 TEST(InsertTree, WordsOfOneKeyValueShareOneEntry) {
   TestDb t;
   insertAll(t.db(), {"interest", "interesting"});
   EXPECT_EQ(pageOf(t.db(), 1), "L #1 bytes 33 keys 1 next -3: interest@408");
-  EXPECT_EQ(readPostingCount(t.db(), treesearch(t.db(), 1, "interesting")), 2);
+  EXPECT_EQ(readPostingCount(t.db().postings, treesearch(t.db().tree, 1, "interesting")), 2);
 }
 
 TEST(InsertTree, NonLeafWithoutEntriesLeadsToItsFinalPointer) {
@@ -257,7 +254,7 @@ TEST(InsertTree, NonLeafWithoutEntriesLeadsToItsFinalPointer) {
 TEST(InsertTree, IllegalPageTypeOnTheWayDownEndsTheRun) {
   TestDb t(64);
   insertAll(t.db(), {"ants", "bees", "cats", "dogs"});  // leaves 3 and 2 under the root
-  t.db().fpbtree.writeAt(pageOffset(t.db(), 2), "X", 1);
+  t.db().tree.file().writeAt(pageOffset(t.db().tree, 2), "X", 1);
   const std::string postings = t.file(POSTINGSFILE);
   Fatal fatal = testing::expectFatal([&] { InsertTree(t.db(), "eels", 0); });
   EXPECT_EQ(fatal.status, -2);
@@ -283,14 +280,15 @@ TEST(InsertTree, LongAndShortKeysInSmallPagesKeepTheTreeSound) {
   int refused = 0;
   for (int i = 0; i < 5000; ++i) {
     const std::string& word = vocabulary[rng() % vocabulary.size()];
+    Status entered;
     try {
-      InsertTree(t.db(), word, i);
-    } catch (const Fatal& fatal) {
-      FAIL() << "inserting " << word << " ended the run: " << fatal.message;
+      entered = InsertTree(t.db(), word, i);
+    } catch (const StatusError& error) {
+      FAIL() << "inserting " << word << " ended the run: " << error.status().message();
     }
     // Only a new key that lands among long neighbours may be refused.
-    std::string out = t.output();
-    if (out.empty()) {
+    const std::string out = entered.message();
+    if (entered.ok()) {
       ++inserted[str2dbl(word)];
     } else {
       ASSERT_EQ(out, refusal("key does not fit in a page", word));
@@ -308,12 +306,12 @@ TEST(InsertTree, LongAndShortKeysInSmallPagesKeepTheTreeSound) {
   EXPECT_LT(refused, 500);
   for (const std::string& word : vocabulary) {
     auto it = inserted.find(str2dbl(word));
-    POSTINGSPTR posting = treesearch(t.db(), 1, word);
+    POSTINGSPTR posting = treesearch(t.db().tree, 1, word);
     if (it == inserted.end()) {
       EXPECT_EQ(posting, KEYNOTFOUND) << word;
     } else {
       ASSERT_NE(posting, KEYNOTFOUND) << word;
-      EXPECT_EQ(readPostingCount(t.db(), posting), it->second) << word;
+      EXPECT_EQ(readPostingCount(t.db().postings, posting), it->second) << word;
     }
   }
 }

@@ -9,13 +9,13 @@ namespace {
 // On a sound tree every root-to-leaf path visits distinct pages, so it is no longer than the file
 // has pages: one longer has gone round a cycle. Asked after the child was read, so that a child
 // out of range is reported as such first.
-void checkDepth(const Database& db, PAGENO& depth, PAGENO child) {
-  if (++depth > FindNumPagesInTree(db)) corruptedPage(child);
+void checkDepth(const PageStore& store, PAGENO& depth, PAGENO child) {
+  if (++depth > FindNumPagesInTree(store)) corruptedPage(child);
 }
 
-// The child of the non-leaf `page` to follow for `key`, as FindPageNumOfChild chooses it. Every
-// entry is read, so that a page is refused as FetchPage refuses it wherever its damage lies.
-PAGENO childOf(PageReader& page, const SearchKey& key) {
+}  // namespace
+
+PAGENO childFor(PageReader page, const SearchKey& key) {
   PAGENO child = page.PtrToFinalRtgPg();
   bool chosen = false;
   PageReader::Entry entry;
@@ -28,6 +28,8 @@ PAGENO childOf(PageReader& page, const SearchKey& key) {
   }
   return child;
 }
+
+namespace {
 
 // The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it.
 LeafPlace placeIn(PageReader& page, const SearchKey& key) {
@@ -77,29 +79,29 @@ POSTINGSPTR searchLeaf(const PageHdr& page, std::string_view key) {
   return Found ? page.KeyList[position - 1].Posting : KEYNOTFOUND;
 }
 
-PageHdr FetchChild(Database& db, const PageHdr& page, std::string_view key, PAGENO& depth) {
+PageHdr FetchChild(PageStore& store, const PageHdr& page, std::string_view key, PAGENO& depth) {
   PAGENO child = FindPageNumOfChild(page, key);
-  PageHdr next = FetchPage(db, child);
-  checkDepth(db, depth, child);
+  PageHdr next = FetchPage(store, child);
+  checkDepth(store, depth, child);
   return next;
 }
 
-LeafPlace findLeafPlace(Database& db, PAGENO PageNo, const SearchKey& key, const char* where,
+LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, const char* where,
                         std::vector<PAGENO>* path) {
   PAGENO depth = 1;
-  PageReader page = readPage(db, PageNo);
+  PageReader page = readPage(store, PageNo);
   while (page.isNonLeaf()) {
     if (path) path->push_back(page.PgNum());
-    const PAGENO child = childOf(page, key);
-    page = readPage(db, child);
-    checkDepth(db, depth, child);
+    const PAGENO child = childFor(page, key);
+    page = readPage(store, child);
+    checkDepth(store, depth, child);
   }
   if (!page.isLeaf()) illegalPageType(where, page.PgTypeID(), page.PgNum());
   return placeIn(page, key);
 }
 
-POSTINGSPTR treesearch(Database& db, PAGENO PageNo, std::string_view key) {
-  return findLeafPlace(db, PageNo, SearchKey(key), "treesearch").posting;
+POSTINGSPTR treesearch(PageStore& store, PAGENO PageNo, std::string_view key) {
+  return findLeafPlace(store, PageNo, SearchKey(key), "treesearch").posting;
 }
 
 }  // namespace ftindex

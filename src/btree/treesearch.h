@@ -7,7 +7,7 @@
 
 #include "btree/keyorder.h"
 #include "btree/page.h"
-#include "util/def.h"
+#include "btree/pagestore.h"
 
 namespace ftindex {
 
@@ -24,7 +24,7 @@ PAGENO FindPageNumOfChild(const PageHdr& page, std::string_view Key);
 // The posting offset of `key` in the subtree rooted at page `PageNo`, or KEYNOTFOUND.
 // A descent longer than the file has pages (a cycle in damaged child pointers) is a corrupted
 // page; a type byte other than 'L' or 'N' ends the run with status -2.
-POSTINGSPTR treesearch(Database& db, PAGENO PageNo, std::string_view key);
+POSTINGSPTR treesearch(PageStore& store, PAGENO PageNo, std::string_view key);
 
 // The posting offset of `key` in leaf `page`, or KEYNOTFOUND.
 POSTINGSPTR searchLeaf(const PageHdr& page, std::string_view key);
@@ -45,11 +45,16 @@ struct LeafPlace {
 // of range is reported as FetchPage reports it, and a descent longer than the file has pages
 // (which only a cycle makes) is a corrupted page. A page that is neither leaf nor non-leaf ends
 // the run with `where` in the message.
-LeafPlace findLeafPlace(Database& db, PAGENO PageNo, const SearchKey& key, const char* where,
+LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, const char* where,
                         std::vector<PAGENO>* path = nullptr);
+
+// The child of non-leaf `page`, read from its first entry on, to follow for `key`, as
+// FindPageNumOfChild chooses it. Every entry is read, so that a page is refused as FetchPage
+// refuses it wherever its damage lies.
+PAGENO childFor(PageReader page, const SearchKey& key);
 
 // Fetches the page to descend into next from non-leaf `page` for `key`, on the way down from the
 // root: `depth` counts the pages already passed, so that a cycle is caught.
-PageHdr FetchChild(Database& db, const PageHdr& page, std::string_view key, PAGENO& depth);
+PageHdr FetchChild(PageStore& store, const PageHdr& page, std::string_view key, PAGENO& depth);
 
 }  // namespace ftindex

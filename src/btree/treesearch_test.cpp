@@ -66,21 +66,21 @@ TEST(TreeSearch, FindsPostingOffsetsFromTheRootDown) {
       {"eel", 424},          {"ant", KEYNOTFOUND},  {"cow", KEYNOTFOUND},
       {"dogsled", KEYNOTFOUND}, {"fox", KEYNOTFOUND},
   };
-  for (const Case& c : cases) EXPECT_EQ(treesearch(t.db(), 1, c.key), c.posting) << c.key;
+  for (const Case& c : cases) EXPECT_EQ(treesearch(t.db().tree, 1, c.key), c.posting) << c.key;
   EXPECT_EQ(t.output(), "");
 }
 
 TEST(TreeSearch, OnlyTheFirstEightCharactersCount) {
   TestDb t;
   writePages(t.db(), {leafPage(1, {entry("interest", 400)})});
-  EXPECT_EQ(treesearch(t.db(), 1, "interesting"), 400);
-  EXPECT_EQ(treesearch(t.db(), 1, "interes"), KEYNOTFOUND);
+  EXPECT_EQ(treesearch(t.db().tree, 1, "interesting"), 400);
+  EXPECT_EQ(treesearch(t.db().tree, 1, "interes"), KEYNOTFOUND);
 }
 
 TEST(TreeSearch, FreshTreeHoldsNothing) {
   TestDb t;
   for (const char* key : {"", "a", "zebra", "interesting"})
-    EXPECT_EQ(treesearch(t.db(), 1, key), KEYNOTFOUND) << key;
+    EXPECT_EQ(treesearch(t.db().tree, 1, key), KEYNOTFOUND) << key;
 }
 
 TEST(TreeSearch, NonLeafWithoutEntriesLeadsToItsFinalPointer) {
@@ -89,16 +89,16 @@ TEST(TreeSearch, NonLeafWithoutEntriesLeadsToItsFinalPointer) {
   TestDb t;
   writePages(t.db(), {nonLeafPage(1, {}, 3), leafPage(2, {entry("eel", 999)}),
                       leafPage(3, {entry("eel", 400)})});
-  EXPECT_EQ(treesearch(t.db(), 1, "eel"), 400);
+  EXPECT_EQ(treesearch(t.db().tree, 1, "eel"), 400);
 }
 
 TEST(TreeSearch, IllegalPageTypeEndsTheRun) {
   TestDb t;
   writeTwoLeafTree(t.db());
   const char bad = 'X';
-  t.db().fpbtree.writeAt(pageOffset(t.db(), 2), &bad, 1);
-  EXPECT_EQ(treesearch(t.db(), 1, "dog"), 408);  // the path to page 3 does not meet it
-  Fatal fatal = expectFatal([&] { treesearch(t.db(), 1, "eel"); });
+  t.db().tree.file().writeAt(pageOffset(t.db().tree, 2), &bad, 1);
+  EXPECT_EQ(treesearch(t.db().tree, 1, "dog"), 408);  // the path to page 3 does not meet it
+  Fatal fatal = expectFatal([&] { treesearch(t.db().tree, 1, "eel"); });
   EXPECT_EQ(fatal.status, -2);
   EXPECT_NE(fatal.message.find("Illegal PageType:X"), std::string::npos) << fatal.message;
   EXPECT_NE(fatal.message.find("page# 2"), std::string::npos) << fatal.message;
@@ -108,29 +108,24 @@ TEST(TreeSearch, DamagedChildPointersEndTheRunAsCorrupted) {
   struct Case {
     const char* what;
     std::vector<PageHdr> pages;
-    std::string printed;  // before the fatal message
-    std::string message;
+    std::string message;  // as the console prints it
   };
   Case cases[] = {
-      {"root is its own child", {nonLeafPage(1, {child(1, "m")}, 1)}, "", "FetchPage: corrupted Page 1\n"},
+      {"root is its own child", {nonLeafPage(1, {child(1, "m")}, 1)}, "FetchPage: corrupted Page 1\n"},
       {"two pages pointing at each other",
        {nonLeafPage(1, {child(2, "m")}, 2), nonLeafPage(2, {}, 1)},
-       "",
        "FetchPage: corrupted Page 1\n"},
       {"child past the end of the file",
        {nonLeafPage(1, {child(9, "m")}, 9)},
-       "FetchPage: Pagenum 9 out of range (1,1)\n",
-       "FetchPage: corrupted Page 9\n"},
+       "FetchPage: Pagenum 9 out of range (1,1)\nFetchPage: corrupted Page 9\n"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestDb t;
     writePages(t.db(), std::move(c.pages));
-    t.output();
-    Fatal fatal = expectFatal([&] { treesearch(t.db(), 1, "dog"); });
+    Fatal fatal = expectFatal([&] { treesearch(t.db().tree, 1, "dog"); });
     EXPECT_EQ(fatal.status, -1);
     EXPECT_EQ(fatal.message, c.message);
-    EXPECT_EQ(t.output(), c.printed);
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "util/fatal.h"
+#include "util/status.h"
 #include "check/contentcheck.h"
-#include "text/documentstarts.h"
+#include "text/textstore.h"
 #include "check/postingswalk.h"
 #include "check/treewalk.h"
 
@@ -13,16 +13,16 @@ namespace {
 
 // True when TEXTFILE is empty or starts with a TAG, so that its bytes divide into documents.
 bool checkTextStart(const Database& db, const std::vector<int64_t>& documents, Problems& problems) {
-  if (db.fptext.size() == 0 || (!documents.empty() && documents.front() == 0)) return true;
+  if (db.text.file().size() == 0 || (!documents.empty() && documents.front() == 0)) return true;
   problems.report("%s: byte 0 is not a TAG, so the text before offset %lld belongs to no document", TEXTFILE,
-                  static_cast<long long>(documents.empty() ? db.fptext.size() : documents.front()));
+                  static_cast<long long>(documents.empty() ? db.text.file().size() : documents.front()));
   return false;
 }
 
 }  // namespace
 
 CheckSummary checkDatabase(Database& db, bool deep, Problems& problems) {
-  const std::vector<int64_t> documents = documentStarts(db.fptext);
+  const std::vector<int64_t> documents = documentStarts(db.text);
   const bool textDivides = checkTextStart(db, documents, problems);
   const TreeFacts tree = walkTree(db, problems);
 

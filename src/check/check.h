@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "util/def.h"
+#include "db/database.h"
 #include "check/problems.h"
 
 namespace ftindex {

@@ -8,12 +8,12 @@
 //   key, and inserting a document, end normally, and the database is still clean afterwards.
 #include <string>
 
-#include "btree/treesearch.h"
 #include "btree/traverse.h"
-#include "fuzzing.h"
-#include "db/commands.h"
 #include "check/check.h"
-#include "db/open.h"
+#include "console/printers.h"
+#include "db/commands.h"
+#include "db/database.h"
+#include "fuzzing.h"
 
 namespace ftindex {
 namespace {
@@ -23,21 +23,26 @@ constexpr int kPageSize = 64;
 uint64_t problemsIn(Database& db) {
   Problems problems;
   CheckSummary summary{};
-  fuzzing::require(fuzzing::runFatal([&] { summary = checkDatabase(db, true, problems); }),
+  fuzzing::require(fuzzing::completes([&] { summary = checkDatabase(db, true, problems); }),
                    "check reports damage instead of ending the run");
   return summary.problems;
 }
 
 void useCleanDatabase(Database& db) {
   std::vector<std::string> keys;
-  scanTree(db, [&](const KeyRecord& entry) {
-    printOcc(db, entry);
-    keys.push_back(entry.StoredKey);
-  });
-  PrintTreeInOrder(db, 1, 0);
-  for (std::string& key : keys) search(db, key, 1);
+  std::FILE* out = fuzzing::discard();
+  raiseUnlessOk(scanTree(db.tree, [&](std::string_view key, POSTINGSPTR posting) {
+    printOcc(out, db, key, posting);
+    keys.emplace_back(key);
+  }));
+  PrintTreeInOrder(out, db.tree, 1, 0);
+  for (const std::string& key : keys) {
+    const WordLookup lookup = lookupWord(db, key);
+    raiseUnlessOk(lookup.status);
+    if (lookup.list != KEYNOTFOUND) getpostings(out, db, lookup.list);
+  }
   fuzzing::writeScratch("doc", "Owls and foxes hunt mice in the night.\n");
-  insert(db, fuzzing::scratchPath("doc"));
+  raiseUnlessOk(insertDocument(db, fuzzing::scratchPath("doc")).status);
 }
 
 }  // namespace
@@ -54,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::writeScratch(TEXTFILE, image.substr(4 + btree + postings));
 
   Database db;
-  fuzzing::openScratchDb(db, kPageSize, 1.5);
+  if (!fuzzing::openScratchDb(db, kPageSize, 1.5).ok()) return 0;
   if (problemsIn(db) == 0) {
-    fuzzing::require(fuzzing::runFatal([&] { useCleanDatabase(db); }), "the console can use a clean database");
+    fuzzing::require(fuzzing::completes([&] { useCleanDatabase(db); }), "the console can use a clean database");
     fuzzing::require(problemsIn(db) == 0, "a clean database stays clean after an insertion");
   }
   dbclose(db);

@@ -39,7 +39,7 @@ struct Indexed {
     for (int d = 0; d < 40; ++d) {
       std::string text;
       for (int k = 0; k < 25; ++k) text += word(random() % 300) + " ";
-      insert(db(), t.document("doc", text));
+      insertDocument(db(), t.document("doc", text));
     }
     t.output();
   }
@@ -56,7 +56,7 @@ struct Indexed {
 
   PageHdr page(PAGENO p) {
     std::vector<unsigned char> bytes(db().PAGESIZE);
-    db().fpbtree.readAt(pageOffset(db(), p), bytes.data(), bytes.size());
+    db().tree.file().readAt(pageOffset(db().tree, p), bytes.data(), bytes.size());
     PageHdr page;
     EXPECT_TRUE(decodePage(bytes.data(), bytes.size(), page));
     return page;
@@ -66,7 +66,7 @@ struct Indexed {
   void put(const PageHdr& page) {
     std::vector<unsigned char> bytes(db().PAGESIZE);
     encodePage(page, bytes.data(), bytes.size());
-    db().fpbtree.writeAt(pageOffset(db(), page.PgNum), bytes.data(), bytes.size());
+    db().tree.file().writeAt(pageOffset(db().tree, page.PgNum), bytes.data(), bytes.size());
   }
 
   PAGENO firstLeaf() {
@@ -86,7 +86,7 @@ struct Indexed {
     for (PAGENO p = firstLeaf(); p != NONEXTLEAF; p = page(p).PgNumOfNxtLfPg) {
       PageHdr leaf = page(p);
       for (size_t k = 0; k < leaf.KeyList.size(); ++k)
-        if (word32(db().fppost, leaf.KeyList[k].Posting) >= count) return {p, k};
+        if (word32(db().postings.file(), leaf.KeyList[k].Posting) >= count) return {p, k};
     }
     ADD_FAILURE() << "no list of " << count << " documents";
     return {firstLeaf(), 0};
@@ -125,9 +125,9 @@ TEST(Check, FindsNothingOnAnEmptyDatabaseNorOnLongWordsEmptyDocumentsAndKeysEqua
   EXPECT_EQ(checkLines(empty.db(), true), std::vector<std::string>{});
 
   TestDb t(64, 2);
-  insert(t.db(), t.document("a", "one two " + std::string(40, 'x') + " Interest interesting The"));
-  insert(t.db(), t.document("b", ""));
-  insert(t.db(), t.document("c", "interesting"));
+  insertDocument(t.db(), t.document("a", "one two " + std::string(40, 'x') + " Interest interesting The"));
+  insertDocument(t.db(), t.document("b", ""));
+  insertDocument(t.db(), t.document("c", "interesting"));
   EXPECT_EQ(checkLines(t.db(), true), std::vector<std::string>{});
 }
 
@@ -135,7 +135,7 @@ TEST(Check, FindsNothingOnAnEmptyDatabaseNorOnLongWordsEmptyDocumentsAndKeysEqua
 // indexing TEXTFILE again would give other lists, and the deep check says so.
 TEST(Check, DeepCheckSeesThatATagInsideADocumentChangesWhatIndexingGives) {
   TestDb t;
-  insert(t.db(), t.document("a", "cat \x16 dog"));
+  insertDocument(t.db(), t.document("a", "cat \x16 dog"));
   EXPECT_EQ(checkLines(t.db(), false), std::vector<std::string>{});
   EXPECT_EQ(checkLines(t.db(), true),
             (std::vector<std::string>{"key \"\" (page 1): no document of TEXTFILE holds it",
@@ -187,19 +187,19 @@ const Damage kDamages[] = {
     {"ChildPointerTwice",
      [](Indexed& ix) { changePage(ix, 1, [](PageHdr& p) { p.KeyList[0].PgNum = p.PtrToFinalRtgPg; }); },
      "reached a second time, from page 1"},
-    {"WrongPageNumber", [](Indexed& ix) { putWord32(ix.db().fpbtree, pageOffset(ix.db(), 2) + 1, 7); },
+    {"WrongPageNumber", [](Indexed& ix) { putWord32(ix.db().tree.file(), pageOffset(ix.db().tree, 2) + 1, 7); },
      "page 2: stores page number 7"},
     {"NumBytesDisagrees", [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { ++p.NumBytes; }, false); },
      "NumBytes is"},
-    {"FillDamaged", [](Indexed& ix) { ix.db().fpbtree.writeAt(ix.db().PAGESIZE - 1, "x", 1); },
+    {"FillDamaged", [](Indexed& ix) { ix.db().tree.file().writeAt(ix.db().PAGESIZE - 1, "x", 1); },
      "page 1: byte 63 is 0x78, the fill after the entries must be '0'"},
     {"TooManyKeys", [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { p.NumKeys = 1000; }, false); },
      "does not decode"},
-    {"TypeByte", [](Indexed& ix) { ix.db().fpbtree.writeAt(pageOffset(ix.db(), 2), "X", 1); },
+    {"TypeByte", [](Indexed& ix) { ix.db().tree.file().writeAt(pageOffset(ix.db().tree, 2), "X", 1); },
      "page 2: type byte 0x58 is neither 'L' nor 'N'"},
-    {"TreeCutInsideAPage", [](Indexed& ix) { ix.db().fpbtree.truncate(ix.db().fpbtree.size() - 10); },
+    {"TreeCutInsideAPage", [](Indexed& ix) { ix.db().tree.file().truncate(ix.db().tree.file().size() - 10); },
      "is not a whole number of 64-byte pages"},
-    {"TreeCutByTwoPages", [](Indexed& ix) { ix.db().fpbtree.truncate(ix.db().fpbtree.size() - 128); },
+    {"TreeCutByTwoPages", [](Indexed& ix) { ix.db().tree.file().truncate(ix.db().tree.file().size() - 128); },
      "is out of range"},
     {"LeafChainSkips",
      [](Indexed& ix) {
@@ -214,57 +214,57 @@ const Damage kDamages[] = {
      "posting offset 1073741824 is not a block of POSTINGSFILE"},
     {"PostingInTheHeader", [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { p.KeyList[0].Posting = 8; }); },
      "posting offset 8 is not a block"},
-    {"CountZero", [](Indexed& ix) { putWord32(ix.db().fppost, ix.posting(ix.keyWithList(1)), 0); },
+    {"CountZero", [](Indexed& ix) { putWord32(ix.db().postings.file(), ix.posting(ix.keyWithList(1)), 0); },
      "holds count 0, not the size of a list"},
-    {"BlockPastTheEnd", [](Indexed& ix) { putWord32(ix.db().fppost, ix.posting(ix.keyWithList(1)), 5000); },
+    {"BlockPastTheEnd", [](Indexed& ix) { putWord32(ix.db().postings.file(), ix.posting(ix.keyWithList(1)), 5000); },
      "runs past the end of POSTINGSFILE"},
     {"TwoKeysOneBlock",
      [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { p.KeyList[1].Posting = p.KeyList[0].Posting; }); },
      "overlaps the block at"},
     {"FreeChainLoops",
      [](Indexed& ix) {
-       int32_t head = word32(ix.db().fppost, 0);
+       int32_t head = word32(ix.db().postings.file(), 0);
        ASSERT_NE(head, EmptyList);
-       putWord32(ix.db().fppost, head, head);
+       putWord32(ix.db().postings.file(), head, head);
      },
      "is on a free list already: the chain loops"},
-    {"FreeChainLeavesTheFile", [](Indexed& ix) { putWord32(ix.db().fppost, 4, 1 << 30); },
+    {"FreeChainLeavesTheFile", [](Indexed& ix) { putWord32(ix.db().postings.file(), 4, 1 << 30); },
      "free list of class 1: link 1073741824 in the header is not a block"},
     {"FreeBlockInUse",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(1));
-       int cls = sizeClass(ix.db().LISTSIZE, word32(ix.db().fppost, block));
-       putWord32(ix.db().fppost, 4 * cls, block);
+       int cls = sizeClass(ix.db().LISTSIZE, word32(ix.db().postings.file(), block));
+       putWord32(ix.db().postings.file(), 4 * cls, block);
      },
      "overlaps the block at"},
     {"PostingInsideADocument",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(1));
-       putWord32(ix.db().fppost, block + 4, word32(ix.db().fppost, block + 4) + 3);
+       putWord32(ix.db().postings.file(), block + 4, word32(ix.db().postings.file(), block + 4) + 3);
      },
      "is not the start of a document in TEXTFILE"},
     {"ListDescends",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(2));
-       int32_t first = word32(ix.db().fppost, block + 4);
-       putWord32(ix.db().fppost, block + 4, word32(ix.db().fppost, block + 8));
-       putWord32(ix.db().fppost, block + 8, first);
+       int32_t first = word32(ix.db().postings.file(), block + 4);
+       putWord32(ix.db().postings.file(), block + 4, word32(ix.db().postings.file(), block + 8));
+       putWord32(ix.db().postings.file(), block + 8, first);
      },
      "document offsets descend at entry 2"},
-    {"TextWithoutTag", [](Indexed& ix) { ix.db().fptext.writeAt(0, "x", 1); }, "TEXTFILE: byte 0 is not a TAG"},
+    {"TextWithoutTag", [](Indexed& ix) { ix.db().text.file().writeAt(0, "x", 1); }, "TEXTFILE: byte 0 is not a TAG"},
     {"ListNamesAnotherDocument",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(1));
-       putWord32(ix.db().fppost, block + 4, 0);  // the first document, which every list may name
+       putWord32(ix.db().postings.file(), block + 4, 0);  // the first document, which every list may name
      },
      "is document 0, indexing TEXTFILE gives", true},
     {"ListLosesItsLastEntry",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(2));
-       putWord32(ix.db().fppost, block, word32(ix.db().fppost, block) - 1);
+       putWord32(ix.db().postings.file(), block, word32(ix.db().postings.file(), block) - 1);
      },
      "documents in its list, indexing TEXTFILE gives", true},
-    {"DocumentNeverIndexed", [](Indexed& ix) { ix.db().fptext.writeAt(ix.db().fptext.size(), "\x16zebra", 6); },
+    {"DocumentNeverIndexed", [](Indexed& ix) { ix.db().text.file().writeAt(ix.db().text.file().size(), "\x16zebra", 6); },
      "word \"zebra\": in 1 documents of TEXTFILE, missing from the index", true},
 };
 
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CheckDamage, ::testing::ValuesIn(kDamages),
 
 // The three files of a database as bytes, to damage at random and put back.
 struct Snapshot {
-  explicit Snapshot(Database& db) : files{&db.fpbtree, &db.fppost, &db.fptext} {
+  explicit Snapshot(Database& db) : files{&db.tree.file(), &db.postings.file(), &db.text.file()} {
     for (int i = 0; i < 3; ++i) {
       bytes[i].resize(files[i]->size());
       files[i]->readAt(0, bytes[i].data(), bytes[i].size());

@@ -1,17 +1,17 @@
 #include "check/contentcheck.h"
 
-#include "btree/treeinsert.h"
 #include "btree/keyorder.h"
-#include "db/commands.h"
+#include "btree/treeinsert.h"
+#include "text/documentwords.h"
 
 namespace ftindex {
 
 ContentCheck::ContentCheck(Database& db) {
-  if (db.fptext.size() == 0) return;
-  forEachDocument(db, [&](TEXTPTR docStart, WordSet& words) {
+  if (db.text.file().size() == 0) return;
+  forEachDocument(db.text, [&](TEXTPTR docStart, WordSet& words) {
     std::string word;
     while (words.hgetnext(word) == 1) {
-      if (keyTooLong(db, word)) continue;
+      if (keyTooLong(db.PAGESIZE, word)) continue;
       auto [key, isNew] = keys_.try_emplace(str2dbl(word));
       if (isNew) key->second.word = word;
       key->second.documents.push_back(docStart);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "util/def.h"
+#include "db/database.h"
 #include "check/problems.h"
 #include "check/treewalk.h"
 

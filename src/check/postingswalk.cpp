@@ -4,9 +4,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "util/fatal.h"
+#include "util/status.h"
 #include "util/le.h"
-#include "text/documentstarts.h"
+#include "text/textstore.h"
 #include "postings/blockstore.h"
 #include "postings/sizeclass.h"
 
@@ -28,7 +28,7 @@ class PostingsWalk {
   PostingsWalk(const Database& db, const std::vector<LeafEntry>& entries, const std::vector<int64_t>& documents,
                Problems& problems, const ListVisitor& visit)
       : db_(db), entries_(entries), documents_(documents), problems_(problems), visit_(visit),
-        size_(db.fppost.size()) {}
+        size_(db.postings.file().size()) {}
 
   PostingsFacts run() {
     if (size_ < POSTINGSHEADERSIZE) {
@@ -53,7 +53,7 @@ class PostingsWalk {
 
   int32_t readWord(int64_t offset) const {
     unsigned char b[4];
-    db_.fppost.readAt(offset, b, 4);
+    db_.postings.file().readAt(offset, b, 4);
     return io::get32(b);
   }
 
@@ -99,7 +99,7 @@ class PostingsWalk {
 
   std::vector<TEXTPTR> readList(int64_t block, NUMPTRS count) const {
     std::vector<unsigned char> words(4 * static_cast<size_t>(count));
-    db_.fppost.readAt(block + 4, words.data(), words.size());
+    db_.postings.file().readAt(block + 4, words.data(), words.size());
     std::vector<TEXTPTR> list(count);
     for (NUMPTRS k = 0; k < count; ++k) list[k] = io::get32(words.data() + 4 * static_cast<size_t>(k));
     return list;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "util/def.h"
+#include "db/database.h"
 #include "check/problems.h"
 #include "check/treewalk.h"
 

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "util/fatal.h"
+#include "util/status.h"
 
 namespace ftindex {
 

@@ -4,9 +4,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 
-#include "util/def.h"
+#include "db/database.h"
 #include "check/postingswalk.h"
 
 namespace ftindex {
@@ -33,11 +32,5 @@ struct DatabaseStats {
 };
 
 DatabaseStats collectStats(Database& db);
-
-// As aligned "name: value" lines and a table of size classes, for people.
-void printStats(std::FILE* out, const DatabaseStats& stats);
-
-// As one JSON object, for scripts.
-void printStatsJson(std::FILE* out, const DatabaseStats& stats);
 
 }  // namespace ftindex

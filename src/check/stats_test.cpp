@@ -12,9 +12,9 @@ using testing::TestDb;
 
 TEST(Stats, CountsPagesKeysDocumentsAndBlocksByClass) {
   TestDb t(256, 1.5);
-  insert(t.db(), t.document("a", "Dog dog DOG cat"));
-  insert(t.db(), t.document("b", "cat bird"));  // bird takes the block cat's list left
-  insert(t.db(), t.document("c", "cat"));       // cat's list moves on and frees a class-1 block
+  insertDocument(t.db(), t.document("a", "Dog dog DOG cat"));
+  insertDocument(t.db(), t.document("b", "cat bird"));  // bird takes the block cat's list left
+  insertDocument(t.db(), t.document("c", "cat"));       // cat's list moves on and frees a class-1 block
   DatabaseStats s = collectStats(t.db());
 
   EXPECT_EQ(s.pages, 1);
@@ -37,39 +37,12 @@ TEST(Stats, CountsPagesKeysDocumentsAndBlocksByClass) {
 
 TEST(Stats, AreTakenOnADamagedDatabaseAndCountItsProblems) {
   TestDb t;
-  insert(t.db(), t.document("a", "cat"));
-  t.db().fppost.truncate(404);
+  insertDocument(t.db(), t.document("a", "cat"));
+  t.db().postings.file().truncate(404);
   DatabaseStats s = collectStats(t.db());
   EXPECT_EQ(s.keys, 1);
   EXPECT_EQ(s.postings, 0);
   EXPECT_EQ(s.problems, 1u);
-}
-
-std::string printed(const DatabaseStats& s, void (*print)(std::FILE*, const DatabaseStats&)) {
-  char* buffer = nullptr;
-  size_t length = 0;
-  std::FILE* out = ::open_memstream(&buffer, &length);
-  print(out, s);
-  std::fclose(out);
-  std::string text(buffer, length);
-  std::free(buffer);
-  return text;
-}
-
-TEST(Stats, PrintTheClassesUpToTheLastOneInUse) {
-  TestDb t;
-  insert(t.db(), t.document("a", "cat"));
-  insert(t.db(), t.document("b", "cat"));
-  DatabaseStats s = collectStats(t.db());
-  std::string text = printed(s, printStats);
-  EXPECT_NE(text.find("keys:               1\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n      1         2         1         0\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find("\n      2 "), std::string::npos) << text;
-
-  std::string json = printed(s, printStatsJson);
-  EXPECT_NE(json.find("\"keys\": 1,"), std::string::npos) << json;
-  EXPECT_NE(json.find("{\"class\": 1, \"capacity\": 2, \"inUse\": 1, \"free\": 0}\n  ]\n}\n"), std::string::npos)
-      << json;
 }
 
 }  // namespace

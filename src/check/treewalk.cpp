@@ -6,6 +6,7 @@
 #include "btree/keyorder.h"
 #include "btree/page.h"
 #include "btree/pagestore.h"
+#include "btree/pagewalk.h"
 
 namespace ftindex {
 namespace {
@@ -36,14 +37,10 @@ class TreeWalk {
 
   TreeFacts run() {
     if (!countPages()) return std::move(facts_);
-    reached_.assign(facts_.pages + 1, false);
+    walk_.emplace(static_cast<PAGENO>(facts_.pages), Walk::Order::DepthFirst);
     buffer_.resize(db_.PAGESIZE);
-    std::vector<Visit> stack{{1, 0, 1, {}}};
-    while (!stack.empty()) {
-      Visit next = std::move(stack.back());
-      stack.pop_back();
-      visit(next, stack);
-    }
+    walk_->add(Visit{1, 0, 1, {}});
+    for (Visit next; walk_->next(next);) visit(next);
     reportUnreached();
     checkLeafChain();
     return std::move(facts_);
@@ -56,7 +53,7 @@ class TreeWalk {
       problems_.report("parms: page size %d is below the %d-byte page header", db_.PAGESIZE, PAGEHEADERSIZE);
       return false;
     }
-    int64_t size = db_.fpbtree.size();
+    int64_t size = db_.tree.file().size();
     if (size % db_.PAGESIZE != 0)
       problems_.report("%s: %lld bytes is not a whole number of %d-byte pages", BTREEFILE,
                        static_cast<long long>(size), db_.PAGESIZE);
@@ -66,17 +63,15 @@ class TreeWalk {
     return facts_.pages > 0;
   }
 
-  void visit(const Visit& v, std::vector<Visit>& stack) {
-    if (v.page < 1 || v.page > facts_.pages) {
-      problems_.report("page %d: child pointer %d is out of range 1..%lld", v.parent, v.page,
-                       static_cast<long long>(facts_.pages));
-      return;
+  void visit(const Visit& v) {
+    switch (walk_->reach(v.page)) {
+      case Reach::OutOfRange:
+        problems_.report("page %d: child pointer %d is out of range 1..%lld", v.parent, v.page,
+                         static_cast<long long>(facts_.pages));
+        return;
+      case Reach::Again: problems_.report("page %d: reached a second time, from page %d", v.page, v.parent); return;
+      case Reach::First: break;
     }
-    if (reached_[v.page]) {
-      problems_.report("page %d: reached a second time, from page %d", v.page, v.parent);
-      return;
-    }
-    reached_[v.page] = true;
     std::optional<PageHdr> page = readPage(v.page);
     if (!page) return;
     checkKeys(*page, v);
@@ -84,12 +79,12 @@ class TreeWalk {
     if (page->isLeaf())
       visitLeaf(*page, v);
     else
-      pushChildren(*page, v, stack);
+      addChildren(*page, v);
   }
 
   // The page decoded from its bytes and checked on its own; nullopt when it can't be used.
   std::optional<PageHdr> readPage(PAGENO p) {
-    db_.fpbtree.readAt(pageOffset(db_, p), buffer_.data(), buffer_.size());
+    db_.tree.file().readAt(pageOffset(db_.tree, p), buffer_.data(), buffer_.size());
     PageHdr page;
     if (!decodePage(buffer_.data(), buffer_.size(), page)) {
       problems_.report("page %d: does not decode: its %d entries run past the end of the page", p, page.NumKeys);
@@ -146,8 +141,8 @@ class TreeWalk {
   }
 
   // Entry k's child holds the keys after entry k-1's and up to its own; the final pointer the
-  // keys after the last entry. Pushed last child first, so that leaves are met in key order.
-  void pushChildren(const PageHdr& page, const Visit& v, std::vector<Visit>& stack) {
+  // keys after the last entry. Added last child first, so that leaves are met in key order.
+  void addChildren(const PageHdr& page, const Visit& v) {
     ++facts_.nonLeafPages;
     std::vector<Visit> children;
     std::optional<double> low = v.bounds.low;
@@ -157,14 +152,14 @@ class TreeWalk {
       low = high;
     }
     children.push_back({page.PtrToFinalRtgPg, v.page, v.depth + 1, {low, v.bounds.high}});
-    stack.insert(stack.end(), children.rbegin(), children.rend());
+    for (auto child = children.rbegin(); child != children.rend(); ++child) walk_->add(std::move(*child));
   }
 
   void reportUnreached() {
     for (int64_t p = 1; p <= facts_.pages; ++p) {
-      if (reached_[p]) continue;
+      if (walk_->reached(static_cast<PAGENO>(p))) continue;
       int64_t last = p;
-      while (last < facts_.pages && !reached_[last + 1]) ++last;
+      while (last < facts_.pages && !walk_->reached(static_cast<PAGENO>(last + 1))) ++last;
       if (last == p)
         problems_.report("page %lld: not reachable from the root", static_cast<long long>(p));
       else
@@ -189,8 +184,10 @@ class TreeWalk {
 
   const Database& db_;
   Problems& problems_;
+  using Walk = PageWalk<Visit>;
+
   TreeFacts facts_;
-  std::vector<bool> reached_;
+  std::optional<Walk> walk_;  // once the pages are counted
   std::vector<unsigned char> buffer_;
   std::vector<std::pair<PAGENO, PAGENO>> leaves_;  // each leaf reached, in key order, and its next-leaf pointer
 };

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "util/def.h"
+#include "db/database.h"
 #include "check/problems.h"
 
 namespace ftindex {

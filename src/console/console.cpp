@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "btree/pagestore.h"
 #include "btree/traverse.h"
+#include "console/messages.h"
+#include "console/printers.h"
 #include "db/commands.h"
-#include "query/print.h"
+#include "query/answers.h"
 
 namespace ftindex {
 namespace {
@@ -30,92 +31,129 @@ constexpr const char* kMenu =
 
 class Console {
  public:
-  Console(Database& db, std::FILE* in) : db_(db), in_(in) {}
+  Console(Database& db, std::FILE* in, std::FILE* out) : db_(db), in_(in), out_(out) {}
 
-  void run() {
-    for (bool goOn = true; goOn;) {
-      std::fputs(kMenu, db_.out);
-      goOn = command();
+  Status run() {
+    for (;;) {
+      std::fputs(kMenu, out_);
+      Turn turn = Turn::Goes;
+      // A condition met by a printer of the console itself ends the run as one a command returns.
+      if (Status met = statusOf([&] { turn = command(); }); !met.ok()) return met;
+      if (turn == Turn::Ends) break;
     }
-    std::fputs("\n*** Exiting .........\n", db_.out);
+    std::fputs("\n*** Exiting .........\n", out_);
+    return Status();
   }
 
  private:
-  // Runs one command; false when the run ends.
-  bool command() {
+  // What a command leaves of the run.
+  enum class Turn { Goes, Ends };
+
+  // Runs one command.
+  Turn command() {
     std::string cmd;
-    if (!token(cmd)) return false;
+    if (!token(cmd)) return Turn::Ends;
     switch (cmd[0]) {
       case 'P':
-        std::fputs("\n*** Scanning... \n", db_.out);
-        scanTree(db_, [this](const KeyRecord& entry) { printOcc(db_, entry); });
-        return true;
+        std::fputs("\n*** Scanning... \n", out_);
+        return goesOn(scanTree(db_.tree, [this](std::string_view key, POSTINGSPTR posting) {
+          printOcc(out_, db_, key, posting);
+        }));
       case 'i': return insertCommand();
       case 'p': return pageCommand();
       case 's': return searchCommand(0);
       case 'S': return searchCommand(1);
       case 'T':
-        std::fputs("\n*** Printing tree in order .........\n", db_.out);
-        PrintTreeInOrder(db_, 1, 0);
-        return true;
-      case 'A': return distanceCommand("\n*** Finding all pairs within distance %lf: \n", printNear);
-      case 'a': return distanceCommand("\n*** Finding the count of all pairs within distance %lf: \n", printNearCount);
-      case 'R': return rangeCommand("\n*** Finding keys within range from %s to %s \n", printRange);
-      case 'r': return rangeCommand("\n*** Finding the count of keys within range from %s to %s \n", printRangeCount);
-      case 'x': return false;
+        std::fputs("\n*** Printing tree in order .........\n", out_);
+        PrintTreeInOrder(out_, db_.tree, 1, 0);
+        return Turn::Goes;
+      case 'A': return distanceCommand("\n*** Finding all pairs within distance %lf: \n", nearLines);
+      case 'a': return distanceCommand("\n*** Finding the count of all pairs within distance %lf: \n", nearCountLine);
+      case 'R': return rangeCommand("\n*** Finding keys within range from %s to %s \n", rangeLines);
+      case 'r': return rangeCommand("\n*** Finding the count of keys within range from %s to %s \n", rangeCountLine);
+      case 'x': return Turn::Ends;
       default:
-        std::fprintf(db_.out, "\n*** Illegal command \"%s\"\n", cmd.c_str());
-        return true;
+        std::fprintf(out_, "\n*** Illegal command \"%s\"\n", cmd.c_str());
+        return Turn::Goes;
     }
   }
 
-  bool insertCommand() {
+  // Goes on after `status`, or ends the run with it when it is a condition that ends runs.
+  Turn goesOn(const Status& status) {
+    if (!endsRun(status)) return Turn::Goes;
+    raise(status);
+  }
+
+  Turn insertCommand() {
     std::string fname;
-    std::fputs("give input file name: ", db_.out);
-    if (!token(fname)) return false;
-    std::fprintf(db_.out, "\n*** Inserting %s\n", fname.c_str());
-    insert(db_, fname);
-    return true;
+    std::fputs("give input file name: ", out_);
+    if (!token(fname)) return Turn::Ends;
+    std::fprintf(out_, "\n*** Inserting %s\n", fname.c_str());
+    const InsertOutcome inserted = insertDocument(db_, fname);
+    for (const Status& refused : inserted.refusedWords) printMessage(out_, refused);
+    if (!endsRun(inserted.status)) printMessage(out_, inserted.status);
+    return goesOn(inserted.status);
   }
 
-  bool pageCommand() {
+  Turn pageCommand() {
     std::string number;
-    std::fputs("pagenumber=?\n", db_.out);
-    if (!token(number)) return false;
-    printPage(db_, toPageNumber(number), db_.fpbtree);
-    return true;
+    std::fputs("pagenumber=?\n", out_);
+    if (!token(number)) return Turn::Ends;
+    printPage(out_, db_.tree, toPageNumber(number));
+    return Turn::Goes;
   }
 
-  bool searchCommand(int flag) {
+  Turn searchCommand(int flag) {
     std::string word;
-    std::fputs("enter search-word: ", db_.out);
-    if (!token(word)) return false;
-    std::fprintf(db_.out, "\n*** Searching for word %s \n", word.c_str());
-    search(db_, word, flag);
-    return true;
+    std::fputs("enter search-word: ", out_);
+    if (!token(word)) return Turn::Ends;
+    std::fprintf(out_, "\n*** Searching for word %s \n", word.c_str());
+    search(word, flag);
+    return Turn::Goes;
   }
 
-  using DistanceAnswer = void (*)(Database&, double, std::FILE*);
-  using RangeAnswer = bool (*)(Database&, const std::string&, const std::string&, std::FILE*);
+  // Looks `key` up as typed (commands s and S): a common or illegal word is reported and not
+  // searched; otherwise either "Found the key!" (flag 0) or every document that contains it
+  // (flag 1) is printed.
+  void search(const std::string& key, int flag) {
+    const WordLookup lookup = lookupWord(db_, key);
+    std::fputs(filterMessages(lookup.word).c_str(), out_);
+    goesOn(lookup.status);
+    if (!lookup.word.searchable()) return;
+    if (lookup.list == KEYNOTFOUND)
+      std::fprintf(out_, "key \"%s\": not found\n", lookup.word.word.c_str());
+    else if (flag)
+      getpostings(out_, db_, lookup.list);
+    else
+      std::fprintf(out_, "Found the key!\n");
+  }
 
-  bool distanceCommand(const char* echo, DistanceAnswer answer) {
-    std::fputs("enter epsilon-distance: ", db_.out);
+  using DistanceAnswer = Status (*)(Database&, double, const Lines&);
+  using RangeAnswer = Status (*)(Database&, const RangeBounds&, const Lines&);
+
+  Turn distanceCommand(const char* echo, DistanceAnswer answer) {
+    std::fputs("enter epsilon-distance: ", out_);
     // A distance that does not scan leaves dist as it was, as a %lf scan does.
-    if (std::fscanf(in_, "%lf", &dist_) == EOF) return false;
-    std::fprintf(db_.out, echo, dist_);
-    answer(db_, dist_, db_.out);
-    return true;
+    if (std::fscanf(in_, "%lf", &dist_) == EOF) return Turn::Ends;
+    std::fprintf(out_, echo, dist_);
+    return goesOn(answer(db_, dist_, printLine()));
   }
 
-  bool rangeCommand(const char* echo, RangeAnswer answer) {
+  Turn rangeCommand(const char* echo, RangeAnswer answer) {
     std::string low, high;
-    std::fputs("enter 1st word: ", db_.out);
-    if (!token(low)) return false;
-    std::fputs("enter 2nd word: ", db_.out);
-    if (!token(high)) return false;
-    std::fprintf(db_.out, echo, low.c_str(), high.c_str());
-    answer(db_, low, high, db_.out);
-    return true;
+    std::fputs("enter 1st word: ", out_);
+    if (!token(low)) return Turn::Ends;
+    std::fputs("enter 2nd word: ", out_);
+    if (!token(high)) return Turn::Ends;
+    std::fprintf(out_, echo, low.c_str(), high.c_str());
+    const RangeBounds bounds(low, high);
+    std::fputs(bounds.said().c_str(), out_);
+    if (!bounds.usable()) return Turn::Goes;
+    return goesOn(answer(db_, bounds, printLine()));
+  }
+
+  Lines printLine() {
+    return [this](std::string_view line) { std::fwrite(line.data(), 1, line.size(), out_); };
   }
 
   // Reads the next white-space-delimited token, as a %s scan does, of any length. A NUL byte ends
@@ -146,11 +184,12 @@ class Console {
 
   Database& db_;
   std::FILE* in_;
+  std::FILE* out_;
   double dist_ = 0.0;
 };
 
 }  // namespace
 
-void runConsole(Database& db, std::FILE* in) { Console(db, in).run(); }
+Status runConsole(Database& db, std::FILE* in, std::FILE* out) { return Console(db, in, out).run(); }
 
 }  // namespace ftindex

@@ -4,13 +4,15 @@
 
 #include <cstdio>
 
-#include "util/def.h"
+#include "db/database.h"
+#include "util/status.h"
 
 namespace ftindex {
 
-// Reads commands from `in` and runs each to completion on `db`, printing to db.out. Returns when
+// Reads commands from `in` and runs each to completion on `db`, printing to `out`. Returns when
 // the user gives "x" or the input ends where a token or number is expected (which ends the run
-// as "x" does).
-void runConsole(Database& db, std::FILE* in);
+// as "x" does): ok, or the condition that ended the run (console/messages.h), whose message is
+// left for the caller to print.
+Status runConsole(Database& db, std::FILE* in, std::FILE* out);
 
 }  // namespace ftindex

@@ -14,7 +14,7 @@
 #include "fuzzing.h"
 #include "db/commands.h"
 #include "console/console.h"
-#include "db/open.h"
+#include "db/database.h"
 
 namespace ftindex {
 namespace {
@@ -37,8 +37,8 @@ const Template& startingDatabase() {
     if (::chdir(fuzzing::scratchDir().c_str()) != 0) fuzzing::require(false, "the scratch directory is entered");
     for (const auto& [name, text] : kDocuments) fuzzing::writeScratch(name, text);
     Database db;
-    fuzzing::openScratchDb(db, kPageSize, 1.5);
-    for (const auto& [name, text] : kDocuments) insert(db, name);
+    fuzzing::require(fuzzing::openScratchDb(db, kPageSize, 1.5).ok(), "the starting database opens");
+    for (const auto& [name, text] : kDocuments) insertDocument(db, name);
     dbclose(db);
     return Template{fuzzing::readScratch(POSTINGSFILE), fuzzing::readScratch(BTREEFILE),
                     fuzzing::readScratch(TEXTFILE)};
@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::require(in != nullptr, "the input can be read as a stream");
 
   Database db;
-  fuzzing::openScratchDb(db, kPageSize, 1.5);
-  const bool ended = fuzzing::runFatal([&] { runConsole(db, in); });
-  fuzzing::require(ended, "the console never meets a fatal condition on a database it built itself");
+  fuzzing::require(fuzzing::openScratchDb(db, kPageSize, 1.5).ok(), "the database opens");
+  const Status ended = runConsole(db, in, fuzzing::discard());
+  fuzzing::require(ended.ok(), "the console never meets a fatal condition on a database it built itself");
   std::fclose(in);
   dbclose(db);
   return 0;

@@ -4,11 +4,12 @@
 #include <new>
 #include <string_view>
 
-#include "util/fatal.h"
+#include "console/console.h"
+#include "console/messages.h"
+#include "db/database.h"
 #include "util/fault.h"
 #include "util/mappedfile.h"
-#include "console/console.h"
-#include "db/open.h"
+#include "util/status.h"
 
 namespace {
 
@@ -51,23 +52,26 @@ int answerArguments(int argc, char** argv) {
 
 }  // namespace
 
+// Prints the message of the condition that ends the run, and returns the exit status.
+int ended(const ftindex::Status& status) {
+  ftindex::printMessage(ftindex::streamOf(status), status);
+  return ftindex::exitStatusOf(status);
+}
+
 int main(int argc, char** argv) {
   if (argc > 1) return answerArguments(argc, argv);
   // A write past a file-size limit then fails with EFBIG and takes the path of every failed write.
   std::signal(SIGXFSZ, SIG_IGN);
   ftindex::io::handleMappingFaults("ftindex", 255);
-  ftindex::Database db;
   ftindex::io::fault::armFromEnvironment();  // a no-op unless built for fault injection
   try {
-    ftindex::setparms(db, "");
-    ftindex::dbopen(db, "");
-    ftindex::runConsole(db, stdin);
+    ftindex::Database db;
+    if (ftindex::Status parms = ftindex::setparms(db, ""); !parms.ok()) return ended(parms);
+    ftindex::Status opened = ftindex::dbopen(db, "", [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); });
+    if (!opened.ok()) return ended(opened);
+    if (ftindex::Status run = ftindex::runConsole(db, stdin, stdout); !run.ok()) return ended(run);
     ftindex::dbclose(db);
     return 0;
-  } catch (const ftindex::Fatal& fatal) {
-    std::FILE* stream = fatal.toErrorStream ? stderr : stdout;
-    std::fwrite(fatal.message.data(), 1, fatal.message.size(), stream);
-    return fatal.status;
   } catch (const std::bad_alloc&) {
     std::printf("cannot alloc. %s\n", "memory");
     return -1;

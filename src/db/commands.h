@@ -1,41 +1,47 @@
-// What joins the tree, the postings and the text store: adding a document, rebuilding the index
-// from TEXTFILE, and looking a word up.
+// What the commands do to a database: adding a document (i), looking a word up (s and S), and
+// indexing every document of TEXTFILE again (rebuild). The console prints what they come to.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "util/def.h"
-#include "text/wordset.h"
+#include "db/database.h"
+#include "text/wordfilter.h"
+#include "util/status.h"
 
 namespace ftindex {
 
-// Adds the file `fname` as a new document (command i): appends it to TEXTFILE after a TAG, then
-// enters each of its distinct non-common words, lower-cased, into the tree with the document's
-// offset, in the word set's order. A file that can't be opened, isn't a regular file or is
-// TEXTFILE itself, or a TEXTFILE opened read-only, is refused with a message and nothing changes.
-void insert(Database& db, const std::string& fname);
+// What inserting a document comes to.
+struct InsertOutcome {
+  Status status;                     // ok, why the document was refused, or what ended the insertion
+  std::optional<TEXTPTR> document;   // where the document was stored, once it was
+  std::vector<Status> refusedWords;  // each word not entered and why, in the order they came
+};
 
-// Hands every document of TEXTFILE, from offset 0 to the end, to `visit` with its TEXTPTR and
-// the set of its distinct non-common words, lower-cased, for the visitor to drain in the set's
-// order: the words indexing enters and the order it enters them in. The set is emptied after
-// each visit. A TEXTFILE that does not start with a TAG ends the run with status -1.
-using DocumentVisitor = std::function<void(TEXTPTR docStart, WordSet& words)>;
-void forEachDocument(Database& db, const DocumentVisitor& visit);
+// Adds the file `fname` as a new document: appends it to TEXTFILE after a TAG, then enters each
+// of its distinct non-common words, lower-cased, into the tree with the document's offset, in the
+// word set's order. A file that can't be opened, isn't a regular file or is TEXTFILE itself is
+// refused ("Error: Cannot Open Input Word File: %s"), so is any file while TEXTFILE is open
+// read-only, and nothing changes.
+InsertOutcome insertDocument(Database& db, const std::string& fname);
 
 // Indexes every document of TEXTFILE into the tree and postings as they are (forEachDocument,
 // each word entered with InsertTree). `onDocument`, when given, is called with each document's
-// offset before its words are entered.
-void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument = {});
+// offset before its words are entered, `refused` with each word not entered. Conditions are
+// raised.
+void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument,
+                const std::function<void(const Status&)>& refused);
 
-// Looks `key` up as typed (commands s and S): a common or illegal word is reported and not
-// searched; otherwise the word is lower-cased (in place) and either "Found the key!" (flag 0) or
-// every document that contains it (flag 1) is printed.
-void search(Database& db, std::string& key, int flag);
+// A typed word looked up in the tree.
+struct WordLookup {
+  FilteredWord word;                 // the word as the filter left it, and its verdict
+  POSTINGSPTR list = KEYNOTFOUND;    // its posting list, when searchable and indexed
+  Status status;                     // ok, or what ended the lookup
+};
 
-// The filter of a typed search word, shared by s, S and the multi-word queries: a word over
-// MAXWORDSIZE characters is reported and kept; a common word (tested before lower-casing) or an
-// illegal one is reported and the result is false; otherwise `key` is lower-cased in place.
-bool filterSearchWord(Database& db, std::string& key);
+// Filters `typed` (text/wordfilter.h) and, when it is searchable, finds its posting list.
+WordLookup lookupWord(Database& db, std::string typed);
 
 }  // namespace ftindex

@@ -11,9 +11,8 @@
 #include "db/commands.h"
 #include "util/fault.h"
 #include "check/check.h"
-#include "db/openreadonly.h"
 #include "db/rebuild.h"
-#include "db/open.h"
+#include "db/database.h"
 #include "support/findwords.h"
 #include "support/tempdir.h"
 #include "support/testdb.h"
@@ -54,23 +53,17 @@ class Collection {
     Database db;
     open(db);
     for (size_t k = 0; k < kCollection.size(); ++k) {
-      insert(db, dir_.file(name(k)));
+      raiseUnlessOk(insertDocument(db, dir_.file(name(k))).status);
       if (inserted) inserted(k);
     }
     dbclose(db);
   }
 
-  static std::FILE* discard() {
-    static std::FILE* sink = std::fopen("/dev/null", "w");
-    return sink;
-  }
-
  private:
   static std::string name(size_t k) { return "doc" + std::to_string(k); }
   void open(Database& db) const {
-    db.out = discard();
-    setparms(db, dir());
-    dbopen(db, dir());
+    raiseUnlessOk(setparms(db, dir()));
+    raiseUnlessOk(dbopen(db, dir()));
   }
 
   TempDir dir_;
@@ -118,16 +111,16 @@ WriteCounts countWrites() {
 // Checks the database in `dir` (deep); every problem is a line that names something.
 uint64_t check(const std::string& dir) {
   Database db;
-  dbopenReadOnly(db, dir);
+  EXPECT_TRUE(dbopenReadOnly(db, dir).ok());
   Problems problems([](const std::string& line) { EXPECT_FALSE(line.empty()); });
   return checkDatabase(db, true, problems).problems;
 }
 
 void rebuild(const std::string& dir) {
   Database settings;
-  setparms(settings, dir);
-  lockDatabase(settings, dir, io::DirectoryLock::Kind::Exclusive);
-  rebuildIndex(settings, dir, Collection::discard());
+  raiseUnlessOk(setparms(settings, dir));
+  raiseUnlessOk(lockDatabase(settings, dir, io::DirectoryLock::Kind::Exclusive));
+  raiseUnlessOk(rebuildIndex(settings, dir, {}).status());
 }
 
 // TEXTFILE holds, in order, every document that was inserted completely, and nothing else but

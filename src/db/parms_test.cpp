@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "db/open.h"
+#include "db/database.h"
 #include "support/testdb.h"
 
 namespace ftindex {
@@ -27,9 +27,10 @@ TEST(ParseParms, ReadsAPageSizeAndAGrowthFactorAsPercentDPercentLf) {
       {"999999999999999999999999999 1.5", INT_MAX, 1.5},
   };
   for (const Case& c : cases) {
-    Parms parms = parseParms(c.text);
-    EXPECT_EQ(parms.PAGESIZE, c.pageSize) << c.text;
-    EXPECT_EQ(parms.GF, c.gf) << c.text;
+    Result<Parms> parms = parseParms(c.text);
+    ASSERT_TRUE(parms.ok()) << c.text;
+    EXPECT_EQ(parms->PAGESIZE, c.pageSize) << c.text;
+    EXPECT_EQ(parms->GF, c.gf) << c.text;
   }
 }
 
@@ -47,10 +48,11 @@ TEST(ParseParms, RefusesMissingNumbersAndANonPositivePageSize) {
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
-    Fatal fatal = expectFatal([&] { parseParms(text); });
+    const Status refused = parseParms(text).status();
+    Fatal fatal = testing::fatalOf(refused);
     EXPECT_EQ(fatal.status, -1);
     EXPECT_EQ(fatal.message, message);
-    EXPECT_FALSE(fatal.toErrorStream);
+    EXPECT_FALSE(refused.diagnostic());
   }
 }
 
@@ -64,17 +66,18 @@ TEST(ParseParms, RefusesAGrowthFactorBelowOneAndAHalfOnTheErrorStream) {
   };
   for (const auto& [text, shown] : cases) {
     SCOPED_TRACE(text);
-    Fatal fatal = expectFatal([&] { parseParms(text); });
+    const Status refused = parseParms(text).status();
+    Fatal fatal = testing::fatalOf(refused);
     EXPECT_EQ(fatal.status, -1);
     EXPECT_EQ(fatal.message, std::string("ftindex: file parms: growth factor ") + shown + " violates gf>=1.5\n");
-    EXPECT_TRUE(fatal.toErrorStream);
+    EXPECT_TRUE(refused.diagnostic());
   }
 }
 
 TEST(Setparms, AMissingParameterFileEndsTheRun) {
   testing::TempDir dir;
   Database db;
-  Fatal fatal = expectFatal([&] { setparms(db, dir.path()); });
+  Fatal fatal = testing::fatalOf(setparms(db, dir.path()));
   EXPECT_EQ(fatal.status, -1);
   EXPECT_EQ(fatal.message, "file parms not found\n");
   EXPECT_FALSE(dir.exists(POSTINGSFILE));

@@ -8,20 +8,24 @@
 #include <cstring>
 
 #include "btree/pagestore.h"
-#include "util/fatal.h"
 #include "db/commands.h"
-#include "text/documentstarts.h"
 #include "postings/blockstore.h"
-#include "db/open.h"
+#include "text/textstore.h"
 
 namespace ftindex {
 namespace {
 
-io::MappedFile openText(const std::string& dir) {
+// Raises "cannot WHAT PATH: <system error>".
+[[noreturn]] void cannot(const char* what, const std::string& path) {
+  const int error = errno;
+  raise(Status::ioError(format("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error)), path, error));
+}
+
+TextStore openText(const std::string& dir) {
   const std::string path = pathIn(dir, TEXTFILE);
   std::optional<io::File> text = io::File::open(path, io::File::Mode::ReadOnly);
-  if (!text) die(-1, "cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-  return io::MappedFile(std::move(*text), io::MappedFile::Access::Read);
+  if (!text) cannot("open", path);
+  return TextStore(io::MappedFile(std::move(*text), io::MappedFile::Access::Read));
 }
 
 // Makes the renames themselves durable. Some file systems refuse to sync a directory; the renames
@@ -65,13 +69,12 @@ class NewIndexFiles {
  private:
   static io::MappedFile create(const std::string& path) {
     std::optional<io::File> file = io::File::open(path, io::File::Mode::Create);
-    if (!file) die(-1, "cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+    if (!file) cannot("create", path);
     return io::MappedFile(std::move(*file), io::MappedFile::Access::Store);
   }
 
   static void renameOver(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-      die(-1, "cannot rename %s to %s: %s\n", from.c_str(), to.c_str(), std::strerror(errno));
+    if (std::rename(from.c_str(), to.c_str()) != 0) cannot("rename", from + " to " + to);
   }
 
   std::string dir_;
@@ -82,39 +85,43 @@ class NewIndexFiles {
 
 }  // namespace
 
-RebuildProgress rebuildIndex(const Database& settings, const std::string& dir, std::FILE* messages,
-                             const std::function<void(const RebuildProgress&)>& progress) {
-  io::MappedFile text = openText(dir);
-  const std::vector<int64_t> documents = documentStarts(text);
-  RebuildProgress done{0, static_cast<int64_t>(documents.size()), 0, text.size()};
-  if (done.totalBytes > 0 && (documents.empty() || documents.front() != 0))
-    die(-1, "%s does not start with a TAG: it holds no documents to index\n", text.name().c_str());
+Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string& dir,
+                                     const std::function<void(const Status&)>& refused,
+                                     const std::function<void(const RebuildProgress&)>& progress) {
+  RebuildProgress done;
+  Status status = statusOf([&] {
+    Database db;
+    db.PAGESIZE = settings.PAGESIZE;
+    db.GF = settings.GF;
+    db.LISTSIZE = settings.LISTSIZE;
+    db.text = openText(dir);
+    const std::vector<int64_t> documents = documentStarts(db.text);
+    done = RebuildProgress{0, static_cast<int64_t>(documents.size()), 0, db.text.file().size()};
+    if (done.totalBytes > 0 && (documents.empty() || documents.front() != 0))
+      raise(Status::refused(format("%s does not start with a TAG: it holds no documents to index\n",
+                                   db.text.file().name().c_str())));
 
-  Database db;
-  db.PAGESIZE = settings.PAGESIZE;
-  db.GF = settings.GF;
-  db.LISTSIZE = settings.LISTSIZE;
-  db.out = messages;
-  db.fptext = std::move(text);
-  NewIndexFiles files(dir);
-  db.fppost = files.createPostings();
-  writePostingsHeader(db);
-  db.fpbtree = files.createTree();
-  CreateRoot(db);
+    NewIndexFiles files(dir);
+    db.postings = BlockStore(files.createPostings(), db.LISTSIZE);
+    initializePostingsFile(db.postings);
+    db.tree = PageStore(files.createTree(), db.PAGESIZE);
+    CreateRoot(db.tree);
 
-  auto report = [&](TEXTPTR docStart) {
-    done.bytes = docStart;
+    auto report = [&](TEXTPTR docStart) {
+      done.bytes = docStart;
+      if (progress) progress(done);
+      ++done.documents;
+    };
+    if (done.totalBytes > 0) buildIndex(db, report, refused);
+    done = RebuildProgress{done.totalDocuments, done.totalDocuments, done.totalBytes, done.totalBytes};
     if (progress) progress(done);
-    ++done.documents;
-  };
-  if (done.totalBytes > 0) buildIndex(db, report);
-  done = RebuildProgress{done.totalDocuments, done.totalDocuments, done.totalBytes, done.totalBytes};
-  if (progress) progress(done);
 
-  db.fppost.sync();
-  db.fpbtree.sync();
-  dbclose(db);
-  files.putInPlace();
+    db.postings.file().sync();
+    db.tree.file().sync();
+    dbclose(db);
+    files.putInPlace();
+  });
+  if (!status.ok()) return status;
   return done;
 }
 

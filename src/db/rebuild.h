@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 
-#include "util/def.h"
+#include "db/database.h"
+#include "util/status.h"
 
 namespace ftindex {
 
@@ -25,14 +25,15 @@ struct RebuildProgress {
 // directory when empty), with the page size and growth factor of `settings`, in
 // POSTINGSFILE.rebuild and B-TREE_FILE.rebuild, then renames them over POSTINGSFILE and
 // B-TREE_FILE. Until the first rename the old index is untouched; a failure before it removes the
-// new files. `messages` receives what indexing says (a key refused); `progress`, when given, is
-// called before each document and once at the end. Only TEXTFILE and "parms" need to exist.
-// A TEXTFILE that is missing or does not start with a TAG ends the run (status -1) before any
-// file is created. For a collection without TAG bytes inside its documents, the files are
-// byte-identical to those that inserting the same documents in order produced.
+// new files. `refused` is told of each word that indexing refuses (a key too long); `progress`,
+// when given, is called before each document and once at the end. Only TEXTFILE and "parms" need
+// to exist. A TEXTFILE that is missing or does not start with a TAG is refused before any file is
+// created. For a collection without TAG bytes inside its documents, the files are byte-identical
+// to those that inserting the same documents in order produced.
 //
 // REQUIRES: the caller holds the database's lock exclusively (lockDatabase).
-RebuildProgress rebuildIndex(const Database& settings, const std::string& dir, std::FILE* messages,
-                             const std::function<void(const RebuildProgress&)>& progress = {});
+Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string& dir,
+                                     const std::function<void(const Status&)>& refused,
+                                     const std::function<void(const RebuildProgress&)>& progress = {});
 
 }  // namespace ftindex

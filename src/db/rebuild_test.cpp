@@ -19,7 +19,7 @@ void insertDocuments(TestDb& t, int count) {
     std::string text;
     for (int k = 0; k <= d % 9; ++k) text += std::string(words[(d * 7 + k) % 9]) + " word" + char('a' + d % 26) + " ";
     if (d % 5 == 0) text += std::string(120, 'q');
-    insert(t.db(), t.document("doc", text));
+    insertDocument(t.db(), t.document("doc", text));
   }
   t.output();
 }
@@ -39,9 +39,10 @@ TEST(Rebuild, GivesTheFilesThatInsertingTheDocumentsInOrderGave) {
     const IndexFiles incremental = indexFiles(t);
     const std::string text = t.file(TEXTFILE);
 
-    RebuildProgress done = rebuildIndex(t.db(), t.dir().path(), t.db().out);
-    EXPECT_EQ(done.documents, 60);
-    EXPECT_EQ(done.bytes, static_cast<int64_t>(text.size()));
+    Result<RebuildProgress> done = rebuildIndex(t.db(), t.dir().path(), {});
+    ASSERT_TRUE(done.ok());
+    EXPECT_EQ(done->documents, 60);
+    EXPECT_EQ(done->bytes, static_cast<int64_t>(text.size()));
     EXPECT_TRUE(indexFiles(t) == incremental) << "page size " << pageSize;
     EXPECT_EQ(t.file(TEXTFILE), text);
     EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + REBUILDSUFFIX));
@@ -57,7 +58,7 @@ TEST(Rebuild, NeedsOnlyTheTextAndReportsEachDocument) {
   std::remove(t.dir().file(POSTINGSFILE).c_str());
 
   std::vector<RebuildProgress> reports;
-  rebuildIndex(t.db(), t.dir().path(), t.db().out, [&](const RebuildProgress& p) { reports.push_back(p); });
+  ASSERT_TRUE(rebuildIndex(t.db(), t.dir().path(), {}, [&](const RebuildProgress& p) { reports.push_back(p); }).ok());
   EXPECT_TRUE(indexFiles(t) == incremental);
   ASSERT_EQ(reports.size(), 13u);  // before each document, and at the end
   EXPECT_EQ(reports[0].bytes, 0);
@@ -70,9 +71,9 @@ TEST(Rebuild, OfAnEmptyCollectionIsAFreshIndex) {
   TestDb fresh;
   const IndexFiles empty = indexFiles(fresh);
   TestDb t;
-  insert(t.db(), t.document("doc", "words"));
-  t.db().fptext.truncate(0);
-  rebuildIndex(t.db(), t.dir().path(), t.db().out);
+  insertDocument(t.db(), t.document("doc", "words"));
+  t.db().text.file().truncate(0);
+  ASSERT_TRUE(rebuildIndex(t.db(), t.dir().path(), {}).ok());
   EXPECT_TRUE(indexFiles(t) == empty);
 }
 
@@ -85,11 +86,11 @@ TEST(Rebuild, ThatFailsChangesNothing) {
   Database tinyPages;
   tinyPages.PAGESIZE = 10;  // can't hold the root page: fails after the new files exist
   tinyPages.LISTSIZE = t.db().LISTSIZE;
-  EXPECT_EQ(testing::expectFatal([&] { rebuildIndex(tinyPages, t.dir().path(), t.db().out); }).status, -2);
+  EXPECT_EQ(testing::fatalOf(rebuildIndex(tinyPages, t.dir().path(), {}).status()).status, -2);
   EXPECT_TRUE(indexFiles(t) == before);
 
-  t.db().fptext.writeAt(0, "x", 1);
-  Fatal noTag = testing::expectFatal([&] { rebuildIndex(t.db(), t.dir().path(), t.db().out); });
+  t.db().text.file().writeAt(0, "x", 1);
+  Fatal noTag = testing::fatalOf(rebuildIndex(t.db(), t.dir().path(), {}).status());
   EXPECT_NE(noTag.message.find("does not start with a TAG"), std::string::npos);
   EXPECT_TRUE(indexFiles(t) == before);
   EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + REBUILDSUFFIX));

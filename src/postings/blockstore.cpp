@@ -1,32 +1,40 @@
 #include "postings/blockstore.h"
 
+#include <cstdarg>
 #include <vector>
 
-#include "util/fatal.h"
-#include "util/le.h"
 #include "postings/sizeclass.h"
+#include "util/le.h"
 
 namespace ftindex {
 namespace {
 
-// Ends the run unless a block of class `cls` at `pptr` lies wholly within the file, after the
+// Raises "POSTINGSFILE: damaged - " and what is damaged at `offset`, printf-style.
+[[noreturn]] void damaged(int64_t offset, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void damaged(int64_t offset, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string what = vformat(fmt, args);
+  va_end(args);
+  raise(Status::corrupted("POSTINGSFILE: damaged - " + what + "\n", offset));
+}
+
+// Corrupted unless a block of class `cls` at `pptr` lies wholly within the file, after the
 // header and on a word boundary.
-void checkBlock(const Database& db, int64_t pptr, int cls) {
+void checkBlock(const BlockStore& store, int64_t pptr, int cls) {
   if (pptr < POSTINGSHEADERSIZE || (pptr - POSTINGSHEADERSIZE) % 4 != 0 ||
-      pptr + blockBytes(db.LISTSIZE, cls) > db.fppost.size())
-    die(-1, "POSTINGSFILE: damaged - no block of size class %d at offset %lld\n", cls,
-        static_cast<long long>(pptr));
+      pptr + blockBytes(store.LISTSIZE(), cls) > store.file().size())
+    damaged(pptr, "no block of size class %d at offset %lld", cls, static_cast<long long>(pptr));
 }
 
 // `count`, read as the count word of a block in use at `pptr`, checked: not negative, and the
 // block of the class that holds it lies within the file.
-NUMPTRS checkedCount(const Database& db, POSTINGSPTR pptr, NUMPTRS count) {
-  if (count < 0) die(-1, "POSTINGSFILE: damaged - negative count %d in the block at offset %d\n", count, pptr);
-  const int cls = sizeClass(db.LISTSIZE, count);
-  if (pptr + blockBytes(db.LISTSIZE, cls) > db.fppost.size())
-    die(-1, "POSTINGSFILE: damaged - count %d in the block at offset %d runs past the end of the file\n",
-        count, pptr);
-  checkBlock(db, pptr, cls);
+NUMPTRS checkedCount(const BlockStore& store, POSTINGSPTR pptr, NUMPTRS count) {
+  if (count < 0) damaged(pptr, "negative count %d in the block at offset %d", count, pptr);
+  const int cls = sizeClass(store.LISTSIZE(), count);
+  if (pptr + blockBytes(store.LISTSIZE(), cls) > store.file().size())
+    damaged(pptr, "count %d in the block at offset %d runs past the end of the file", count, pptr);
+  checkBlock(store, pptr, cls);
   return count;
 }
 
@@ -40,106 +48,92 @@ struct FreeListHead {
 
 // The head of class `cls`'s free list, checked before anything relies on it: -1, or a block of
 // that class within the file that does not link to itself.
-FreeListHead freeListHead(const Database& db, int cls) {
-  int32_t head = readPostingsWord(db, headerWord(cls));
+FreeListHead freeListHead(const BlockStore& store, int cls) {
+  int32_t head = readPostingsWord(store, headerWord(cls));
   if (head == EmptyList) return {head, EmptyList};
-  checkBlock(db, head, cls);
-  int32_t next = readPostingsWord(db, head);
-  if (next == head) die(-1, "POSTINGSFILE: damaged - free chain of size class %d loops\n", cls);
+  checkBlock(store, head, cls);
+  int32_t next = readPostingsWord(store, head);
+  if (next == head) damaged(head, "free chain of size class %d loops", cls);
   return {head, next};
 }
 
-// True when a fresh block of class `cls` keeps the file within its limit; otherwise says that
-// the file is full.
-bool roomToAppend(Database& db, int cls) {
-  if (db.fppost.size() + blockBytes(db.LISTSIZE, cls) <= MAXFILEOFFSET) return true;
-  std::fprintf(db.out, "POSTINGSFILE is full: a block of %d offsets would take it past %lld bytes\n",
-               db.LISTSIZE[cls], static_cast<long long>(MAXFILEOFFSET));
-  return false;
+// Ok when a fresh block of class `cls` keeps the file within its limit; otherwise the refusal
+// that says the file is full.
+Status roomToAppend(const BlockStore& store, int cls) {
+  if (store.file().size() + blockBytes(store.LISTSIZE(), cls) <= MAXFILEOFFSET) return Status();
+  return Status::refused(format("POSTINGSFILE is full: a block of %d offsets would take it past %lld bytes\n",
+                                store.LISTSIZE()[cls], static_cast<long long>(MAXFILEOFFSET)));
 }
 
 // Takes a block of class `cls` whose free list starts at `free` (as just read): the head popped,
 // or a fresh block of zeros at the end of the file when the list is empty.
-POSTINGSPTR takeBlock(Database& db, int cls, FreeListHead free) {
+POSTINGSPTR takeBlock(BlockStore& store, int cls, FreeListHead free) {
   if (free.head != EmptyList) {
-    writePostingsWord(db, headerWord(cls), free.next);
+    writePostingsWord(store, headerWord(cls), free.next);
     return free.head;
   }
-  const int64_t end = db.fppost.size();
-  db.fppost.change(end, blockBytes(db.LISTSIZE, cls));  // bytes past the end come as zeros
+  const int64_t end = store.file().size();
+  store.file().change(end, blockBytes(store.LISTSIZE(), cls));  // bytes past the end come as zeros
   return static_cast<POSTINGSPTR>(end);
 }
 
 }  // namespace
 
-int32_t readPostingsWord(const Database& db, int64_t offset) {
-  const unsigned char* word = db.fppost.bytes(offset, 4);
-  if (!word) die(-1, "POSTINGSFILE: damaged - no word at offset %lld\n", static_cast<long long>(offset));
+int32_t readPostingsWord(const BlockStore& store, int64_t offset) {
+  const unsigned char* word = store.file().bytes(offset, 4);
+  if (!word) damaged(offset, "no word at offset %lld", static_cast<long long>(offset));
   return io::get32(word);
 }
 
-void writePostingsWord(Database& db, int64_t offset, int32_t value) { io::put32(db.fppost.change(offset, 4), value); }
-
-void initializePostingsFile(Database& db) {
-  std::fprintf(db.out, "Initializing Postings File...\n");
-  writePostingsHeader(db);
+void writePostingsWord(BlockStore& store, int64_t offset, int32_t value) {
+  io::put32(store.file().change(offset, 4), value);
 }
 
-void writePostingsHeader(Database& db) {
+void initializePostingsFile(BlockStore& store) {
   const std::vector<unsigned char> header(POSTINGSHEADERSIZE, 0xff);  // NUMCLASSES words of EmptyList
-  db.fppost.writeAt(0, header.data(), header.size());
+  store.file().writeAt(0, header.data(), header.size());
 }
 
-std::optional<POSTINGSPTR> getrec(Database& db, int64_t size) {
-  int cls = sizeClass(db.LISTSIZE, size);
-  FreeListHead free = freeListHead(db, cls);
-  if (free.head == EmptyList && !roomToAppend(db, cls)) return std::nullopt;
-  return takeBlock(db, cls, free);
+Result<POSTINGSPTR> getrec(BlockStore& store, int64_t size) {
+  int cls = sizeClass(store.LISTSIZE(), size);
+  FreeListHead free = freeListHead(store, cls);
+  if (free.head == EmptyList)
+    if (Status room = roomToAppend(store, cls); !room.ok()) return room;
+  return takeBlock(store, cls, free);
 }
 
-void freerec(Database& db, POSTINGSPTR pptr, int64_t size) {
-  int cls = sizeClass(db.LISTSIZE, size);
-  int32_t head = readPostingsWord(db, headerWord(cls));
-  writePostingsWord(db, headerWord(cls), pptr);
-  writePostingsWord(db, pptr, head);
+void freerec(BlockStore& store, POSTINGSPTR pptr, int64_t size) {
+  int cls = sizeClass(store.LISTSIZE(), size);
+  int32_t head = readPostingsWord(store, headerWord(cls));
+  writePostingsWord(store, headerWord(cls), pptr);
+  writePostingsWord(store, pptr, head);
 }
 
-std::optional<POSTINGSPTR> moveBlock(Database& db, POSTINGSPTR old, int64_t oldSize) {
-  const int to = sizeClass(db.LISTSIZE, oldSize + 1);
-  FreeListHead target = freeListHead(db, to);
-  if (target.head == EmptyList && !roomToAppend(db, to)) return std::nullopt;
-  freerec(db, old, oldSize);
+Result<POSTINGSPTR> moveBlock(BlockStore& store, POSTINGSPTR old, int64_t oldSize) {
+  const int to = sizeClass(store.LISTSIZE(), oldSize + 1);
+  FreeListHead target = freeListHead(store, to);
+  if (target.head == EmptyList)
+    if (Status room = roomToAppend(store, to); !room.ok()) return room;
+  freerec(store, old, oldSize);
   // Only on a damaged file can the block just freed be the next class's head too; freerec has
   // then rewritten its link.
-  if (target.head == old) target = freeListHead(db, to);
-  return takeBlock(db, to, target);
+  if (target.head == old) target = freeListHead(store, to);
+  return takeBlock(store, to, target);
 }
 
-int getcount(Database& db, int i) {
+int getcount(const BlockStore& store, int i) {
   // A chain can hold no more blocks than fit in the file; one longer than that loops.
-  const int64_t maxBlocks = (db.fppost.size() - POSTINGSHEADERSIZE) / blockBytes(db.LISTSIZE, i) + 1;
+  const int64_t maxBlocks = (store.file().size() - POSTINGSHEADERSIZE) / blockBytes(store.LISTSIZE(), i) + 1;
   int count = 0;
-  for (int32_t link = readPostingsWord(db, headerWord(i)); link != EmptyList; link = readPostingsWord(db, link)) {
-    checkBlock(db, link, i);
-    if (++count > maxBlocks) die(-1, "POSTINGSFILE: damaged - free chain of size class %d loops\n", i);
+  for (int32_t link = readPostingsWord(store, headerWord(i)); link != EmptyList; link = readPostingsWord(store, link)) {
+    checkBlock(store, link, i);
+    if (++count > maxBlocks) damaged(link, "free chain of size class %d loops", i);
   }
   return count;
 }
 
-void postStats(Database& db) {
-  long emptySlots = 0;
-  for (int i = 0; i < 20; ++i) {
-    int count = getcount(db, i);
-    std::fprintf(db.out, "size:%ld ", static_cast<long>(db.LISTSIZE[i]));
-    std::fprintf(db.out, " count:%d\n", count);
-    emptySlots += static_cast<long>(count) * db.LISTSIZE[i];
-  }
-  std::fprintf(db.out, "ExtFragm: %d empty slots, 4(?) bytes each\n", static_cast<int>(emptySlots));
-  std::fprintf(db.out, "growth factor:%g\n", db.GF);
-}
-
-NUMPTRS readPostingCount(Database& db, POSTINGSPTR pptr) {
-  return checkedCount(db, pptr, readPostingsWord(db, pptr));
+NUMPTRS readPostingCount(const BlockStore& store, POSTINGSPTR pptr) {
+  return checkedCount(store, pptr, readPostingsWord(store, pptr));
 }
 
 }  // namespace ftindex

@@ -12,52 +12,62 @@
 // and never past 2147483647 bytes, since block offsets are 32-bit.
 //
 // Every offset read from the file is checked before it is followed: a block outside the file, a
-// negative count, or a free chain that loops ends the run with status -1 before anything more is
-// written. Words are read and written where they lie in the file's mapping.
+// negative count, or a free chain that loops is corrupted ("POSTINGSFILE: damaged - ...") before
+// anything more is written. Words are read and written where they lie in the file's mapping.
 #pragma once
 
-#include <optional>
-
-#include "util/def.h"
+#include "postings/sizeclass.h"
+#include "util/mappedfile.h"
+#include "util/status.h"
+#include "util/types.h"
 
 namespace ftindex {
 
 inline constexpr int64_t POSTINGSHEADERSIZE = 4 * NUMCLASSES;
 
-// Says "Initializing Postings File..." and writes the empty header of a new postings file.
-void initializePostingsFile(Database& db);
+class BlockStore {
+ public:
+  BlockStore() = default;
+  // The blocks of `file`, in the size classes of `LISTSIZE`.
+  BlockStore(io::MappedFile&& file, const CapacityTable& LISTSIZE) : file_(std::move(file)), LISTSIZE_(LISTSIZE) {}
 
-// Writes the empty header alone: every free list empty.
-void writePostingsHeader(Database& db);
+  const CapacityTable& LISTSIZE() const { return LISTSIZE_; }
+  io::MappedFile& file() { return file_; }
+  const io::MappedFile& file() const { return file_; }
+
+ private:
+  io::MappedFile file_;
+  CapacityTable LISTSIZE_{};
+};
+
+// Writes the empty header of a new postings file: every free list empty.
+void initializePostingsFile(BlockStore& store);
 
 // A block of the smallest class that holds `size` offsets: the last one freed into that class,
-// or a fresh zero-filled block at the end of the file. nullopt (with a message) when the file
-// would grow past its limit; nothing is written then.
-std::optional<POSTINGSPTR> getrec(Database& db, int64_t size);
+// or a fresh zero-filled block at the end of the file. Refused ("POSTINGSFILE is full: ...") when
+// the file would grow past its limit; nothing is written then.
+Result<POSTINGSPTR> getrec(BlockStore& store, int64_t size);
 
 // Pushes block `pptr`, filled by a list of `size` offsets, onto its class's free list.
-void freerec(Database& db, POSTINGSPTR pptr, int64_t size);
+void freerec(BlockStore& store, POSTINGSPTR pptr, int64_t size);
 
 // The move of a list that fills its block `old` exactly (`oldSize` offsets): freerec(old,
-// oldSize), then getrec(oldSize + 1), after making sure that a block can be had: nullopt, with
+// oldSize), then getrec(oldSize + 1), after making sure that a block can be had: refused, with
 // nothing written, when none can. The old block's slots are left as they were, for the caller
 // to copy.
-std::optional<POSTINGSPTR> moveBlock(Database& db, POSTINGSPTR old, int64_t oldSize);
+Result<POSTINGSPTR> moveBlock(BlockStore& store, POSTINGSPTR old, int64_t oldSize);
 
 // The number of free blocks on the chain of class `i`.
-int getcount(Database& db, int i);
-
-// Prints the free-block statistics of the first twenty classes.
-void postStats(Database& db);
+int getcount(const BlockStore& store, int i);
 
 // The count word of the block in use at `pptr`, checked: not negative, and the block of the class
 // that holds it lies within the file.
-NUMPTRS readPostingCount(Database& db, POSTINGSPTR pptr);
+NUMPTRS readPostingCount(const BlockStore& store, POSTINGSPTR pptr);
 
-// The 32-bit word at `offset` of POSTINGSFILE; one outside the file ends the run with status -1.
-int32_t readPostingsWord(const Database& db, int64_t offset);
+// The 32-bit word at `offset` of POSTINGSFILE; one outside the file is corrupted.
+int32_t readPostingsWord(const BlockStore& store, int64_t offset);
 
 // Stores `value` as the word at `offset` of POSTINGSFILE, which grows to hold it.
-void writePostingsWord(Database& db, int64_t offset, int32_t value);
+void writePostingsWord(BlockStore& store, int64_t offset, int32_t value);
 
 }  // namespace ftindex

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/printers.h"
 #include "support/filewords.h"
 #include "support/testdb.h"
 
@@ -32,8 +33,8 @@ TEST(Getrec, AppendsAZeroFilledBlockOfTheSmallestClassThatHoldsTheSize) {
       {0, 448, 456},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(getrec(t.db(), c.size), c.block) << "size " << c.size;
-    EXPECT_EQ(t.db().fppost.size(), c.fileSize);
+    EXPECT_EQ(getrec(t.db().postings, c.size), c.block) << "size " << c.size;
+    EXPECT_EQ(t.db().postings.file().size(), c.fileSize);
   }
   EXPECT_EQ(t.file(POSTINGSFILE), std::string(400, '\xff') + std::string(56, '\0'));
   EXPECT_EQ(t.output(), "");
@@ -42,30 +43,30 @@ TEST(Getrec, AppendsAZeroFilledBlockOfTheSmallestClassThatHoldsTheSize) {
 TEST(FreeList, IsAStackPerClass) {
   TestDb t;
   Database& db = t.db();
-  for (int k = 0; k < 3; ++k) getrec(db, 1);  // class-0 blocks at 400, 408, 416
-  const POSTINGSPTR other = *getrec(db, 3);  // class 2 at 424
+  for (int k = 0; k < 3; ++k) getrec(db.postings, 1);  // class-0 blocks at 400, 408, 416
+  const POSTINGSPTR other = *getrec(db.postings, 3);  // class 2 at 424
 
-  freerec(db, 400, 1);
-  EXPECT_EQ(word32(db.fppost, 0), 400);
-  EXPECT_EQ(word32(db.fppost, 400), EmptyList);
-  EXPECT_EQ(getrec(db, 1), 400);
-  EXPECT_EQ(word32(db.fppost, 0), EmptyList);
+  freerec(db.postings, 400, 1);
+  EXPECT_EQ(word32(db.postings.file(), 0), 400);
+  EXPECT_EQ(word32(db.postings.file(), 400), EmptyList);
+  EXPECT_EQ(getrec(db.postings, 1), 400);
+  EXPECT_EQ(word32(db.postings.file(), 0), EmptyList);
 
-  freerec(db, 400, 1);
-  freerec(db, 416, 1);
-  freerec(db, other, 3);
-  EXPECT_EQ(word32(db.fppost, 0), 416);
-  EXPECT_EQ(word32(db.fppost, 416), 400);
-  EXPECT_EQ(getcount(db, 0), 2);
-  EXPECT_EQ(getcount(db, 1), 0);
-  EXPECT_EQ(getcount(db, 2), 1);
+  freerec(db.postings, 400, 1);
+  freerec(db.postings, 416, 1);
+  freerec(db.postings, other, 3);
+  EXPECT_EQ(word32(db.postings.file(), 0), 416);
+  EXPECT_EQ(word32(db.postings.file(), 416), 400);
+  EXPECT_EQ(getcount(db.postings, 0), 2);
+  EXPECT_EQ(getcount(db.postings, 1), 0);
+  EXPECT_EQ(getcount(db.postings, 2), 1);
 
-  const int64_t size = db.fppost.size();
-  EXPECT_EQ(getrec(db, 1), 416);
-  EXPECT_EQ(getrec(db, 1), 400);
-  EXPECT_EQ(getrec(db, 2), size);  // class 1 has no free block: a fresh one
-  EXPECT_EQ(getrec(db, 3), other);
-  for (int i = 0; i < NUMCLASSES; ++i) EXPECT_EQ(word32(db.fppost, 4 * i), EmptyList) << "class " << i;
+  const int64_t size = db.postings.file().size();
+  EXPECT_EQ(getrec(db.postings, 1), 416);
+  EXPECT_EQ(getrec(db.postings, 1), 400);
+  EXPECT_EQ(getrec(db.postings, 2), size);  // class 1 has no free block: a fresh one
+  EXPECT_EQ(getrec(db.postings, 3), other);
+  for (int i = 0; i < NUMCLASSES; ++i) EXPECT_EQ(word32(db.postings.file(), 4 * i), EmptyList) << "class " << i;
 }
 
 constexpr const char* kNoFreeBlocks =
@@ -80,14 +81,14 @@ constexpr const char* kNoFreeBlocks =
 TEST(PostStats, CountsTheFreeBlocksOfTheFirstTwentyClasses) {
   TestDb t;
   Database& db = t.db();
-  postStats(db);
+  postStats(t.out(), db);
   EXPECT_EQ(t.output(), kNoFreeBlocks);
 
-  const POSTINGSPTR blocks[] = {*getrec(db, 1), *getrec(db, 1), *getrec(db, 3)};
-  freerec(db, blocks[0], 1);
-  freerec(db, blocks[1], 1);
-  freerec(db, blocks[2], 3);
-  postStats(db);
+  const POSTINGSPTR blocks[] = {*getrec(db.postings, 1), *getrec(db.postings, 1), *getrec(db.postings, 3)};
+  freerec(db.postings, blocks[0], 1);
+  freerec(db.postings, blocks[1], 1);
+  freerec(db.postings, blocks[2], 3);
+  postStats(t.out(), db);
   std::string expected = kNoFreeBlocks;
   expected.replace(expected.find("size:1  count:0"), 15, "size:1  count:2");
   expected.replace(expected.find("size:3  count:0"), 15, "size:3  count:1");
@@ -97,29 +98,29 @@ TEST(PostStats, CountsTheFreeBlocksOfTheFirstTwentyClasses) {
 
 TEST(PostStats, PrintsTheGrowthFactorShortest) {
   TestDb t(256, 2);
-  postStats(t.db());
+  postStats(t.out(), t.db());
   const std::string out = t.output();
   EXPECT_EQ(out.substr(out.rfind("growth")), "growth factor:2\n");
 }
 
 // Three class-0 blocks in use at 400, 408 and 416, each holding one offset; the file is 424 bytes.
 void threeBlocks(Database& db) {
-  for (int k = 0; k < 3; ++k) putWord32(db.fppost, *getrec(db, 1), 1);
+  for (int k = 0; k < 3; ++k) putWord32(db.postings.file(), *getrec(db.postings, 1), 1);
 }
 
 TEST(DamagedPostings, EndTheRunBeforeAnythingIsWritten) {
   const auto damage = [](int64_t offset, int32_t value) {
-    return [=](Database& db) { putWord32(db.fppost, offset, value); };
+    return [=](Database& db) { putWord32(db.postings.file(), offset, value); };
   };
   const auto chain = [](std::vector<std::pair<int64_t, int32_t>> links) {
     return [=](Database& db) {
-      for (auto [offset, value] : links) putWord32(db.fppost, offset, value);
+      for (auto [offset, value] : links) putWord32(db.postings.file(), offset, value);
     };
   };
   const auto intact = [](Database&) {};
-  const auto popBlock = [](Database& db) { getrec(db, 1); };
-  const auto countFree = [](Database& db) { getcount(db, 0); };
-  const auto readCount = [](Database& db) { readPostingCount(db, 400); };
+  const auto popBlock = [](Database& db) { getrec(db.postings, 1); };
+  const auto countFree = [](Database& db) { getcount(db.postings, 0); };
+  const auto readCount = [](Database& db) { readPostingCount(db.postings, 400); };
   const std::string outside = "POSTINGSFILE: damaged - no block of size class 0 at offset ";
   const std::string loops = "POSTINGSFILE: damaged - free chain of size class 0 loops\n";
   struct Case {
@@ -141,15 +142,15 @@ TEST(DamagedPostings, EndTheRunBeforeAnythingIsWritten) {
       {"two blocks linked in a ring", chain({{0, 400}, {400, 408}, {408, 400}}), countFree, loops},
       {"negative count", damage(400, -1), readCount,
        "POSTINGSFILE: damaged - negative count -1 in the block at offset 400\n"},
-      {"count of a block past the end", damage(416, 2), [](Database& db) { readPostingCount(db, 416); },
+      {"count of a block past the end", damage(416, 2), [](Database& db) { readPostingCount(db.postings, 416); },
        "POSTINGSFILE: damaged - count 2 in the block at offset 416 runs past the end of the file\n"},
       {"count larger than the file", damage(400, INT32_MAX), readCount,
        "POSTINGSFILE: damaged - count 2147483647 in the block at offset 400 runs past the end of the file\n"},
-      {"list inside the header", damage(4, 2), [](Database& db) { readPostingCount(db, 4); },
+      {"list inside the header", damage(4, 2), [](Database& db) { readPostingCount(db.postings, 4); },
        "POSTINGSFILE: damaged - no block of size class 1 at offset 4\n"},
-      {"list off a word boundary", intact, [](Database& db) { readPostingCount(db, 402); },
+      {"list off a word boundary", intact, [](Database& db) { readPostingCount(db.postings, 402); },
        outside + "402\n"},
-      {"list past the end", intact, [](Database& db) { readPostingCount(db, 424); },
+      {"list past the end", intact, [](Database& db) { readPostingCount(db.postings, 424); },
        "POSTINGSFILE: damaged - no word at offset 424\n"},
   };
   for (const Case& c : cases) {
@@ -176,29 +177,29 @@ TEST(Getrec, RefusesABlockThatWouldTakeTheFilePastItsLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileSize);
     TestDb t;
-    t.db().fppost.truncate(c.fileSize);  // sparse: costs no disk
-    const std::optional<POSTINGSPTR> block = getrec(t.db(), 1);
+    t.db().postings.file().truncate(c.fileSize);  // sparse: costs no disk
+    const Result<POSTINGSPTR> block = getrec(t.db().postings, 1);
     if (c.fits) {
       EXPECT_EQ(block, c.fileSize);
-      EXPECT_EQ(t.db().fppost.size(), c.fileSize + 8);
-      EXPECT_EQ(t.output(), "");
+      EXPECT_EQ(t.db().postings.file().size(), c.fileSize + 8);
     } else {
       EXPECT_EQ(block, std::nullopt);
-      EXPECT_EQ(t.db().fppost.size(), c.fileSize);
-      EXPECT_EQ(t.output(), "POSTINGSFILE is full: a block of 1 offsets would take it past 2147483647 bytes\n");
+      EXPECT_EQ(t.db().postings.file().size(), c.fileSize);
+      EXPECT_EQ(block.status().message(),
+                "POSTINGSFILE is full: a block of 1 offsets would take it past 2147483647 bytes\n");
     }
-    EXPECT_EQ(word32(t.db().fppost, 0), EmptyList);
+    EXPECT_EQ(word32(t.db().postings.file(), 0), EmptyList);
   }
 }
 
 TEST(Getrec, AFullFileStillHandsOutItsFreeBlocks) {
   TestDb t;
   Database& db = t.db();
-  freerec(db, *getrec(db, 1), 1);
-  db.fppost.truncate(2147483640);
-  EXPECT_EQ(getrec(db, 1), 400);
-  EXPECT_EQ(getrec(db, 1), std::nullopt);
-  EXPECT_EQ(db.fppost.size(), 2147483640);
+  freerec(db.postings, *getrec(db.postings, 1), 1);
+  db.postings.file().truncate(2147483640);
+  EXPECT_EQ(getrec(db.postings, 1), 400);
+  EXPECT_EQ(getrec(db.postings, 1), std::nullopt);
+  EXPECT_EQ(db.postings.file().size(), 2147483640);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "postings/blockstore.h"
 #include "postings/sizeclass.h"
+#include "console/printers.h"
 #include "support/filewords.h"
 #include "support/testdb.h"
 
@@ -22,16 +23,16 @@ using testing::word32;
 
 TEST(CreatePosting, AOneEntryListInAClassZeroBlock) {
   TestDb t;
-  EXPECT_EQ(CreatePosting(t.db(), 77), 400);
-  EXPECT_EQ(t.db().fppost.size(), 408);
-  EXPECT_EQ(word32(t.db().fppost, 400), 1);
-  EXPECT_EQ(word32(t.db().fppost, 404), 77);
+  EXPECT_EQ(CreatePosting(t.db().postings, 77), 400);
+  EXPECT_EQ(t.db().postings.file().size(), 408);
+  EXPECT_EQ(word32(t.db().postings.file(), 400), 1);
+  EXPECT_EQ(word32(t.db().postings.file(), 404), 77);
 }
 
 TEST(UpdatePostingsFile, MovesAFullListToTheNextClassAndWritesInPlaceOtherwise) {
   TestDb t;  // gf 1.5: capacities 1, 2, 3, 4, 6, 8, 12, ...
   Database& db = t.db();
-  POSTINGSPTR list = *CreatePosting(db, 0);
+  POSTINGSPTR list = *CreatePosting(db.postings, 0);
   std::vector<TEXTPTR> documents{0};
   // The n-th document of a list moves it when the first n - 1 fill their block exactly.
   const std::vector<int> movesAt = {2, 3, 4, 5, 7, 9, 13};
@@ -39,14 +40,14 @@ TEST(UpdatePostingsFile, MovesAFullListToTheNextClassAndWritesInPlaceOtherwise) 
     SCOPED_TRACE(n);
     const bool moves = std::find(movesAt.begin(), movesAt.end(), n) != movesAt.end();
     const POSTINGSPTR before = list;
-    const int64_t sizeBefore = db.fppost.size();
+    const int64_t sizeBefore = db.postings.file().size();
     documents.push_back(10 * n);
-    ASSERT_TRUE(UpdatePostingsFile(db, &list, 10 * n));
+    ASSERT_TRUE(UpdatePostingsFile(db.postings, &list, 10 * n).ok());
     EXPECT_EQ(list != before, moves);
     // A move appends one block of the list's new class, since no block of that class is free.
     const int64_t grown = moves ? blockBytes(db.LISTSIZE, sizeClass(db.LISTSIZE, n)) : 0;
-    EXPECT_EQ(db.fppost.size(), sizeBefore + grown);
-    EXPECT_EQ(readPostings(db, list), documents);
+    EXPECT_EQ(db.postings.file().size(), sizeBefore + grown);
+    EXPECT_EQ(readPostings(db.postings, list), documents);
   }
   EXPECT_EQ(t.output(), "");
 }
@@ -54,33 +55,33 @@ TEST(UpdatePostingsFile, MovesAFullListToTheNextClassAndWritesInPlaceOtherwise) 
 TEST(UpdatePostingsFile, TheOldBlockGoesOntoTheFreeListOfItsClass) {
   TestDb t;
   Database& db = t.db();
-  POSTINGSPTR a = *CreatePosting(db, 0);  // 400
-  ASSERT_TRUE(UpdatePostingsFile(db, &a, 10));   // 400 freed, a at 408 (class 1)
-  POSTINGSPTR b = *CreatePosting(db, 20);  // takes 400 back
-  ASSERT_TRUE(UpdatePostingsFile(db, &b, 30));   // 400 freed again, b at 420 (class 1)
+  POSTINGSPTR a = *CreatePosting(db.postings, 0);  // 400
+  ASSERT_TRUE(UpdatePostingsFile(db.postings, &a, 10).ok());   // 400 freed, a at 408 (class 1)
+  POSTINGSPTR b = *CreatePosting(db.postings, 20);  // takes 400 back
+  ASSERT_TRUE(UpdatePostingsFile(db.postings, &b, 30).ok());   // 400 freed again, b at 420 (class 1)
   ASSERT_EQ(a, 408);
   ASSERT_EQ(b, 420);
 
-  ASSERT_TRUE(UpdatePostingsFile(db, &a, 40));  // a's third document
-  EXPECT_EQ(word32(db.fppost, 4), 408);        // header word 1: the old class-1 block
-  EXPECT_EQ(word32(db.fppost, 408), EmptyList);  // the chain's previous head
-  ASSERT_TRUE(UpdatePostingsFile(db, &b, 50));
-  EXPECT_EQ(word32(db.fppost, 4), 420);
-  EXPECT_EQ(word32(db.fppost, 420), 408);
-  EXPECT_EQ(getcount(db, 0), 1);
-  EXPECT_EQ(getcount(db, 1), 2);
-  EXPECT_EQ(readPostings(db, a), (std::vector<TEXTPTR>{0, 10, 40}));
-  EXPECT_EQ(readPostings(db, b), (std::vector<TEXTPTR>{20, 30, 50}));
+  ASSERT_TRUE(UpdatePostingsFile(db.postings, &a, 40).ok());  // a's third document
+  EXPECT_EQ(word32(db.postings.file(), 4), 408);        // header word 1: the old class-1 block
+  EXPECT_EQ(word32(db.postings.file(), 408), EmptyList);  // the chain's previous head
+  ASSERT_TRUE(UpdatePostingsFile(db.postings, &b, 50).ok());
+  EXPECT_EQ(word32(db.postings.file(), 4), 420);
+  EXPECT_EQ(word32(db.postings.file(), 420), 408);
+  EXPECT_EQ(getcount(db.postings, 0), 1);
+  EXPECT_EQ(getcount(db.postings, 1), 2);
+  EXPECT_EQ(readPostings(db.postings, a), (std::vector<TEXTPTR>{0, 10, 40}));
+  EXPECT_EQ(readPostings(db.postings, b), (std::vector<TEXTPTR>{20, 30, 50}));
 }
 
 TEST(Getpostings, PrintsEachDocumentUnderItsNumber) {
   TestDb t;
   Database& db = t.db();
   const std::string text = "\x16" "first document\n" "\x16" "second";
-  db.fptext.writeAt(0, text.data(), text.size());
-  POSTINGSPTR list = *CreatePosting(db, 0);
-  ASSERT_TRUE(UpdatePostingsFile(db, &list, 16));
-  getpostings(db, list);
+  db.text.file().writeAt(0, text.data(), text.size());
+  POSTINGSPTR list = *CreatePosting(db.postings, 0);
+  ASSERT_TRUE(UpdatePostingsFile(db.postings, &list, 16).ok());
+  getpostings(t.out(), db, list);
   EXPECT_EQ(t.output(),
             "-------document #1-----\nfirst document\n"
             "-------document #2-----\nsecond"
@@ -90,19 +91,21 @@ TEST(Getpostings, PrintsEachDocumentUnderItsNumber) {
 TEST(PostingLists, RefuseABlockPastTheFileLimitAndChangeNothing) {
   TestDb t;
   Database& db = t.db();
-  POSTINGSPTR list = *CreatePosting(db, 0);
-  db.fppost.truncate(2147483640);  // sparse: room for no more block
-  const std::vector<TEXTPTR> documents = readPostings(db, list);
+  POSTINGSPTR list = *CreatePosting(db.postings, 0);
+  db.postings.file().truncate(2147483640);  // sparse: room for no more block
+  const std::vector<TEXTPTR> documents = readPostings(db.postings, list);
 
-  EXPECT_FALSE(UpdatePostingsFile(db, &list, 10));
-  EXPECT_EQ(t.output(), "POSTINGSFILE is full: a block of 2 offsets would take it past 2147483647 bytes\n");
+  EXPECT_EQ(UpdatePostingsFile(db.postings, &list, 10).message(),
+            "POSTINGSFILE is full: a block of 2 offsets would take it past 2147483647 bytes\n");
   EXPECT_EQ(list, 400);
-  EXPECT_EQ(CreatePosting(db, 10), std::nullopt);
-  EXPECT_EQ(t.output(), "POSTINGSFILE is full: a block of 1 offsets would take it past 2147483647 bytes\n");
+  const Result<POSTINGSPTR> created = CreatePosting(db.postings, 10);
+  EXPECT_EQ(created, std::nullopt);
+  EXPECT_EQ(created.status().message(),
+            "POSTINGSFILE is full: a block of 1 offsets would take it past 2147483647 bytes\n");
 
-  EXPECT_EQ(db.fppost.size(), 2147483640);
-  EXPECT_EQ(readPostings(db, list), documents);
-  for (int i = 0; i < NUMCLASSES; ++i) EXPECT_EQ(word32(db.fppost, 4 * i), EmptyList) << "class " << i;
+  EXPECT_EQ(db.postings.file().size(), 2147483640);
+  EXPECT_EQ(readPostings(db.postings, list), documents);
+  for (int i = 0; i < NUMCLASSES; ++i) EXPECT_EQ(word32(db.postings.file(), 4 * i), EmptyList) << "class " << i;
 }
 
 TEST(PostingLists, DamagedFileEndsTheRunBeforeAnythingIsWritten) {
@@ -110,14 +113,14 @@ TEST(PostingLists, DamagedFileEndsTheRunBeforeAnythingIsWritten) {
     const char* what;
     int64_t offset;  // the word damaged
     int32_t value;
-    std::function<void(Database&)> operation;
+    std::function<void(TestDb&)> operation;
     std::string message;
   };
-  const auto append = [](Database& db) {
+  const auto append = [](TestDb& t) {
     POSTINGSPTR list = 400;
-    UpdatePostingsFile(db, &list, 99);
+    UpdatePostingsFile(t.db().postings, &list, 99);
   };
-  const auto print = [](Database& db) { getpostings(db, 400); };
+  const auto print = [](TestDb& t) { getpostings(t.out(), t.db(), 400); };
   const Case cases[] = {
       {"negative count, append", 400, -3, append,
        "POSTINGSFILE: damaged - negative count -3 in the block at offset 400\n"},
@@ -137,12 +140,12 @@ TEST(PostingLists, DamagedFileEndsTheRunBeforeAnythingIsWritten) {
     SCOPED_TRACE(c.what);
     TestDb t;
     Database& db = t.db();
-    CreatePosting(db, 0);  // 400: one entry, full
-    putWord32(db.fppost, 408 + 8, 0);  // a class-1 block at 408 whose link is itself
-    putWord32(db.fppost, 408, 408);
-    putWord32(db.fppost, c.offset, c.value);
+    CreatePosting(db.postings, 0);  // 400: one entry, full
+    putWord32(db.postings.file(), 408 + 8, 0);  // a class-1 block at 408 whose link is itself
+    putWord32(db.postings.file(), 408, 408);
+    putWord32(db.postings.file(), c.offset, c.value);
     const std::string before = t.file(POSTINGSFILE);
-    Fatal fatal = expectFatal([&] { c.operation(db); });
+    Fatal fatal = expectFatal([&] { c.operation(t); });
     EXPECT_EQ(fatal.status, -1);
     EXPECT_EQ(fatal.message, c.message);
     EXPECT_EQ(t.file(POSTINGSFILE), before);
@@ -156,14 +159,14 @@ TEST(PostingLists, DamagedFileEndsTheRunBeforeAnythingIsWritten) {
 TEST(UpdatePostingsFile, AMoveIntoTheBlockItFreesReadsTheLinkTheFreeWrote) {
   TestDb t;  // gf 1.5: class 0 holds 1 offset (8 bytes), class 1 holds 2 (12 bytes)
   Database& db = t.db();
-  POSTINGSPTR list = *CreatePosting(db, 100);  // 400, full
-  for (int k = 0; k < 3; ++k) CreatePosting(db, 0);
-  putWord32(db.fppost, 4, 400);  // the head of class 1: the block in use
-  ASSERT_TRUE(UpdatePostingsFile(db, &list, 200));
+  POSTINGSPTR list = *CreatePosting(db.postings, 100);  // 400, full
+  for (int k = 0; k < 3; ++k) CreatePosting(db.postings, 0);
+  putWord32(db.postings.file(), 4, 400);  // the head of class 1: the block in use
+  ASSERT_TRUE(UpdatePostingsFile(db.postings, &list, 200).ok());
   EXPECT_EQ(list, 400);
-  EXPECT_EQ(word32(db.fppost, 0), 400) << "freed into class 0";
-  EXPECT_EQ(word32(db.fppost, 4), EmptyList) << "the link the free wrote, not the count it replaced";
-  EXPECT_EQ(readPostings(db, list), (std::vector<TEXTPTR>{100, 200}));
+  EXPECT_EQ(word32(db.postings.file(), 0), 400) << "freed into class 0";
+  EXPECT_EQ(word32(db.postings.file(), 4), EmptyList) << "the link the free wrote, not the count it replaced";
+  EXPECT_EQ(readPostings(db.postings, list), (std::vector<TEXTPTR>{100, 200}));
 }
 
 }  // namespace

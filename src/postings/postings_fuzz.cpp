@@ -5,11 +5,12 @@
 // the words of the file; the rest is POSTINGSFILE. TEXTFILE holds two small documents. A damaged
 // file may end an operation with its Fatal, never otherwise; no read may leave the file, and an
 // append may grow the file only by one block of the next size class.
+#include "console/printers.h"
 #include "fuzzing.h"
 #include "postings/blockstore.h"
 #include "postings/postinglist.h"
 #include "postings/sizeclass.h"
-#include "db/open.h"
+#include "db/database.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ftindex;
@@ -21,22 +22,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::writeScratch(TEXTFILE, "\x16one document\x16two documents");
 
   Database db;
-  fuzzing::openScratchDb(db, 64, gf);
+  if (!fuzzing::openScratchDb(db, 64, gf).ok()) return 0;
+  std::FILE* out = fuzzing::discard();
   POSTINGSPTR pptr = 4 * static_cast<POSTINGSPTR>((data[1] | data[2] << 8) % (postings.size() / 4 + 2));
 
-  for (int i = 0; i < NUMCLASSES; ++i) fuzzing::runFatal([&] { getcount(db, i); });
-  fuzzing::runFatal([&] { postStats(db); });
-  fuzzing::runFatal([&] { getpostings(db, pptr); });
+  for (int i = 0; i < NUMCLASSES; ++i) fuzzing::completes([&] { getcount(db.postings, i); });
+  fuzzing::completes([&] { postStats(out, db); });
+  fuzzing::completes([&] { getpostings(out, db, pptr); });
 
-  const int64_t before = db.fppost.size();
-  fuzzing::runFatal([&] {
-    NUMPTRS count = readPostingCount(db, pptr);
-    if (!UpdatePostingsFile(db, &pptr, 1)) return;
-    const int64_t grown = db.fppost.size() - before;
+  const int64_t before = db.postings.file().size();
+  fuzzing::completes([&] {
+    NUMPTRS count = readPostingCount(db.postings, pptr);
+    if (!UpdatePostingsFile(db.postings, &pptr, 1).ok()) return;
+    const int64_t grown = db.postings.file().size() - before;
     const int64_t newBlock = blockBytes(db.LISTSIZE, sizeClass(db.LISTSIZE, int64_t{count} + 1));
     fuzzing::require(grown == 0 || grown == newBlock, "an append grows the file by one block at most");
-    fuzzing::require(readPostingCount(db, pptr) == count + 1, "an append adds one offset");
-    getpostings(db, pptr);
+    fuzzing::require(readPostingCount(db.postings, pptr) == count + 1, "an append adds one offset");
+    getpostings(out, db, pptr);
   });
   dbclose(db);
   return 0;

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "util/def.h"
+#include "util/types.h"
 
 namespace ftindex {
 

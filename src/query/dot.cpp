@@ -1,8 +1,8 @@
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "btree/pagestore.h"
+#include "btree/pagewalk.h"
 #include "query/query.h"
 
 namespace ftindex {
@@ -57,40 +57,36 @@ struct Edge {
 // The pages to draw, level by level from the root, each once, with the edges that leave them.
 class TreePicture {
  public:
-  explicit TreePicture(Database& db)
-      : db_(db), numPages_(FindNumPagesInTree(db)), reached_(numPages_ + 1, false), drawn_(numPages_ + 1, false) {
+  TreePicture(PageStore& store, const std::function<void(std::string_view)>& write)
+      : store_(store), write_(write), numPages_(FindNumPagesInTree(store)), walk_(numPages_, Walk::Order::BreadthFirst),
+        drawn_(numPages_) {
     reach(1);
   }
 
   void draw(PAGENO maxPages) {
     PAGENO shown = 0;
-    for (; shown < maxPages && !queue_.empty(); ++shown) drawNext();
+    for (PAGENO page; shown < maxPages && walk_.next(page); ++shown) drawPage(page);
     for (const Edge& edge : edges_)
-      if (inFile(edge.to) && drawn_[edge.to])
-        std::fprintf(db_.out, "  %s -> %s%s;\n", edge.from.c_str(), nodeName(edge.to).c_str(),
-                     edge.chain ? " [style=dashed, color=gray40, constraint=false]" : "");
-    if (!queue_.empty()) std::fprintf(db_.out, "  label=\"first %d of %d pages\";\n", shown, numPages_);
+      if (drawn_.reached(edge.to))
+        write_(format("  %s -> %s%s;\n", edge.from.c_str(), nodeName(edge.to).c_str(),
+                      edge.chain ? " [style=dashed, color=gray40, constraint=false]" : ""));
+    if (!walk_.done()) write_(format("  label=\"first %d of %d pages\";\n", shown, numPages_));
   }
 
  private:
+  using Walk = PageWalk<PAGENO>;
+
   // Queues `page` unless it was reached before. A number outside the file is queued too, so that
   // fetching it reports the damage.
   void reach(PAGENO page) {
-    if (inFile(page)) {
-      if (reached_[page]) return;
-      reached_[page] = true;
-    }
-    queue_.push_back(page);
+    if (walk_.reach(page) != Reach::Again) walk_.add(page);
   }
 
-  bool inFile(PAGENO page) const { return page > 0 && page <= numPages_; }
-
-  void drawNext() {
-    PageHdr page = FetchPage(db_, queue_.front());
-    queue_.pop_front();
+  void drawPage(PAGENO number) {
+    PageHdr page = FetchPage(store_, number);
     if (!page.isLeaf() && !page.isNonLeaf()) illegalPageType("dot", page);
-    std::fprintf(db_.out, "  %s [label=%s];\n", nodeName(page.PgNum).c_str(), tableLabel(page).c_str());
-    drawn_[page.PgNum] = true;  // FetchPage made sure that PgNum is the page's place in the file
+    write_(format("  %s [label=%s];\n", nodeName(page.PgNum).c_str(), tableLabel(page).c_str()));
+    drawn_.reach(page.PgNum);  // FetchPage made sure that PgNum is the page's place in the file
     if (page.isLeaf()) {
       if (page.PgNumOfNxtLfPg != NONEXTLEAF) link(nodeName(page.PgNum), page.PgNumOfNxtLfPg, true);
       return;
@@ -106,21 +102,22 @@ class TreePicture {
     reach(to);
   }
 
-  Database& db_;
+  PageStore& store_;
+  const std::function<void(std::string_view)>& write_;
   const PAGENO numPages_;
-  std::vector<bool> reached_;
-  std::vector<bool> drawn_;
-  std::deque<PAGENO> queue_;
+  Walk walk_;
+  ReachedPages drawn_;
   std::vector<Edge> edges_;
 };
 
 }  // namespace
 
-void dot(Database& db, PAGENO maxPages) {
-  std::fprintf(db.out, "digraph btree {\n");
-  std::fprintf(db.out, "  node [shape=plain, fontname=\"Helvetica\", fontsize=10];\n");
-  TreePicture(db).draw(maxPages);
-  std::fprintf(db.out, "}\n");
+Status dot(Database& db, PAGENO maxPages, const std::function<void(std::string_view)>& write) {
+  write("digraph btree {\n");
+  write("  node [shape=plain, fontname=\"Helvetica\", fontsize=10];\n");
+  Status drawn = statusOf([&] { TreePicture(db.tree, write).draw(maxPages); });
+  if (drawn.ok()) write("}\n");
+  return drawn;
 }
 
 }  // namespace ftindex

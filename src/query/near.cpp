@@ -1,6 +1,7 @@
 #include <deque>
 
 #include "btree/keyorder.h"
+#include "btree/traverse.h"
 #include "query/query.h"
 
 namespace ftindex {
@@ -18,10 +19,10 @@ class Window {
  public:
   Window(double eps, const std::function<void(const KeyPair&)>& f) : eps_(eps), f_(f) {}
 
-  void add(const std::string& key) {
+  void add(std::string_view key) {
     const double value = str2dbl(key);
     while (!keys_.empty() && value - keys_.front().value > eps_) retireOldest();
-    keys_.push_back(WindowKey{key, value});
+    keys_.push_back(WindowKey{std::string(key), value});
   }
 
   void finish() {
@@ -43,23 +44,25 @@ class Window {
 
 }  // namespace
 
-void near(Database& db, double eps, const std::function<void(const KeyPair&)>& f) {
-  if (!(eps >= 0)) return;
+Status near(Database& db, double eps, const std::function<void(const KeyPair&)>& f) {
+  if (!(eps >= 0)) return Status();
   Window window(eps, f);
-  scanTree(db, [&](const KeyRecord& entry) { window.add(entry.StoredKey); });
-  window.finish();
+  Status scanned = scanTree(db.tree, [&](std::string_view key, POSTINGSPTR) { window.add(key); });
+  if (scanned.ok()) window.finish();
+  return scanned;
 }
 
-long long countNear(Database& db, double eps) {
-  if (!(eps >= 0)) return 0;
+Result<long long> countNear(Database& db, double eps) {
+  if (!(eps >= 0)) return 0LL;
   std::deque<double> values;
   long long pairs = 0;
-  scanTree(db, [&](const KeyRecord& entry) {
-    const double value = str2dbl(entry.StoredKey);
+  Status scanned = scanTree(db.tree, [&](std::string_view key, POSTINGSPTR) {
+    const double value = str2dbl(key);
     while (!values.empty() && value - values.front() > eps) values.pop_front();
     pairs += static_cast<long long>(values.size());
     values.push_back(value);
   });
+  if (!scanned.ok()) return scanned;
   return pairs;
 }
 

@@ -14,6 +14,7 @@
 #include "btree/treeinsert.h"
 #include "btree/keyorder.h"
 #include "btree/pagestore.h"
+#include "btree/traverse.h"
 #include "btree/treesearch.h"
 #include "postings/blockstore.h"
 #include "support/pages.h"
@@ -33,6 +34,14 @@ struct KeyCount {
 };
 
 std::ostream& operator<<(std::ostream& os, const KeyCount& k) { return os << k.key << ":" << k.count; }
+
+// A query visitor that keeps nothing.
+void ignore(std::string_view, POSTINGSPTR) {}
+
+// A writer of dot's graph into `text`.
+std::function<void(std::string_view)> writer(std::string& text) {
+  return [&text](std::string_view piece) { text += piece; };
+}
 
 // A collection of random words over a small alphabet, so that words share prefixes and lie close
 // together, spread over documents with made-up offsets. The tree's pages are small, so that it
@@ -76,54 +85,60 @@ class RandomCollection : public ::testing::Test {
   // The brute-force view: every leaf entry in key order, from the leaf scan.
   std::vector<KeyRecord> allKeys() {
     std::vector<KeyRecord> keys;
-    scanTree(t.db(), [&](const KeyRecord& entry) { keys.push_back(entry); });
+    EXPECT_TRUE(scanTree(t.db().tree, collector(keys)).ok());
     return keys;
+  }
+
+  // A visitor that keeps each entry it is handed.
+  static EntryVisitor collector(std::vector<KeyRecord>& entries) {
+    return [&entries](std::string_view key, POSTINGSPTR posting) { entries.push_back(KeyRecord{0, std::string(key), posting}); };
   }
 
   std::vector<KeyCount> counted(const std::vector<KeyRecord>& entries) {
     std::vector<KeyCount> result;
     for (const KeyRecord& entry : entries)
-      result.push_back(KeyCount{entry.StoredKey, readPostingCount(t.db(), entry.Posting)});
+      result.push_back(KeyCount{entry.StoredKey, readPostingCount(t.db().postings, entry.Posting)});
     return result;
   }
 
-  template <class Query>
-  std::vector<KeyRecord> collect(Query query) {
+  std::vector<KeyRecord> rangeOf(const std::string& low, const std::string& high) {
     std::vector<KeyRecord> found;
-    EXPECT_TRUE(query([&](const KeyRecord& entry) { found.push_back(entry); }));
+    const RangeBounds bounds(low, high);
+    EXPECT_TRUE(bounds.usable());
+    EXPECT_TRUE(range(t.db(), bounds, collector(found)).ok());
     return found;
   }
 
-  std::vector<KeyRecord> rangeOf(const std::string& low, const std::string& high) {
-    return collect([&](const Visitor& f) { return range(t.db(), low, high, f); });
-  }
-
   std::vector<KeyRecord> prefixOf(const std::string& p) {
-    return collect([&](const Visitor& f) { return prefix(t.db(), p, f); });
+    std::vector<KeyRecord> found;
+    const QueryOutcome outcome = prefix(t.db(), p, collector(found));
+    EXPECT_FALSE(outcome.refused);
+    EXPECT_TRUE(outcome.status.ok());
+    return found;
   }
 
   std::vector<KeyPair> nearOf(double eps) {
     std::vector<KeyPair> pairs;
-    near(t.db(), eps, [&](const KeyPair& pair) { pairs.push_back(pair); });
+    EXPECT_TRUE(near(t.db(), eps, [&](const KeyPair& pair) { pairs.push_back(pair); }).ok());
     return pairs;
   }
 
   // The pages of one root-to-leaf path.
   uint64_t depth() {
-    uint64_t before = t.db().pagesFetched;
-    treesearch(t.db(), 1, "a");
-    return t.db().pagesFetched - before;
+    uint64_t before = t.db().tree.pagesRead();
+    treesearch(t.db().tree, 1, "a");
+    return t.db().tree.pagesRead() - before;
   }
 
   // The leaf that holds each key, walking the tree page by page.
   std::map<std::string, PAGENO> leafOfEachKey() {
     std::map<std::string, PAGENO> leafOf;
-    PageHdr page = FetchPage(t.db(), 1);
-    while (page.isNonLeaf()) page = FetchPage(t.db(), page.KeyList.front().PgNum);
+    PageHdr page = FetchPage(t.db().tree, 1);
+    while (page.isNonLeaf()) page = FetchPage(t.db().tree, page.KeyList.front().PgNum);
     for (;;) {
       for (const KeyRecord& entry : page.KeyList) leafOf[entry.StoredKey] = page.PgNum;
       if (page.PgNumOfNxtLfPg == NONEXTLEAF) return leafOf;
-      page = FetchPage(t.db(), page.PgNumOfNxtLfPg);
+      page = FetchPage(t.db().tree, page.PgNumOfNxtLfPg);
     }
   }
 
@@ -148,7 +163,7 @@ std::vector<std::string> keysOf(const std::vector<KeyRecord>& entries) {
 TEST_F(RandomCollection, TreeIsDeepEnoughToTestWalks) {
   build(1, 60, 8);
   EXPECT_GE(depth(), 4u);
-  EXPECT_GT(FindNumPagesInTree(t.db()), 100);
+  EXPECT_GT(FindNumPagesInTree(t.db().tree), 100);
 }
 
 TEST_F(RandomCollection, RangeEqualsTheLeafScanBetweenItsBounds) {
@@ -166,9 +181,9 @@ TEST_F(RandomCollection, RangeEqualsTheLeafScanBetweenItsBounds) {
     for (const KeyRecord& entry : keys)
       if (str2dbl(entry.StoredKey) >= lo && str2dbl(entry.StoredKey) <= hi) expected.push_back(entry);
 
-    uint64_t before = t.db().pagesFetched;
+    uint64_t before = t.db().tree.pagesRead();
     std::vector<KeyRecord> found = rangeOf(low, high);
-    uint64_t read = t.db().pagesFetched - before;
+    uint64_t read = t.db().tree.pagesRead() - before;
 
     ASSERT_EQ(counted(found), counted(expected)) << low << " .. " << high;
     EXPECT_LE(read, walkBound(expected)) << low << " .. " << high;
@@ -179,9 +194,9 @@ TEST_F(RandomCollection, RangeBoundsAreFilteredAsSearchWords) {
   build(3, 10, 5);
   EXPECT_EQ(keysOf(rangeOf("Ab", "CA")), keysOf(rangeOf("ab", "ca")));
   EXPECT_FALSE(rangeOf("ab", "ca").empty());
-  bool usable = range(t.db(), "the", "dog42", [](const KeyRecord&) { ADD_FAILURE() << "a key was reported"; });
-  EXPECT_FALSE(usable);
-  EXPECT_EQ(t.output(), "\"the\" is a common word - no searching is done\nillegal word:|dog42|\n");
+  const RangeBounds refused("the", "dog42");
+  EXPECT_FALSE(refused.usable());
+  EXPECT_EQ(refused.said(), "\"the\" is a common word - no searching is done\nillegal word:|dog42|\n");
 }
 
 TEST_F(RandomCollection, PrefixEqualsTheKeysThatStartWithIt) {
@@ -196,9 +211,9 @@ TEST_F(RandomCollection, PrefixEqualsTheKeysThatStartWithIt) {
     for (const KeyRecord& entry : keys)
       if (entry.StoredKey.starts_with(p)) expected.push_back(entry);
 
-    uint64_t before = t.db().pagesFetched;
+    uint64_t before = t.db().tree.pagesRead();
     std::vector<KeyRecord> found = prefixOf(p);
-    uint64_t read = t.db().pagesFetched - before;
+    uint64_t read = t.db().tree.pagesRead() - before;
 
     ASSERT_EQ(keysOf(found), keysOf(expected)) << "prefix " << p;
     if (!p.empty()) {
@@ -228,11 +243,13 @@ TEST(Prefix, LongPrefixesReportTheKeyEqualToThem) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> found;
-    EXPECT_TRUE(prefix(t.db(), c.prefix, [&](const KeyRecord& e) { found.push_back(e.StoredKey); }));
+    const QueryOutcome outcome = prefix(t.db(), c.prefix, [&](std::string_view key, POSTINGSPTR) { found.emplace_back(key); });
+    EXPECT_TRUE(outcome.status.ok() && !outcome.refused);
     EXPECT_EQ(found, c.keys) << "prefix " << c.prefix;
   }
-  EXPECT_FALSE(prefix(t.db(), "in-", [](const KeyRecord&) { ADD_FAILURE() << "a key was reported"; }));
-  EXPECT_EQ(t.output(), "illegal word:|in-|\n");
+  const QueryOutcome refused = prefix(t.db(), "in-", [](std::string_view, POSTINGSPTR) { ADD_FAILURE() << "a key was reported"; });
+  EXPECT_TRUE(refused.refused);
+  EXPECT_EQ(refused.said, "illegal word:|in-|\n");
 }
 
 TEST_F(RandomCollection, NearEqualsEveryPairOfTheLeafScanWithinEps) {
@@ -273,7 +290,7 @@ TEST_F(RandomCollection, QueryEqualsTheDocumentsOfTheModel) {
         if (any ? std::any_of(words.begin(), words.end(), contains) : std::all_of(words.begin(), words.end(), contains))
           expected.push_back(doc);
       }
-      EXPECT_EQ(query(t.db(), words, any), expected) << (any ? "any of " : "all of ") << words.size();
+      EXPECT_EQ(query(t.db(), words, any).documents, expected) << (any ? "any of " : "all of ") << words.size();
     }
   }
 }
@@ -283,14 +300,14 @@ TEST(Query, RefusedWordsAreLeftOut) {
   InsertTree(t.db(), "cat", 10);
   InsertTree(t.db(), "cat", 20);
   InsertTree(t.db(), "dog", 20);
-  t.output();
-  EXPECT_EQ(query(t.db(), {"the", "Cat", "dog42"}, false), (std::vector<TEXTPTR>{10, 20}));
-  EXPECT_EQ(t.output(), "\"the\" is a common word - no searching is done\nillegal word:|dog42|\n");
-  EXPECT_EQ(query(t.db(), {"cat", "DOG"}, false), (std::vector<TEXTPTR>{20}));
-  EXPECT_EQ(query(t.db(), {"cat", "eel"}, false), (std::vector<TEXTPTR>{}));
-  EXPECT_EQ(query(t.db(), {"cat", "eel"}, true), (std::vector<TEXTPTR>{10, 20}));
-  EXPECT_EQ(query(t.db(), {"the"}, true), (std::vector<TEXTPTR>{}));
-  EXPECT_EQ(query(t.db(), {}, false), (std::vector<TEXTPTR>{}));
+  const DocumentsOutcome partly = query(t.db(), {"the", "Cat", "dog42"}, false);
+  EXPECT_EQ(partly.documents, (std::vector<TEXTPTR>{10, 20}));
+  EXPECT_EQ(partly.said, "\"the\" is a common word - no searching is done\nillegal word:|dog42|\n");
+  EXPECT_EQ(query(t.db(), {"cat", "DOG"}, false).documents, (std::vector<TEXTPTR>{20}));
+  EXPECT_EQ(query(t.db(), {"cat", "eel"}, false).documents, (std::vector<TEXTPTR>{}));
+  EXPECT_EQ(query(t.db(), {"cat", "eel"}, true).documents, (std::vector<TEXTPTR>{10, 20}));
+  EXPECT_EQ(query(t.db(), {"the"}, true).documents, (std::vector<TEXTPTR>{}));
+  EXPECT_EQ(query(t.db(), {}, false).documents, (std::vector<TEXTPTR>{}));
 }
 
 // The dot output of the tree, and the pages it draws as nodes.
@@ -313,8 +330,7 @@ PAGENO nodeNumber(const std::string& line, size_t& at) {
 // Node lines are "  pN [label=...];", edge lines "  pN[:cK:s] -> pM[ attributes];".
 Picture picture(TestDb& t, PAGENO maxPages) {
   Picture pic;
-  dot(t.db(), maxPages);
-  pic.text = t.output();
+  EXPECT_TRUE(dot(t.db(), maxPages, writer(pic.text)).ok());
   size_t start = 0;
   for (size_t end; (end = pic.text.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = pic.text.substr(start, end - start);
@@ -343,7 +359,7 @@ bool renders(const testing::TempDir& dir, const std::string& text, int* status) 
 
 TEST_F(RandomCollection, DotDrawsEveryPageOnceWithItsEdges) {
   build(7, 20, 6);
-  const PAGENO numPages = FindNumPagesInTree(t.db());
+  const PAGENO numPages = FindNumPagesInTree(t.db().tree);
   Picture pic = picture(t, numPages);
   ASSERT_EQ(pic.nodes.size(), static_cast<size_t>(numPages));
   for (const auto& [page, times] : pic.nodes) EXPECT_EQ(times, 1) << "page " << page;
@@ -352,7 +368,7 @@ TEST_F(RandomCollection, DotDrawsEveryPageOnceWithItsEdges) {
   size_t childPointers = 0;
   size_t chainLinks = 0;
   for (PAGENO p = 1; p <= numPages; ++p) {
-    PageHdr page = FetchPage(t.db(), p);
+    PageHdr page = FetchPage(t.db().tree, p);
     if (page.isNonLeaf()) childPointers += page.KeyList.size() + 1;
     if (page.isLeaf() && page.PgNumOfNxtLfPg != NONEXTLEAF) ++chainLinks;
   }
@@ -375,14 +391,15 @@ TEST_F(RandomCollection, DotWithAPageLimitDrawsTheTopLevelsAndNoDanglingEdge) {
     EXPECT_EQ(pic.nodes.count(from), 1u);
     EXPECT_EQ(pic.nodes.count(to), 1u) << "edge to page " << to;
   }
-  EXPECT_NE(pic.text.find("  label=\"first 5 of " + std::to_string(FindNumPagesInTree(t.db())) + " pages\";\n"),
+  EXPECT_NE(pic.text.find("  label=\"first 5 of " + std::to_string(FindNumPagesInTree(t.db().tree)) + " pages\";\n"),
             std::string::npos);
 }
 
 TEST(Dot, AnEmptyTreeAndKeysThatNeedEntities) {
   TestDb t(128);
-  dot(t.db(), 10);
-  EXPECT_EQ(t.output(),
+  std::string graph;
+  EXPECT_TRUE(dot(t.db(), 10, writer(graph)).ok());
+  EXPECT_EQ(graph,
             "digraph btree {\n"
             "  node [shape=plain, fontname=\"Helvetica\", fontsize=10];\n"
             "  p1 [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\"><tr><td colspan=\"1\" "
@@ -408,9 +425,9 @@ class DamagedTree : public RandomCollection {
   // Rewrites page `p` after `change`.
   template <class Change>
   void damage(PAGENO p, Change change) {
-    PageHdr page = FetchPage(t.db(), p);
+    PageHdr page = FetchPage(t.db().tree, p);
     change(page);
-    FlushPage(t.db(), std::move(page));
+    FlushPage(t.db().tree, std::move(page));
   }
 
   PAGENO firstLeaf() { return leafOfEachKey().begin()->second; }
@@ -419,26 +436,27 @@ class DamagedTree : public RandomCollection {
 TEST_F(DamagedTree, LeafChainThatLoopsEndsTheWalks) {
   PAGENO leaf = firstLeaf();
   damage(leaf, [&](PageHdr& page) { page.PgNumOfNxtLfPg = leaf; });
-  Fatal fatal = expectFatal([&] { range(t.db(), "aa", "zz", [](const KeyRecord&) {}); });
+  Fatal fatal = testing::fatalOf(range(t.db(), RangeBounds("aa", "zz"), ignore));
   EXPECT_EQ(fatal.status, -1);
   EXPECT_EQ(fatal.message, "FetchPage: corrupted Page " + std::to_string(leaf) + "\n");
-  EXPECT_EQ(expectFatal([&] { prefix(t.db(), "", [](const KeyRecord&) {}); }).status, -1);
-  EXPECT_EQ(expectFatal([&] { near(t.db(), 1.0, [](const KeyPair&) {}); }).status, -1);
-  EXPECT_EQ(expectFatal([&] { countNear(t.db(), 1.0); }).status, -1);
+  EXPECT_EQ(testing::fatalOf(prefix(t.db(), "", ignore).status).status, -1);
+  EXPECT_EQ(testing::fatalOf(near(t.db(), 1.0, [](const KeyPair&) {})).status, -1);
+  EXPECT_EQ(testing::fatalOf(countNear(t.db(), 1.0).status()).status, -1);
 }
 
 TEST_F(DamagedTree, ChildPointerBackToTheRootEndsTheDescentAndIsDrawnOnce) {
   damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 1; });
-  EXPECT_EQ(expectFatal([&] { range(t.db(), "zz", "zzz", [](const KeyRecord&) {}); }).status, -1);
-  Picture pic = picture(t, FindNumPagesInTree(t.db()));
+  EXPECT_EQ(testing::fatalOf(range(t.db(), RangeBounds("zz", "zzz"), ignore)).status, -1);
+  Picture pic = picture(t, FindNumPagesInTree(t.db().tree));
   EXPECT_EQ(pic.nodes.at(1), 1);
   EXPECT_NE(std::find(pic.edges.begin(), pic.edges.end(), std::make_pair(PAGENO{1}, PAGENO{1})), pic.edges.end());
 }
 
 TEST_F(DamagedTree, ChildPointerOutsideTheFileIsReported) {
   damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 9999; });
-  EXPECT_EQ(expectFatal([&] { dot(t.db(), 1000); }).message, "FetchPage: corrupted Page 9999\n");
-  EXPECT_EQ(expectFatal([&] { query(t.db(), {"zz"}, false); }).status, -1);
+  std::string graph;
+  EXPECT_TRUE(testing::fatalOf(dot(t.db(), 1000, writer(graph))).message.ends_with("FetchPage: corrupted Page 9999\n"));
+  EXPECT_EQ(testing::fatalOf(query(t.db(), {"zz"}, false).status).status, -1);
 }
 
 // A page number past the file met by the walk of range in a one-page file: reported as FetchPage
@@ -456,11 +474,9 @@ TEST(Range, PageBeyondTheFileIsOutOfRange) {
     SCOPED_TRACE(c.what);
     TestDb t;
     testing::setTreeFile(t.db(), testing::pageImage(c.root, t.db().PAGESIZE));
-    t.output();
-    Fatal fatal = expectFatal([&] { range(t.db(), "cat", "dog", [](const KeyRecord&) {}); });
+    Fatal fatal = testing::fatalOf(range(t.db(), RangeBounds("cat", "dog"), ignore));
     EXPECT_EQ(fatal.status, -1);
-    EXPECT_EQ(fatal.message, "FetchPage: corrupted Page 5\n");
-    EXPECT_EQ(t.output(), "FetchPage: Pagenum 5 out of range (1,1)\n");
+    EXPECT_EQ(fatal.message, "FetchPage: Pagenum 5 out of range (1,1)\nFetchPage: corrupted Page 5\n");
   }
 }
 

@@ -1,19 +1,67 @@
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
 #include "btree/keyorder.h"
-#include "db/commands.h"
-#include "query/leafwalk.h"
+#include "btree/treeiterator.h"
 #include "query/query.h"
+#include "text/scanner.h"
+#include "text/wordfilter.h"
 
 namespace ftindex {
+namespace {
 
-bool range(Database& db, std::string low, std::string high, const Visitor& f) {
-  // Both bounds go through the filter, so that each refused one is reported.
-  bool lowUsable = filterSearchWord(db, low);
-  bool highUsable = filterSearchWord(db, high);
-  if (!lowUsable || !highUsable) return false;
-  if (CompareKeys(low, high) == KEY_AFTER) std::swap(low, high);
-  walkLeavesFrom(
-      db, low, [&](const KeyRecord& entry) { return CompareKeys(entry.StoredKey, high) != KEY_AFTER; }, f);
-  return true;
+// Hands `f` every entry from the leaf where `from` belongs on, in key order, for as long as
+// `within` holds; entries that sort before `from` are passed over, wherever they stand.
+Status walkFrom(Database& db, std::string_view from, const std::function<bool(std::string_view key)>& within,
+                const EntryVisitor& f) {
+  TreeIterator entries(db.tree, "walkLeavesFrom");
+  for (entries.seek(from); entries.valid(); entries.next()) {
+    if (CompareKeys(entries.key(), from) == KEY_BEFORE) continue;
+    if (!within(entries.key())) break;
+    f(entries.key(), entries.value());
+  }
+  return entries.status();
+}
+
+// The key value just past every word that starts with `p`: that of `p` with its last letter
+// advanced by one ("ab" -> "ac", "az" -> "a{").
+double valueAfterExtensions(std::string p) {
+  if (p.empty()) return std::numeric_limits<double>::infinity();
+  ++p.back();
+  return str2dbl(p);
+}
+
+}  // namespace
+
+// Both bounds go through the filter, so that each refused one is reported.
+RangeBounds::RangeBounds(std::string low, std::string high)
+    : low(filterSearchWord(std::move(low))), high(filterSearchWord(std::move(high))) {}
+
+Status range(Database& db, const RangeBounds& bounds, const EntryVisitor& f) {
+  assert(bounds.usable());
+  std::string_view from = bounds.low.word, to = bounds.high.word;
+  if (CompareKeys(from, to) == KEY_AFTER) std::swap(from, to);
+  return walkFrom(db, from, [&](std::string_view key) { return CompareKeys(key, to) != KEY_AFTER; }, f);
+}
+
+QueryOutcome prefix(Database& db, std::string p, const EntryVisitor& f) {
+  if (!check_word(p)) return QueryOutcome{filterMessages(FilteredWord{p, FilteredWord::Verdict::Illegal}), true, Status()};
+  strtolow(p);
+  const double first = str2dbl(p);
+  const double after = valueAfterExtensions(p);
+  return QueryOutcome{"", false, walkFrom(db, p, [&](std::string_view key) {
+                        const double value = str2dbl(key);
+                        return value < after || value == first;
+                      }, f)};
+}
+
+std::string keyCountLine(std::string_view key, NUMPTRS count) {
+  return format("%s:%d\n", std::string(key).c_str(), count);
+}
+
+std::string pairLine(const KeyPair& pair) {
+  return format("%s %s %g\n", pair.first.c_str(), pair.second.c_str(), pair.distance);
 }
 
 }  // namespace ftindex

@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "btree/treesearch.h"
-#include "db/commands.h"
 #include "postings/postinglist.h"
 #include "query/query.h"
+#include "text/wordfilter.h"
 
 namespace ftindex {
 namespace {
@@ -13,9 +14,9 @@ using Documents = std::vector<TEXTPTR>;
 
 // The documents of `word`'s posting list, ascending and each once; none when it is not a key.
 Documents documentsOf(Database& db, const std::string& word) {
-  POSTINGSPTR pptr = treesearch(db, 1, word);
+  POSTINGSPTR pptr = treesearch(db.tree, 1, word);
   if (pptr == KEYNOTFOUND) return {};
-  Documents docs = readPostings(db, pptr);
+  Documents docs = readPostings(db.postings, pptr);
   // Lists come ascending from insert; a rebuild appends the collection once more.
   if (!std::is_sorted(docs.begin(), docs.end())) std::sort(docs.begin(), docs.end());
   docs.erase(std::unique(docs.begin(), docs.end()), docs.end());
@@ -33,14 +34,20 @@ Documents merge(const Documents& a, const Documents& b, bool any) {
 
 }  // namespace
 
-std::vector<TEXTPTR> query(Database& db, std::vector<std::string> words, bool any) {
+DocumentsOutcome query(Database& db, std::vector<std::string> words, bool any) {
+  DocumentsOutcome outcome;
   std::optional<Documents> result;
-  for (std::string& word : words) {
-    if (!filterSearchWord(db, word)) continue;
-    Documents docs = documentsOf(db, word);
-    result = result ? merge(*result, docs, any) : std::move(docs);
-  }
-  return result.value_or(Documents{});
+  outcome.status = statusOf([&] {
+    for (std::string& typed : words) {
+      const FilteredWord word = filterSearchWord(std::move(typed));
+      outcome.said += filterMessages(word);
+      if (!word.searchable()) continue;
+      Documents docs = documentsOf(db, word.word);
+      result = result ? merge(*result, docs, any) : std::move(docs);
+    }
+  });
+  if (outcome.status.ok()) outcome.documents = result.value_or(Documents{});
+  return outcome;
 }
 
 }  // namespace ftindex

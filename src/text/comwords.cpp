@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
-
-#include "util/fatal.h"
 
 namespace ftindex {
 namespace {
@@ -30,7 +29,7 @@ constexpr std::array<std::string_view, 150> kCommonWords = {
 const std::span<const std::string_view> comwords{kCommonWords};
 
 int binsearch(std::string_view word, std::span<const std::string_view> array) {
-  if (array.empty()) die(-1, "binsearch: n>0 does not hold\n");
+  assert(!array.empty() && "n>0");
   int low = 0;
   int high = static_cast<int>(array.size()) - 1;
   while (low <= high) {

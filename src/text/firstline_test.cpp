@@ -2,7 +2,7 @@
 
 #include "db/commands.h"
 #include "support/testdb.h"
-#include "text/textfile.h"
+#include "text/textstore.h"
 
 namespace ftindex {
 namespace {
@@ -10,10 +10,10 @@ namespace {
 TEST(FirstLine, EndsAtANewlineTheNextDocumentOrTheEndOfTheFile) {
   testing::TestDb t;
   // TEXTFILE: TAG "Title\nbody\n" TAG "one line" TAG TAG "last"
-  insert(t.db(), t.document("a", "Title\nbody\n"));
-  insert(t.db(), t.document("b", "one line"));
-  insert(t.db(), t.document("c", ""));
-  insert(t.db(), t.document("d", "last"));
+  insertDocument(t.db(), t.document("a", "Title\nbody\n"));
+  insertDocument(t.db(), t.document("b", "one line"));
+  insertDocument(t.db(), t.document("c", ""));
+  insertDocument(t.db(), t.document("d", "last"));
   struct Case {
     TEXTPTR start;
     size_t maxBytes;
@@ -26,7 +26,7 @@ TEST(FirstLine, EndsAtANewlineTheNextDocumentOrTheEndOfTheFile) {
       {27, 80, std::nullopt},  // past the end of the file
       {-5, 80, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(firstLine(t.db(), c.start, c.maxBytes), c.line) << "at " << c.start;
+  for (const Case& c : cases) EXPECT_EQ(firstLine(t.db().text, c.start, c.maxBytes), c.line) << "at " << c.start;
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "text/scanner.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "util/def.h"
+#include "util/types.h"
 #include "text/comwords.h"
 
 namespace ftindex {
@@ -34,11 +33,8 @@ void addIndexedWord(WordSet& words, std::string_view word, std::string& scratch)
   words.inhash(scratch);
 }
 
-bool check_word(std::FILE* out, std::string_view word) {
-  if (std::all_of(word.begin(), word.end(), [](char c) { return isletter(static_cast<unsigned char>(c)); }))
-    return true;
-  std::fprintf(out, "illegal word:|%s|\n", std::string(word).c_str());
-  return false;
+bool check_word(std::string_view word) {
+  return std::all_of(word.begin(), word.end(), [](char c) { return isletter(static_cast<unsigned char>(c)); });
 }
 
 void strtolow(std::string& s) {

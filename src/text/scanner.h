@@ -33,9 +33,9 @@ int nextWord(io::ByteStream& in, std::string_view& word);
 // left out, any other lower-cased into `scratch` and added.
 void addIndexedWord(WordSet& words, std::string_view word, std::string& scratch);
 
-// True when every character of `word` is a letter (the empty word included); otherwise prints
-// "illegal word:|word|" and is false.
-bool check_word(std::FILE* out, std::string_view word);
+// True when every character of `word` is a letter (the empty word included). A word that is
+// not is refused with "illegal word:|word|" (text/wordfilter.h).
+bool check_word(std::string_view word);
 
 // Lower-cases the letters A-Z of `s` in place; nothing else changes.
 void strtolow(std::string& s);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/testdb.h"
+#include "text/wordfilter.h"
 
 namespace ftindex {
 namespace {
@@ -96,9 +97,9 @@ TEST(CheckWord, AcceptsLettersOnlyAndShowsTheRefusedWordBetweenBars) {
   const Case cases[] = {{"Dog", true},  {"", true},        {"dog2", false},
                         {"café", false}, {"two words", false}, {"-", false}};
   for (const Case& c : cases) {
-    TestDb t;
-    EXPECT_EQ(check_word(t.db().out, c.word), c.accepted) << c.word;
-    EXPECT_EQ(t.output(), c.accepted ? "" : "illegal word:|" + c.word + "|\n");
+    EXPECT_EQ(check_word(c.word), c.accepted) << c.word;
+    const FilteredWord filtered = filterSearchWord(c.word);
+    EXPECT_EQ(filterMessages(filtered), c.accepted ? "" : "illegal word:|" + c.word + "|\n");
   }
 }
 
@@ -121,8 +122,8 @@ TEST(Getword, FromTextFileAsFromMemory) {
   text += std::string(70000, 'Q') + "\x16" + "end";  // a run longer than a read, and a TAG
   TestDb t;
   const std::string stored = "\x16" + text;
-  t.db().fptext.writeAt(0, stored.data(), stored.size());
-  io::ByteStream fromFile(t.db().fptext, 1);
+  t.db().text.file().writeAt(0, stored.data(), stored.size());
+  io::ByteStream fromFile(t.db().text.file(), 1);
   io::ByteStream fromMemory(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   std::string a, b;
   for (int got; (got = getword(fromFile, a)) != END_OF_TEXT;) {

@@ -13,6 +13,7 @@
 #include "util/bytestream.h"
 #include "text/comwords.h"
 #include "text/scanner.h"
+#include "text/wordfilter.h"
 #include "text/wordset.h"
 
 namespace ftindex {
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     fuzzing::require(got == GOT_WORD && !word.empty(), "a word is delivered");
-    fuzzing::require(check_word(fuzzing::discard(), word), "a word is letters only");
+    fuzzing::require(check_word(word), "a word is letters only");
     if (iscommon(word)) continue;
     strtolow(word);
     fuzzing::require(WordSet::hash(word) >= 0 && WordSet::hash(word) < WordSet::HASHSIZE, "a bucket is in range");
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The filters on the raw input as one token, as search sees a typed word.
   std::string token(input);
-  check_word(fuzzing::discard(), token);
+  filterMessages(filterSearchWord(token));
   iscommon(token);
   strtolow(token);
   return 0;

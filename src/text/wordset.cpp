@@ -82,13 +82,10 @@ void WordSet::hfree() {
   np_ = kNone;
 }
 
-void WordSet::hprint(std::FILE* out) const {
-  for (int i = 0; i < HASHSIZE; ++i) {
-    if (hashtab_[i] == kNone) continue;
-    std::fprintf(out, "slot %d: ", i);
-    for (uint32_t k = hashtab_[i]; k != kNone; k = next_[k]) std::fprintf(out, "%s ", words_[k].c_str());
-    std::fprintf(out, "\n");
-  }
+std::vector<std::string_view> WordSet::bucket(int b) const {
+  std::vector<std::string_view> chain;
+  for (uint32_t k = hashtab_[b]; k != kNone; k = next_[k]) chain.push_back(words_[k]);
+  return chain;
 }
 
 }  // namespace ftindex

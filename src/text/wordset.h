@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +36,8 @@ class WordSet {
   // Forgets every word, releasing their memory.
   void hfree();
 
-  // Lists every non-empty bucket, for debugging.
-  void hprint(std::FILE* out) const;
+  // The words of bucket `b`, newest first, as the iterator hands them out.
+  std::vector<std::string_view> bucket(int b) const;
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/printers.h"
 #include "support/testdb.h"
 
 namespace ftindex {
@@ -82,9 +83,9 @@ TEST(WordSet, InithashAndHfreeForgetEveryWordAndRestartThePass) {
 
 TEST(WordSet, HprintListsTheNonEmptyBucketsInHandOutOrder) {
   testing::TestDb t;
-  setOf({"ab", "dog", "ba", "cat"}).hprint(t.db().out);
+  hprint(t.out(), setOf({"ab", "dog", "ba", "cat"}));
   EXPECT_EQ(t.output(), "slot 12: cat \nslot 14: dog \nslot 95: ba ab \n");
-  WordSet().hprint(t.db().out);
+  hprint(t.out(), WordSet());
   EXPECT_EQ(t.output(), "");
 }
 

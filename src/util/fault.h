@@ -2,7 +2,7 @@
 //
 // Every write that File makes (writeAt and truncate, one per call) passes this hook first. Armed,
 // the hook counts those writes and makes the N-th one either fail as a full disk does (nothing is
-// written and the write raises its Fatal, "cannot write FILE: No space left on device") or end the
+// written and the write raises its I/O error, "cannot write FILE: No space left on device") or end the
 // process just before it, as a crash would: _exit(kCrashStatus), nothing written, nothing flushed,
 // no destructor run. A test walks N from 1 to the number of writes an operation makes and checks
 // what each crash leaves behind.

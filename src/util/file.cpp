@@ -8,13 +8,14 @@
 #include <cstring>
 #include <utility>
 
-#include "util/fatal.h"
+#include "util/status.h"
 #include "util/fault.h"
 
 namespace ftindex::io {
 
 void failed(const char* what, const std::string& name) {
-  die(-1, "cannot %s %s: %s\n", what, name.c_str(), std::strerror(errno));
+  const int error = errno;
+  raise(Status::ioError(format("cannot %s %s: %s\n", what, name.c_str(), std::strerror(error)), name, error));
 }
 
 File::File(File&& other) noexcept

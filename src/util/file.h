@@ -3,8 +3,8 @@
 // A File is one open file descriptor. Reads and writes name their offset and go straight to the
 // kernel (pread/pwrite, one system call per call where the kernel allows), so nothing is buffered
 // here and every write is in the file when the call returns. A failed read or write is never
-// reported as success: it raises a Fatal (status -1) whose message names the file and the
-// system's error. Each write first passes the fault hook of io/fault.h, which tests arm to make
+// reported as success: it raises an I/O error (util/status.h) whose message names the file and
+// the system's error. Each write first passes the fault hook of io/fault.h, which tests arm to make
 // a chosen write fail or stop the process.
 #pragma once
 
@@ -87,8 +87,8 @@ class File {
 // The size of the file behind `f`; nothing moves, since reads and writes name their offsets.
 inline int64_t ffsize(const File& f) { return f.size(); }
 
-// Raises the Fatal of a failed system call `what` ("read", "write", ...) on the file `name`, with
-// the system's error in errno.
+// Raises the I/O error of a failed system call `what` ("read", "write", ...) on the file `name`,
+// with the system's error in errno: "cannot WHAT NAME: <system error>".
 [[noreturn]] void failed(const char* what, const std::string& name);
 
 }  // namespace ftindex::io

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "util/fatal.h"
+#include "util/status.h"
 #include "util/fault.h"
 
 namespace ftindex::io {

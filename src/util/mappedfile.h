@@ -9,7 +9,7 @@
 // The mapping reaches past the end of the file, but nothing is ever read or written there: every
 // access names its bytes and is checked against size(), the file's size as this program made it.
 // The file grows only by calls that allocate its blocks (posix_fallocate), so that a full disk
-// or a file-size limit is the clean Fatal "cannot write FILE: <system error>", never a SIGBUS.
+// or a file-size limit is the clean I/O error "cannot write FILE: <system error>", never a SIGBUS.
 // While allocateAhead is on (one command that may grow the file many times), the blocks are
 // allocated in steps ahead of size(), and turning it off cuts the file back to size(): between
 // commands the file is exactly size() bytes long.
@@ -25,11 +25,12 @@
 #include <string>
 
 #include "util/file.h"
+#include "util/types.h"
 
 namespace ftindex::io {
 
 // Files are addressed by 32-bit offsets: none grows past this.
-inline constexpr int64_t kMaxFileBytes = INT32_MAX;
+inline constexpr int64_t kMaxFileBytes = MAXFILEOFFSET;
 
 class MappedFile {
  public:
@@ -41,7 +42,7 @@ class MappedFile {
 
   MappedFile() = default;
   // Maps `file`, which must be open for writing unless `access` is Read. A mapping the system
-  // refuses raises a Fatal naming the file.
+  // refuses raises an I/O error naming the file.
   MappedFile(File&& file, Access access);
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;

@@ -12,7 +12,7 @@
 #include "e2e/harness.h"
 #include "util/bytestream.h"
 #include "util/le.h"
-#include "db/open.h"
+#include "db/database.h"
 #include "support/realdocs.h"
 #include "text/comwords.h"
 #include "text/scanner.h"
@@ -40,9 +40,9 @@ std::set<std::string> indexedWords(const std::string& text) {
 
 std::vector<TEXTPTR> postingList(Database& db, POSTINGSPTR pptr) {
   unsigned char w[4];
-  db.fppost.readAt(pptr, w, 4);
+  db.postings.file().readAt(pptr, w, 4);
   std::vector<unsigned char> slots(4 * static_cast<size_t>(io::get32(w)));
-  db.fppost.readAt(pptr + 4, slots.data(), slots.size());
+  db.postings.file().readAt(pptr + 4, slots.data(), slots.size());
   std::vector<TEXTPTR> list;
   for (size_t k = 0; k < slots.size(); k += 4) list.push_back(io::get32(slots.data() + k));
   return list;
@@ -60,21 +60,19 @@ TEST(Collection, EveryIndexedWordOfRealDocumentsIsFound) {
   ASSERT_EQ(console.run(script + "x\n").status, 0);
 
   Database db;
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  db.out = sink;
-  setparms(db, console.dir().path());
-  dbopen(db, console.dir().path());
+  ASSERT_TRUE(setparms(db, console.dir().path()).ok());
+  ASSERT_TRUE(dbopen(db, console.dir().path()).ok());
 
   // The leaf chain visits the keys in strictly ascending key order.
   std::vector<std::string> keys;
-  scanTree(db, [&](const KeyRecord& entry) { keys.push_back(entry.StoredKey); });
+  ASSERT_TRUE(scanTree(db.tree, [&](std::string_view key, POSTINGSPTR) { keys.emplace_back(key); }).ok());
   for (size_t k = 1; k < keys.size(); ++k) ASSERT_EQ(CompareKeys(keys[k - 1], keys[k]), KEY_BEFORE) << keys[k];
 
   TEXTPTR offset = 0;
   size_t checked = 0;
   for (const std::string& doc : docs) {
     for (const std::string& word : indexedWords(doc)) {
-      POSTINGSPTR pptr = treesearch(db, 1, word);
+      POSTINGSPTR pptr = treesearch(db.tree, 1, word);
       ASSERT_NE(pptr, KEYNOTFOUND) << word;
       std::vector<TEXTPTR> list = postingList(db, pptr);
       ASSERT_TRUE(std::binary_search(list.begin(), list.end(), offset)) << word << " at " << offset;
@@ -84,7 +82,6 @@ TEST(Collection, EveryIndexedWordOfRealDocumentsIsFound) {
   }
   EXPECT_GT(checked, 10000u);
   dbclose(db);
-  std::fclose(sink);
 }
 
 }  // namespace

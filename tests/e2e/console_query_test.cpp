@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "btree/keyorder.h"
-#include "util/fatal.h"
+#include "util/status.h"
 #include "e2e/harness.h"
 #include "support/madeupwords.h"
 #include "support/realdocs.h"

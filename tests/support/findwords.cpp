@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "btree/treesearch.h"
-#include "util/fatal.h"
+#include "util/status.h"
 #include "util/bytestream.h"
-#include "text/documentstarts.h"
-#include "db/openreadonly.h"
+#include "text/textstore.h"
 #include "postings/postinglist.h"
-#include "db/open.h"
+#include "db/database.h"
 #include "text/comwords.h"
 #include "text/scanner.h"
 
@@ -21,7 +20,7 @@ namespace {
 std::vector<std::string> indexedWords(const Database& db, int64_t start) {
   // A document's TAG lies within the file, so the stream starts at most at its end.
   std::vector<std::string> words;
-  io::ByteStream in(db.fptext, start + 1);
+  io::ByteStream in(db.text.file(), start + 1);
   std::string word;
   while (getword(in, word) == GOT_WORD) {
     if (iscommon(word)) continue;
@@ -33,9 +32,9 @@ std::vector<std::string> indexedWords(const Database& db, int64_t start) {
 }
 
 bool finds(Database& db, const std::string& word, TEXTPTR document) {
-  POSTINGSPTR pptr = treesearch(db, 1, word);
+  POSTINGSPTR pptr = treesearch(db.tree, 1, word);
   if (pptr == KEYNOTFOUND) return false;
-  std::vector<TEXTPTR> list = readPostings(db, pptr);
+  std::vector<TEXTPTR> list = readPostings(db.postings, pptr);
   return std::find(list.begin(), list.end(), document) != list.end();
 }
 
@@ -46,8 +45,8 @@ WordsFound findEveryWord(const std::string& dir) {
   Database db;
   std::vector<int64_t> starts;
   try {
-    dbopenReadOnly(db, dir);
-    starts = documentStarts(db.fptext);
+    if (Status opened = dbopenReadOnly(db, dir); !opened.ok()) raise(opened);
+    starts = documentStarts(db.text);
     found.documents = static_cast<int64_t>(starts.size());
     for (int64_t start : starts) {
       for (const std::string& word : indexedWords(db, start)) {
@@ -56,9 +55,9 @@ WordsFound findEveryWord(const std::string& dir) {
         break;
       }
     }
-  } catch (const Fatal& fatal) {
+  } catch (const StatusError& error) {
     found.lost = found.documents;
-    found.firstMiss = "the database can't be searched: " + fatal.message;
+    found.firstMiss = "the database can't be searched: " + error.status().message();
   }
   return found;
 }

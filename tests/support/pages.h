@@ -7,8 +7,8 @@
 
 #include "btree/page.h"
 #include "btree/pagestore.h"
-#include "util/def.h"
-#include "util/fatal.h"
+#include "db/database.h"
+#include "util/status.h"
 #include "util/le.h"
 
 namespace ftindex::testing {
@@ -54,7 +54,7 @@ inline std::string describe(const PageHdr& page) {
 
 // Writes each page at its own number, in the order given (the file grows one page at a time).
 inline void writePages(Database& db, std::vector<PageHdr> pages) {
-  for (PageHdr& page : pages) FlushPage(db, std::move(page));
+  for (PageHdr& page : pages) FlushPage(db.tree, std::move(page));
 }
 
 // The bytes of `page` as a file of `pageSize`-byte pages stores it.
@@ -72,8 +72,8 @@ inline std::string withWord(std::string bytes, size_t offset, int32_t value) {
 
 // Replaces the whole of B-TREE_FILE with `bytes`.
 inline void setTreeFile(Database& db, const std::string& bytes) {
-  db.fpbtree.truncate(0);
-  db.fpbtree.writeAt(0, bytes.data(), bytes.size());
+  db.tree.file().truncate(0);
+  db.tree.file().writeAt(0, bytes.data(), bytes.size());
 }
 
 // The four bytes of a 32-bit word as the database files store it.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/open.h"
+#include "console/messages.h"
 
 namespace ftindex::testing {
 
@@ -10,20 +10,19 @@ TestDb::TestDb(int pageSize, double gf) {
   char parms[64];
   std::snprintf(parms, sizeof parms, "%d %g\n", pageSize, gf);
   dir_.write(PARMSFILE, parms);
-  db_.out = ::open_memstream(&buffer_, &length_);
-  setparms(db_, dir_.path());
-  dbopen(db_, dir_.path());
-  output();  // the creation messages are the business of the tests that ask for them
+  out_ = ::open_memstream(&buffer_, &length_);
+  EXPECT_TRUE(setparms(db_, dir_.path()).ok());
+  EXPECT_TRUE(dbopen(db_, dir_.path()).ok());
 }
 
 TestDb::~TestDb() {
   dbclose(db_);
-  std::fclose(db_.out);
+  std::fclose(out_);
   std::free(buffer_);
 }
 
 std::string TestDb::output() {
-  std::fflush(db_.out);
+  std::fflush(out_);
   std::string s(buffer_ + consumed_, length_ - consumed_);
   consumed_ = length_;
   return s;
@@ -34,13 +33,18 @@ std::string TestDb::document(const std::string& name, const std::string& text) c
   return dir_.file(name);
 }
 
+Fatal fatalOf(const Status& status) {
+  EXPECT_FALSE(status.ok()) << "the operation was expected to end";
+  return Fatal{exitStatusOf(status), status.message()};
+}
+
 Fatal expectFatal(const std::function<void()>& f) {
   try {
     f();
-  } catch (const Fatal& fatal) {
-    return fatal;
+  } catch (const StatusError& error) {
+    return fatalOf(error.status());
   }
-  ADD_FAILURE() << "the run was expected to end";
+  ADD_FAILURE() << "the operation was expected to end";
   return Fatal{0, ""};
 }
 

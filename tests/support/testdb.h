@@ -1,15 +1,24 @@
-// An open database in a temporary directory, with its output captured, for in-process tests.
+// An open database in a temporary directory, with a stream to print to, for in-process tests.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <string>
 
-#include "util/def.h"
-#include "util/fatal.h"
+#include "db/database.h"
 #include "support/tempdir.h"
+#include "util/status.h"
 
-namespace ftindex::testing {
+namespace ftindex {
+
+// How a program ends on a condition the core raised: its exit status (-1, or -2 for a page too
+// large or of an illegal type) and the message it prints.
+struct Fatal {
+  int status;
+  std::string message;
+};
+
+namespace testing {
 
 class TestDb {
  public:
@@ -20,7 +29,10 @@ class TestDb {
   Database& db() { return db_; }
   const TempDir& dir() const { return dir_; }
 
-  // What the database printed since the last call.
+  // A stream for the console's printers; output() returns what was printed to it.
+  std::FILE* out() { return out_; }
+
+  // What was printed to out() since the last call.
   std::string output();
 
   // The bytes of a file of the database directory.
@@ -32,12 +44,17 @@ class TestDb {
  private:
   TempDir dir_;
   Database db_;
+  std::FILE* out_ = nullptr;
   char* buffer_ = nullptr;
   size_t length_ = 0;
   size_t consumed_ = 0;
 };
 
-// Runs `f`, which must end the run; returns the Fatal it raised.
+// Runs `f`, which must end the operation with a condition; returns how a program ends on it.
 Fatal expectFatal(const std::function<void()>& f);
 
-}  // namespace ftindex::testing
+// The same for a Status returned: it must be a condition.
+Fatal fatalOf(const Status& status);
+
+}  // namespace testing
+}  // namespace ftindex

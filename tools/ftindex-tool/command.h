@@ -11,13 +11,15 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "util/def.h"
+#include "db/database.h"
+#include "util/status.h"
 
 namespace ftindex::tool {
 
@@ -45,9 +47,16 @@ struct Command {
   int (*run)(Context& ctx, const Args& args);  // returns the exit status
 };
 
+// Prints the message of `status`, a condition that left the database unusable, as the tool
+// reports it ("ftindex-tool: <message>") on ctx.err; returns kUnusable.
+int unusable(const Context& ctx, const Status& status);
+
 // Prints "ftindex-tool: NAME: <message>" and a pointer to the command's help on ctx.err; returns
 // kUnusable, so that a command can `return usageError(...)`.
 int usageError(const Context& ctx, const Command& command, const std::string& message);
+
+// A writer for ctx.out, line by line.
+std::function<void(std::string_view)> printTo(std::FILE* out);
 
 // A command's arguments, split into the flags it knows that were given and its other arguments,
 // the operands, in their order.

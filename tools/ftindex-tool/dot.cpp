@@ -24,9 +24,8 @@ int runDot(Context& ctx, const Args& args) {
     if (!n) return usageError(ctx, dotCommand(), "--max-pages needs a number of at least 1, not '" + args[i] + "'");
     maxPages = *n;
   }
-  ctx.db.out = ctx.out;
-  dot(ctx.db, maxPages);
-  return kSuccess;
+  Status drawn = dot(ctx.db, maxPages, printTo(ctx.out));
+  return drawn.ok() ? kSuccess : unusable(ctx, drawn);
 }
 
 }  // namespace

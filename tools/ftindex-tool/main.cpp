@@ -11,10 +11,9 @@
 #include <span>
 #include <string>
 
-#include "util/fatal.h"
+#include "util/status.h"
 #include "util/mappedfile.h"
-#include "db/openreadonly.h"
-#include "db/open.h"
+#include "db/database.h"
 #include "command.h"
 
 namespace ftindex::tool {
@@ -94,10 +93,8 @@ int runCommand(const Command& command, const std::string& dir, const Args& args)
   }
   Context ctx;
   ctx.dir = dir;
-  if (command.opensDatabase)
-    dbopenReadOnly(ctx.db, dir);
-  else
-    setparms(ctx.db, dir);
+  const Status opened = command.opensDatabase ? dbopenReadOnly(ctx.db, dir) : setparms(ctx.db, dir);
+  if (!opened.ok()) return unusable(ctx, opened);
   return command.run(ctx, args);
 }
 
@@ -129,6 +126,19 @@ int runTool(std::span<char* const> argv) {
 
 }  // namespace
 
+int unusable(const Context& ctx, const Status& status) {
+  std::string message = status.message();
+  if (message.starts_with("ftindex: ")) message.erase(0, 9);  // the console's own prefix
+  if (message.empty() || message.back() != '\n') message += '\n';
+  std::fputs("ftindex-tool: ", ctx.err);
+  std::fwrite(message.data(), 1, message.size(), ctx.err);
+  return kUnusable;
+}
+
+std::function<void(std::string_view)> printTo(std::FILE* out) {
+  return [out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); };
+}
+
 int usageError(const Context& ctx, const Command& command, const std::string& message) {
   std::fprintf(ctx.err, "ftindex-tool %s: %s\nTry 'ftindex-tool help %s'.\n", command.name, message.c_str(),
                command.name);
@@ -143,12 +153,8 @@ int main(int argc, char** argv) {
   ftindex::io::handleMappingFaults("ftindex-tool", ftindex::tool::kUnusable);
   try {
     return ftindex::tool::runTool(std::span<char* const>(argv + 1, argc - 1));
-  } catch (const ftindex::Fatal& fatal) {
-    std::string message = fatal.message;
-    if (message.starts_with("ftindex: ")) message.erase(0, 9);  // the console's own prefix
-    if (message.empty() || message.back() != '\n') message += '\n';
-    std::fprintf(stderr, "ftindex-tool: %s", message.c_str());
-    return ftindex::tool::kUnusable;
+  } catch (const ftindex::StatusError& error) {  // met where a command reads the database itself
+    return ftindex::tool::unusable(ftindex::tool::Context{}, error.status());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "ftindex-tool: out of memory\n");
     return ftindex::tool::kUnusable;

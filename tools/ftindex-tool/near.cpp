@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "command.h"
-#include "query/print.h"
+#include "query/answers.h"
 
 namespace ftindex::tool {
 namespace {
@@ -24,12 +24,8 @@ int runNear(Context& ctx, const Args& args) {
   if (numbers.size() != 1) return usageError(ctx, nearCommand(), "expected one distance EPS");
   std::optional<double> eps = parseDistance(numbers[0]);
   if (!eps) return usageError(ctx, nearCommand(), "EPS must be a number of at least 0, not '" + numbers[0] + "'");
-  ctx.db.out = ctx.err;  // the messages of a damaged page go there
-  if (countOnly)
-    printNearCount(ctx.db, *eps, ctx.out);
-  else
-    printNear(ctx.db, *eps, ctx.out);
-  return kSuccess;
+  const Status answered = (countOnly ? nearCountLine : nearLines)(ctx.db, *eps, printTo(ctx.out));
+  return answered.ok() ? kSuccess : unusable(ctx, answered);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // ftindex-tool prefix P: the keys that start with P.
 #include "command.h"
+#include "postings/blockstore.h"
 #include "query/query.h"
 
 namespace ftindex::tool {
@@ -9,11 +10,12 @@ int runPrefix(Context& ctx, const Args& args) {
   const std::optional<SplitArgs> split = splitArgs(ctx, prefixCommand(), args, {});
   if (!split) return kUnusable;
   if (split->operands.size() != 1) return usageError(ctx, prefixCommand(), "expected one prefix");
-  ctx.db.out = ctx.err;  // a refused prefix is reported there
-  bool usable = prefix(ctx.db, split->operands[0], [&](const KeyRecord& entry) {
-    printOcc(ctx.db, entry, ctx.out);
+  const QueryOutcome found = prefix(ctx.db, split->operands[0], [&](std::string_view key, POSTINGSPTR posting) {
+    std::fputs(keyCountLine(key, readPostingCount(ctx.db.postings, posting)).c_str(), ctx.out);
   });
-  return usable ? kSuccess : kUnusable;
+  std::fputs(found.said.c_str(), ctx.err);  // a refused prefix is reported there
+  if (!found.status.ok()) return unusable(ctx, found.status);
+  return found.refused ? kUnusable : kSuccess;
 }
 
 }  // namespace

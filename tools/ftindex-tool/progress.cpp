@@ -1,6 +1,6 @@
 #include "progress.h"
 
-#include "util/fatal.h"
+#include "util/status.h"
 
 namespace ftindex {
 

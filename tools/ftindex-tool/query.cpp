@@ -1,7 +1,7 @@
 // ftindex-tool query WORD... [--any] [--text]: the documents that hold all (or any) of the words.
 #include "command.h"
 #include "query/query.h"
-#include "text/textfile.h"
+#include "text/textstore.h"
 
 namespace ftindex::tool {
 namespace {
@@ -10,25 +10,28 @@ namespace {
 constexpr size_t kMaxLineBytes = 200;
 
 void printFirstLine(Context& ctx, TEXTPTR doc) {
-  std::optional<std::string> line = firstLine(ctx.db, doc, kMaxLineBytes);
+  std::optional<std::string> line = firstLine(ctx.db.text, doc, kMaxLineBytes);
   std::fprintf(ctx.out, "%d\t%s\n", doc, line ? line->c_str() : "(no document starts here)");
 }
 
+// The document's whole text, or, where a damaged list names no document, the bytes after the
+// offset as the console's S shows them, after its warning.
 void printText(Context& ctx, TEXTPTR doc) {
   std::fprintf(ctx.out, "-------document at %d-----\n", doc);
-  ctx.db.out = ctx.out;
-  pr_msg(ctx.db, doc);
-  ctx.db.out = ctx.err;
+  if (!startsDocument(ctx.db.text, doc))
+    std::fprintf(ctx.out, "pr_msg: WARNING -document does not start with TAG at %ld\n", static_cast<long>(doc));
+  if (std::optional<std::string_view> text = textAfter(ctx.db.text, doc)) std::fwrite(text->data(), 1, text->size(), ctx.out);
 }
 
 int runQuery(Context& ctx, const Args& args) {
   const std::optional<SplitArgs> split = splitArgs(ctx, queryCommand(), args, {"--any", "--text"});
   if (!split) return kUnusable;
   if (split->operands.empty()) return usageError(ctx, queryCommand(), "expected at least one word");
-  ctx.db.out = ctx.err;  // refused words are reported there
   const bool text = split->has("--text");
-  for (TEXTPTR doc : query(ctx.db, split->operands, split->has("--any")))
-    text ? printText(ctx, doc) : printFirstLine(ctx, doc);
+  const DocumentsOutcome found = query(ctx.db, split->operands, split->has("--any"));
+  std::fputs(found.said.c_str(), ctx.err);  // refused words are reported there
+  if (!found.status.ok()) return unusable(ctx, found.status);
+  for (TEXTPTR doc : found.documents) text ? printText(ctx, doc) : printFirstLine(ctx, doc);
   return kSuccess;
 }
 

@@ -1,6 +1,6 @@
 // ftindex-tool range LOW HIGH [--count]: the keys between two words.
 #include "command.h"
-#include "query/print.h"
+#include "query/answers.h"
 
 namespace ftindex::tool {
 namespace {
@@ -11,10 +11,11 @@ int runRange(Context& ctx, const Args& args) {
   const std::vector<std::string>& bounds = split->operands;
   const bool countOnly = split->has("--count");
   if (bounds.size() != 2) return usageError(ctx, rangeCommand(), "expected two words, LOW and HIGH");
-  ctx.db.out = ctx.err;  // a refused bound is reported there
-  const bool usable = countOnly ? printRangeCount(ctx.db, bounds[0], bounds[1], ctx.out)
-                                : printRange(ctx.db, bounds[0], bounds[1], ctx.out);
-  return usable ? kSuccess : kUnusable;
+  const RangeBounds filtered(bounds[0], bounds[1]);
+  std::fputs(filtered.said().c_str(), ctx.err);  // a refused bound is reported there
+  if (!filtered.usable()) return kUnusable;
+  const Status answered = (countOnly ? rangeCountLine : rangeLines)(ctx.db, filtered, printTo(ctx.out));
+  return answered.ok() ? kSuccess : unusable(ctx, answered);
 }
 
 }  // namespace

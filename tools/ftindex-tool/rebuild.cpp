@@ -4,9 +4,8 @@
 #include <optional>
 
 #include "command.h"
-#include "progress.h"
 #include "db/rebuild.h"
-#include "db/open.h"
+#include "progress.h"
 
 namespace ftindex::tool {
 namespace {
@@ -21,10 +20,13 @@ int runRebuild(Context& ctx, const Args& args) {
     line.emplace(ctx.err);
     progress = [&](const RebuildProgress& p) { line->update(p); };
   }
-  lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
-  RebuildProgress done = rebuildIndex(ctx.db, ctx.dir, ctx.err, progress);
+  if (Status locked = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive); !locked.ok())
+    return unusable(ctx, locked);
+  const Result<RebuildProgress> done = rebuildIndex(
+      ctx.db, ctx.dir, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress);
+  if (!done.ok()) return unusable(ctx, done.status());
   std::fprintf(ctx.out, "rebuilt the index of %lld documents (%lld bytes of %s)\n",
-               static_cast<long long>(done.documents), static_cast<long long>(done.bytes), TEXTFILE);
+               static_cast<long long>(done->documents), static_cast<long long>(done->bytes), TEXTFILE);
   return kSuccess;
 }
 

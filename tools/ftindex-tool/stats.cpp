@@ -1,10 +1,9 @@
 // ftindex-tool stats [--json]: figures about the database.
 #include "command.h"
-#include "check/stats.h"
+#include "statsprint.h"
 
 namespace ftindex::tool {
 namespace {
-
 int runStats(Context& ctx, const Args& args) {
   const std::optional<SplitArgs> split = splitArgs(ctx, statsCommand(), args, {"--json"});
   if (!split) return kUnusable;

@@ -1,10 +1,11 @@
-#include "text/textfile.h"
+#include "text/textstore.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "console/printers.h"
 #include "support/testdb.h"
 
 namespace ftindex {
@@ -15,9 +16,9 @@ using testing::TestDb;
 constexpr size_t kPiece = 64 * 1024;  // what a document is copied in
 
 // Appends `text` as a document through an input file, as insert does.
-std::optional<TEXTPTR> append(TestDb& t, const std::string& text) {
+Result<TEXTPTR> append(TestDb& t, const std::string& text) {
   std::optional<io::File> input = io::File::open(t.document("input", text), io::File::Mode::ReadOnly);
-  return appendDocument(t.db(), *input, static_cast<int64_t>(text.size()));
+  return appendDocument(t.db().text, *input, static_cast<int64_t>(text.size()));
 }
 
 TEST(AppendDocument, WritesATagThenTheInputExactly) {
@@ -40,7 +41,7 @@ TEST(AppendDocument, WritesATagThenTheInputExactly) {
 TEST(PrMsg, PrintsUpToTheNextTagAndWarnsWhenNoTagStandsAtTheStart) {
   TestDb t;
   const std::string text = "\x16hello\x16\x16in\x16side";
-  t.db().fptext.writeAt(0, text.data(), text.size());
+  t.db().text.file().writeAt(0, text.data(), text.size());
   const std::string warning = "pr_msg: WARNING -document does not start with TAG at ";
   struct Case {
     TEXTPTR start;
@@ -56,7 +57,7 @@ TEST(PrMsg, PrintsUpToTheNextTagAndWarnsWhenNoTagStandsAtTheStart) {
       {-1, warning + "-1\n"},
   };
   for (const Case& c : cases) {
-    pr_msg(t.db(), c.start);
+    pr_msg(t.out(), t.db(), c.start);
     EXPECT_EQ(t.output(), c.printed) << "at " << c.start;
   }
 }
@@ -77,17 +78,17 @@ TEST(AppendDocument, RefusesADocumentThatWouldTakeTheFilePastItsLimit) {
     SCOPED_TRACE(c.fileSize);
     SCOPED_TRACE(c.input);
     TestDb t;
-    t.db().fptext.truncate(c.fileSize);  // sparse: costs no disk
-    const std::optional<TEXTPTR> start = append(t, c.input);
+    t.db().text.file().truncate(c.fileSize);  // sparse: costs no disk
+    const Result<TEXTPTR> start = append(t, c.input);
     if (c.fits) {
       EXPECT_EQ(start, c.fileSize);
-      EXPECT_EQ(t.db().fptext.size(), MAXFILEOFFSET);
-      pr_msg(t.db(), *start);
+      EXPECT_EQ(t.db().text.file().size(), MAXFILEOFFSET);
+      pr_msg(t.out(), t.db(), *start);
       EXPECT_EQ(t.output(), c.input);
     } else {
       EXPECT_EQ(start, std::nullopt);
-      EXPECT_EQ(t.db().fptext.size(), c.fileSize);
-      EXPECT_EQ(t.output(), "TEXTFILE is full: the document would take it past 2147483647 bytes\n");
+      EXPECT_EQ(t.db().text.file().size(), c.fileSize);
+      EXPECT_EQ(start.status().message(), "TEXTFILE is full: the document would take it past 2147483647 bytes\n");
     }
   }
 }
@@ -98,10 +99,10 @@ TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
   for (size_t length : {slice - 2, slice - 1, slice, slice + 1, 3 * slice + 5}) {
     std::string doc(length, 'x');
     for (size_t k = 0; k < length; k += 97) doc[k] = static_cast<char>('a' + k % 26);
-    const TEXTPTR start = static_cast<TEXTPTR>(t.db().fptext.size());
+    const TEXTPTR start = static_cast<TEXTPTR>(t.db().text.file().size());
     const std::string stored = '\x16' + doc + '\x16' + "next";
-    t.db().fptext.writeAt(start, stored.data(), stored.size());
-    pr_msg(t.db(), start);
+    t.db().text.file().writeAt(start, stored.data(), stored.size());
+    pr_msg(t.out(), t.db(), start);
     EXPECT_EQ(t.output(), doc) << length;
   }
 }
@@ -109,8 +110,8 @@ TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
 TEST(AppendDocument, TakesTheInputAsLongAsItWasWhenExamined) {
   TestDb t;
   std::optional<io::File> input = io::File::open(t.document("input", "abcdefgh"), io::File::Mode::ReadOnly);
-  EXPECT_EQ(appendDocument(t.db(), *input, 5), 0);
-  EXPECT_EQ(appendDocument(t.db(), *input, 20), 6);  // shrank since: what there is
+  EXPECT_EQ(appendDocument(t.db().text, *input, 5), 0);
+  EXPECT_EQ(appendDocument(t.db().text, *input, 20), 6);  // shrank since: what there is
   EXPECT_EQ(t.file(TEXTFILE), "\x16" "abcde" "\x16" "abcdefgh");
 }
 

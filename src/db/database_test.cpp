@@ -6,24 +6,20 @@
 #include "btree/treesearch.h"
 #include "db/commands.h"
 #include "util/fault.h"
-#include "db/open.h"
+#include "db/database.h"
 #include "support/tempdir.h"
 #include "support/testdb.h"
 
 namespace ftindex {
 namespace {
 
-// Opens (creating) the database in `dir` with its output thrown away.
+// Opens (creating) the database in `dir`.
 void open(Database& db, const std::string& dir) {
-  db.out = std::fopen("/dev/null", "w");
-  setparms(db, dir);
-  dbopen(db, dir);
+  raiseUnlessOk(setparms(db, dir));
+  raiseUnlessOk(dbopen(db, dir));
 }
 
-void close(Database& db) {
-  dbclose(db);
-  std::fclose(db.out);
-}
+void close(Database& db) { dbclose(db); }
 
 TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
   testing::TempDir counted;
@@ -57,8 +53,8 @@ TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
     Database again;
     open(again, dir.path());
     dir.write("doc", "owls hunt mice\n");
-    insert(again, dir.file("doc"));
-    EXPECT_NE(treesearch(again, 1, "owls"), KEYNOTFOUND) << "write " << n;
+    insertDocument(again, dir.file("doc"));
+    EXPECT_NE(treesearch(again.tree, 1, "owls"), KEYNOTFOUND) << "write " << n;
     close(again);
   }
 }
@@ -67,10 +63,8 @@ TEST(DbOpen, AFailedCreationLeavesNoFileBehind) {
   testing::TempDir dir;
   dir.write(PARMSFILE, "16 1.5\n");  // too small a page for the empty root
   Database db;
-  db.out = std::fopen("/dev/null", "w");
-  setparms(db, dir.path());
-  EXPECT_EQ(testing::expectFatal([&] { dbopen(db, dir.path()); }).status, -2);
-  std::fclose(db.out);
+  ASSERT_TRUE(setparms(db, dir.path()).ok());
+  EXPECT_EQ(testing::fatalOf(dbopen(db, dir.path())).status, -2);
   EXPECT_FALSE(dir.exists(BTREEFILE));
   EXPECT_FALSE(dir.exists(std::string(BTREEFILE) + ".new"));
 }

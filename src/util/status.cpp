@@ -1,9 +1,10 @@
-#include "util/fatal.h"
+#include "util/status.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace ftindex {
+
+void raise(Status status) { throw StatusError(std::move(status)); }
 
 std::string vformat(const char* fmt, va_list args) {
   va_list copy;
@@ -21,22 +22,6 @@ std::string format(const char* fmt, ...) {
   std::string s = vformat(fmt, args);
   va_end(args);
   return s;
-}
-
-void die(int status, const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  std::string s = vformat(fmt, args);
-  va_end(args);
-  throw Fatal{status, std::move(s)};
-}
-
-void dieOnErrorStream(int status, const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  std::string s = vformat(fmt, args);
-  va_end(args);
-  throw Fatal{status, std::move(s), true};
 }
 
 }  // namespace ftindex

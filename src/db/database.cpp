@@ -1,0 +1,152 @@
+#include "db/database.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "postings/postinglist.h"
+
+namespace ftindex {
+namespace {
+
+using Access = io::MappedFile::Access;
+
+Status cannot(const char* what, const std::string& path) {
+  const int error = errno;
+  return Status::ioError(format("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error)), path, error);
+}
+
+// The posting lists of a database, as insertion asks for them.
+class DatabasePostings : public PostingLists {
+ public:
+  explicit DatabasePostings(BlockStore& store) : store_(store) {}
+  Result<POSTINGSPTR> create(TEXTPTR TextOffset) override { return CreatePosting(store_, TextOffset); }
+  Status append(POSTINGSPTR* pptr, TEXTPTR TextOffset) override {
+    return UpdatePostingsFile(store_, pptr, TextOffset);
+  }
+
+ private:
+  BlockStore& store_;
+};
+
+// Opens `path` for update as `file`, mapped; failing that, says `creating` and creates it with
+// what `initialize` writes into it. That content is written under a temporary name and renamed
+// into place once whole, so that a crash meanwhile leaves no file rather than a part of one
+// (which every later run would take for a damaged file).
+template <typename Store, typename Initialize>
+void openOrCreate(Store& store, const std::string& path, const char* creating, const Said& said,
+                  Initialize initialize) {
+  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Update)) {
+    store = initialize(io::MappedFile(std::move(*f), Access::Store), false);
+    return;
+  }
+  if (said) said(creating);
+  const std::string partial = path + ".new";
+  std::optional<io::File> f = io::File::open(partial, io::File::Mode::Create);
+  if (!f) raise(cannot("create", path));
+  try {
+    store = initialize(io::MappedFile(std::move(*f), Access::Store), true);
+  } catch (const StatusError&) {
+    store = Store();
+    std::remove(partial.c_str());
+    throw;
+  }
+  store = Store();
+  if (std::rename(partial.c_str(), path.c_str()) != 0 || !(f = io::File::open(path, io::File::Mode::Update)))
+    raise(cannot("create", path));
+  store = initialize(io::MappedFile(std::move(*f), Access::Store), false);
+}
+
+TextStore openText(const std::string& path, const Said& said) {
+  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Update))
+    return TextStore(io::MappedFile(std::move(*f), Access::Write));
+  if (said) said("Creating text file...\n");
+  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Create))
+    return TextStore(io::MappedFile(std::move(*f), Access::Write));
+  if (said) said("No write access on TEXTFILE - opening for read only\n");
+  std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly);
+  if (!f) raise(cannot("open", path));
+  return TextStore(io::MappedFile(std::move(*f), Access::Read));
+}
+
+io::MappedFile openToRead(const std::string& dir, const char* name) {
+  const std::string path = pathIn(dir, name);
+  std::optional<io::File> file = io::File::open(path, io::File::Mode::ReadOnly);
+  if (!file) raise(cannot("open", path));
+  return io::MappedFile(std::move(*file), Access::Read);
+}
+
+}  // namespace
+
+Status setparms(Database& db, const std::string& dir) {
+  Result<Parms> parms = readParms(dir);
+  if (!parms.ok()) return parms.status();
+  db.PAGESIZE = parms->PAGESIZE;
+  db.GF = parms->GF;
+  db.LISTSIZE = parms->LISTSIZE;
+  return Status();
+}
+
+Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind) {
+  switch (db.lock.acquire(dir, kind)) {
+    case io::DirectoryLock::Result::Held: return Status();
+    case io::DirectoryLock::Result::InUse:
+      return Status::inUse(format("ftindex: %s is in use by another process\n", io::directoryName(dir).c_str()));
+    case io::DirectoryLock::Result::Failed: break;
+  }
+  const int error = errno;
+  return Status::ioError(format("ftindex: cannot lock %s: %s\n", io::directoryName(dir).c_str(), std::strerror(error)),
+                         dir, error);
+}
+
+Status dbopen(Database& db, const std::string& dir, const Said& said) {
+  if (!db.lock.held())
+    if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
+  return statusOf([&] {
+    openOrCreate(db.postings, pathIn(dir, POSTINGSFILE), "Creating postings file...\n", said,
+                 [&](io::MappedFile&& file, bool fresh) {
+                   BlockStore store(std::move(file), db.LISTSIZE);
+                   if (fresh) {
+                     if (said) said("Initializing Postings File...\n");
+                     initializePostingsFile(store);
+                   }
+                   return store;
+                 });
+    openOrCreate(db.tree, pathIn(dir, BTREEFILE), "Creating B-tree file...\n", said,
+                 [&](io::MappedFile&& file, bool fresh) {
+                   PageStore store(std::move(file), db.PAGESIZE);
+                   if (fresh) CreateRoot(store);
+                   return store;
+                 });
+    db.text = openText(pathIn(dir, TEXTFILE), said);
+  });
+}
+
+Status dbopenReadOnly(Database& db, const std::string& dir) {
+  if (Status parms = setparms(db, dir); !parms.ok()) return parms;
+  if (!db.lock.held())
+    if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Shared); !locked.ok()) return locked;
+  return statusOf([&] {
+    db.postings = BlockStore(openToRead(dir, POSTINGSFILE), db.LISTSIZE);
+    db.tree = PageStore(openToRead(dir, BTREEFILE), db.PAGESIZE);
+    db.text = TextStore(openToRead(dir, TEXTFILE));
+  });
+}
+
+void closeFiles(Database& db) {
+  db.postings.file().close();
+  db.tree.file().close();
+  db.text.file().close();
+}
+
+void dbclose(Database& db) {
+  closeFiles(db);
+  db.lock.release();
+}
+
+Status InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset) {
+  DatabasePostings lists(db.postings);
+  return InsertTree(db.tree, lists, Key, TextOffset);
+}
+
+}  // namespace ftindex

@@ -1,0 +1,95 @@
+// A database: the directory that holds "parms" and the three files POSTINGSFILE, B-TREE_FILE and
+// TEXTFILE, opened for a program's run.
+//
+// A program owns its database for its run: it holds the directory's lock, exclusive to change
+// the database and shared to read it, from before any file is created or opened until the files
+// are closed (util/dirlock.h). Owning them, it reads B-TREE_FILE and POSTINGSFILE where they lie in
+// their mappings and changes them by stores into them. The database owns the three stores; the
+// console, the tool, the library and the tests open as many databases as they like, each in its
+// own directory.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "btree/pagestore.h"
+#include "btree/treeinsert.h"
+#include "db/parms.h"
+#include "postings/blockstore.h"
+#include "text/textstore.h"
+#include "util/dirlock.h"
+#include "util/status.h"
+
+namespace ftindex {
+
+struct Database {
+  // The settings, fixed once the parameters are loaded (setparms).
+  int PAGESIZE = 0;
+  double GF = 0.0;
+  CapacityTable LISTSIZE{};
+
+  io::DirectoryLock lock;  // declared first, so that it is released after the files are closed
+  PageStore tree;          // B-TREE_FILE
+  BlockStore postings;     // POSTINGSFILE
+  TextStore text;          // TEXTFILE
+};
+
+// The path of file `name` in directory `dir` (the working directory when empty).
+inline std::string pathIn(const std::string& dir, const char* name) {
+  return dir.empty() ? name : dir + "/" + name;
+}
+
+// Loads the parameters of the database in `dir` into PAGESIZE, GF and LISTSIZE (db/parms.h).
+Status setparms(Database& db, const std::string& dir);
+
+// Takes the lock of the database in `dir` (the working directory when empty) into db.lock,
+// without waiting. A lock that another process holds in a conflicting way is "ftindex: DIR is in
+// use by another process", DIR the directory's absolute path.
+Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind);
+
+// What opening a database says as it goes: "Creating postings file...", and the like.
+using Said = std::function<void(std::string_view line)>;
+
+// Opens the three database files in `dir` to be changed, creating any that is missing with its
+// empty content: the postings header, the empty root leaf, an empty text file, each announced to
+// `said` as it is made. Requires the parameters (setparms); takes the lock exclusively first,
+// unless db holds it already. A new file appears whole or not at all, so a crash during the first
+// run can't leave a part of one. A TEXTFILE that can't be written is opened read-only.
+Status dbopen(Database& db, const std::string& dir, const Said& said = {});
+
+// Loads the parameters of `dir`, takes the lock shared (unless db holds it) and opens the three
+// files to be read. Nothing is created or written: a missing file is "cannot open FILE: ...".
+Status dbopenReadOnly(Database& db, const std::string& dir);
+
+// Closes POSTINGSFILE, B-TREE_FILE and TEXTFILE, in that order; the lock stays held.
+void closeFiles(Database& db);
+
+// Closes the files (closeFiles), then releases the lock.
+void dbclose(Database& db);
+
+// Inserts word `Key` occurring in the document at `TextOffset` into the tree of `db`, whose
+// posting lists take the document (btree/treeinsert.h).
+Status InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset);
+
+// For as long as it lives, one command that changes the index: B-TREE_FILE and POSTINGSFILE grow
+// in steps ahead of what they hold, and on every path out of the command they are cut back to
+// their exact sizes.
+class GrowInSteps {
+ public:
+  explicit GrowInSteps(Database& db) : db_(db) {
+    db_.tree.file().allocateAhead(true);
+    db_.postings.file().allocateAhead(true);
+  }
+  ~GrowInSteps() {
+    db_.tree.file().allocateAhead(false);
+    db_.postings.file().allocateAhead(false);
+  }
+  GrowInSteps(const GrowInSteps&) = delete;
+  GrowInSteps& operator=(const GrowInSteps&) = delete;
+
+ private:
+  Database& db_;
+};
+
+}  // namespace ftindex

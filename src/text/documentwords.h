@@ -1,0 +1,23 @@
+// The words of each document as indexing enters them: the distinct non-common words of the
+// document, lower-cased, in a word set, whose order is the order they reach the tree.
+#pragma once
+
+#include <functional>
+
+#include "text/textstore.h"
+#include "text/wordset.h"
+#include "util/types.h"
+
+namespace ftindex {
+
+// Hands every document of TEXTFILE, from offset 0 to the end, to `visit` with its TEXTPTR and
+// the set of its words, for the visitor to drain in the set's order. The set is emptied after
+// each visit. A TEXTFILE that does not start with a TAG is corrupted ("error in buildIndex - %ld
+// is not a TAG", the offset -1 for an empty file) before any document is visited.
+using DocumentVisitor = std::function<void(TEXTPTR docStart, WordSet& words)>;
+void forEachDocument(const TextStore& store, const DocumentVisitor& visit);
+
+// Adds every word of `text`, scanned as a document (getword), to `words` as indexing enters it.
+void collectDocumentWords(std::string_view text, WordSet& words);
+
+}  // namespace ftindex

@@ -1,0 +1,68 @@
+// The text store: TEXTFILE holds the full text of every document, so that a search can print the
+// documents that contain a word.
+//
+// The file is the concatenation of the documents in insertion order; each is one TAG byte (22)
+// followed by the bytes of its input file exactly as read, with no length and no terminator. A
+// document's TEXTPTR is the offset of its TAG; it ends just before the next TAG or at the end of
+// the file. Offsets are 32-bit, so the file never grows past 2147483647 bytes. The file is read
+// where it lies in its mapping and grows by writes, one document at a time. Every reader of
+// documents goes through this module, the one place that knows how they are delimited.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/file.h"
+#include "util/mappedfile.h"
+#include "util/status.h"
+#include "util/types.h"
+
+namespace ftindex {
+
+class TextStore {
+ public:
+  TextStore() = default;
+  explicit TextStore(io::MappedFile&& file) : file_(std::move(file)) {}
+
+  io::MappedFile& file() { return file_; }
+  const io::MappedFile& file() const { return file_; }
+  bool writable() const { return file_.writable(); }
+
+ private:
+  io::MappedFile file_;
+};
+
+// Appends the first `size` bytes of `input` (fewer if it ends before) as a new document and
+// returns its TEXTPTR; refused ("TEXTFILE is full: ...") when the document would take TEXTFILE
+// past its limit, the file then as it was. A read or write that fails on the way is raised after
+// TEXTFILE is cut back to where the document began, so that no part of it stays behind.
+Result<TEXTPTR> appendDocument(TextStore& store, const io::File& input, int64_t size);
+
+// The bytes of the file from `offset` (within the file, or its end) to its end.
+std::string_view bytesFrom(const TextStore& store, int64_t offset);
+
+// The bytes after the one at `start` up to the next TAG or the end of the file; nullopt when
+// `start` lies outside the file.
+std::optional<std::string_view> textAfter(const TextStore& store, int64_t start);
+
+// True when a TAG stands at `start`.
+bool startsDocument(const TextStore& store, int64_t start);
+
+// The text of the document at `start`, after its TAG; nullopt when no TAG stands there.
+std::optional<std::string_view> documentText(const TextStore& store, TEXTPTR start);
+
+// The first line of the document at `start`: its bytes after the TAG up to the first newline,
+// the next TAG or the end of the file, cut at `maxBytes`. nullopt when no TAG stands at `start`.
+std::optional<std::string> firstLine(const TextStore& store, TEXTPTR start, size_t maxBytes);
+
+// The offset of every TAG of the file, ascending: where its documents start.
+std::vector<int64_t> documentStarts(const TextStore& store);
+
+// True when `offset` is one of `starts` (as documentStarts gives them).
+bool isDocumentStart(const std::vector<int64_t>& starts, int64_t offset);
+
+}  // namespace ftindex
