@@ -17,6 +17,8 @@ struct Outcome {
   std::string out;   // everything written to standard output
   std::string err;   // everything written to the error stream
   int status = -1;   // the exit status as the shell sees it (0..255), or 128 + signal
+
+  bool operator==(const Outcome&) const = default;
 };
 
 // A pipe at which started programs wait until it is opened, so that several programs can be let
