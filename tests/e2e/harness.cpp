@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -60,6 +61,23 @@ Outcome outcomeOf(pid_t pid, const TempDir& io) {
   return run;
 }
 
+// A descriptor that reads `script` from its start; it stays readable after its file is gone.
+int scriptInput(const std::string& script) {
+  TempDir io;
+  io.write("stdin", script);
+  int in = ::open(io.file("stdin").c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw std::runtime_error("cannot open the script");
+  return in;
+}
+
+// In a started process: files of at most `bytes` bytes each, with SIGXFSZ ignored (no limit when
+// `bytes` is RLIM_INFINITY).
+bool limitFileSizeTo(rlim_t bytes) {
+  if (bytes == RLIM_INFINITY) return true;
+  const struct rlimit limit{bytes, bytes};
+  return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 }  // namespace
 
 bool holdsFlock(pid_t pid) {
@@ -70,30 +88,76 @@ bool holdsFlock(pid_t pid) {
   return false;
 }
 
-RunningConsole::RunningConsole(const Console& console) {
-  int pipe[2];
-  if (::pipe(pipe) != 0) throw std::runtime_error("pipe failed");
+StartingGate::StartingGate() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  waiting_ = ends[0];
+  opener_ = ends[1];
+}
+
+StartingGate::~StartingGate() {
+  open();
+  ::close(waiting_);
+}
+
+void StartingGate::open() {
+  if (opener_ >= 0) ::close(opener_);
+  opener_ = -1;
+}
+
+bool StartingGate::passThrough() const {
+  if (opener_ >= 0) ::close(opener_);  // this process's copy, else the gate never opens
+  char byte;
+  ssize_t got;
+  while ((got = ::read(waiting_, &byte, 1)) < 0 && errno == EINTR) {
+  }
+  return got == 0;
+}
+
+Started::Started(const std::string& dir, const std::vector<std::string>& command, int input,
+                 const std::function<bool()>& beforeExec) {
+  std::vector<char*> argv;
+  for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    int out = ::open(io_.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(io_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || ::dup2(pipe[0], 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::close(pipe[1]) != 0 || ::chdir(console.dir().path().c_str()) != 0)
+    int out = ::open(io_.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err = ::open(io_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0 || ::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::chdir(dir.c_str()) != 0 || (beforeExec && !beforeExec()))
       ::_exit(127);
-    ::execl(FTINDEX_BINARY, FTINDEX_BINARY, static_cast<char*>(nullptr));
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  ::close(pipe[0]);
+  ::close(input);
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+}
+
+Started::~Started() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  wait();
+}
+
+Outcome Started::wait() {
+  Outcome run = outcomeOf(pid_, io_);
+  pid_ = -1;
+  return run;
+}
+
+RunningConsole::RunningConsole(const Console& console) {
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   input_ = pipe[1];
-  for (int tries = 0; !holdsFlock(pid_); ++tries) {
+  console_.emplace(console.dir().path(), std::vector<std::string>{FTINDEX_BINARY}, pipe[0]);
+  for (int tries = 0; !holdsFlock(console_->pid()); ++tries) {
     if (tries == 10000) throw std::runtime_error("the console never took its lock");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
 RunningConsole::~RunningConsole() {
-  if (pid_ > 0) finish();
+  if (input_ >= 0) finish();
 }
 
 void RunningConsole::send(const std::string& commands) {
@@ -103,39 +167,27 @@ void RunningConsole::send(const std::string& commands) {
 
 Outcome RunningConsole::finish() {
   ::close(input_);
-  Outcome run = outcomeOf(pid_, io_);
-  pid_ = -1;
-  return run;
+  input_ = -1;
+  return console_->wait();
+}
+
+Started Console::start(const std::string& script, const std::string& binary,
+                       const std::vector<std::string>& args, const StartingGate* gate) const {
+  std::vector<std::string> command{binary};
+  command.insert(command.end(), args.begin(), args.end());
+  const rlim_t fileSizeLimit = fileSizeLimit_;
+  return Started(dir_.path(), command, scriptInput(script),
+                 [fileSizeLimit, gate] { return limitFileSizeTo(fileSizeLimit) && (!gate || gate->passThrough()); });
 }
 
 Outcome Console::run(const std::string& script, const std::string& binary,
                      const std::vector<std::string>& args) const {
-  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  TempDir io;
-  io.write("stdin", script);
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int in = ::open(io.file("stdin").c_str(), O_RDONLY);
-    int out = ::open(io.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(io.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::chdir(dir_.path().c_str()) != 0)
-      ::_exit(127);
-    const struct rlimit limit{fileSizeLimit_, fileSizeLimit_};
-    if (fileSizeLimit_ != RLIM_INFINITY &&
-        (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0))
-      ::_exit(127);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
+  Started started = start(script, binary, args);
   if (killAfter_ > 0) {
     ::usleep(killAfter_);
-    ::kill(pid, SIGKILL);  // harmless when the run has already ended: it is not reaped yet
+    ::kill(started.pid(), SIGKILL);  // harmless when the run has already ended: it is not reaped yet
   }
-  return outcomeOf(pid, io);
+  return started.wait();
 }
 
 }  // namespace ftindex::testing

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,52 @@ struct Outcome {
   std::string out;   // everything written to standard output
   std::string err;   // everything written to the error stream
   int status = -1;   // the exit status as the shell sees it (0..255), or 128 + signal
+
+  bool operator==(const Outcome&) const = default;
+};
+
+// A pipe at which started programs wait until it is opened, so that several programs can be let
+// go at the same moment.
+class StartingGate {
+ public:
+  StartingGate();
+  ~StartingGate();  // opens the gate if open() was not called
+  StartingGate(const StartingGate&) = delete;
+  StartingGate& operator=(const StartingGate&) = delete;
+
+  // Lets every program waiting at the gate go on.
+  void open();
+
+  // In a started process: waits until the gate is opened; false when the wait fails.
+  bool passThrough() const;
+
+ private:
+  int waiting_ = -1;  // read end: at its end of file the gate is open
+  int opener_ = -1;   // write end: the gate opens when its last copy is closed
+};
+
+// A program started and not yet waited for; what it prints is kept in files of its own.
+class Started {
+ public:
+  // Starts `command` (the program and its arguments) in directory `dir` with descriptor `input`
+  // as its standard input; `input` is closed here once the program has its own. `beforeExec`,
+  // when given, runs in the new process just before the program takes its place; when it returns
+  // false the process ends with status 127.
+  Started(const std::string& dir, const std::vector<std::string>& command, int input,
+          const std::function<bool()>& beforeExec = {});
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  // Kills the program and waits for it if wait() was not called.
+  ~Started();
+
+  pid_t pid() const { return pid_; }
+
+  // Waits for the program to end.
+  Outcome wait();
+
+ private:
+  TempDir io_;
+  pid_t pid_ = -1;
 };
 
 class Console {
@@ -30,6 +78,11 @@ class Console {
   // standard input.
   Outcome run(const std::string& script, const std::string& binary = FTINDEX_BINARY,
               const std::vector<std::string>& args = {}) const;
+
+  // Starts a run as run() does and returns at once; the program first waits at `gate`, when
+  // given, until the gate is opened.
+  Started start(const std::string& script, const std::string& binary = FTINDEX_BINARY,
+                const std::vector<std::string>& args = {}, const StartingGate* gate = nullptr) const;
 
   // Runs ftindex-tool with `args` in the directory, with no input.
   Outcome tool(const std::vector<std::string>& args) const { return run("", FTINDEX_TOOL, args); }
@@ -64,9 +117,8 @@ class RunningConsole {
   Outcome finish();
 
  private:
-  TempDir io_;
-  pid_t pid_ = -1;
   int input_ = -1;
+  std::optional<Started> console_;
 };
 
 // True when process `pid` holds a flock lock (as /proc/locks lists them).
