@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cstring>
 
 #include "btree/page.h"
@@ -29,6 +30,8 @@ void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize) {
     word(page.NumKeys);
     word(page.PtrToFinalRtgPg);
   }
+  // The page's entries fit it: a split or an insert that let them overrun is a bug of ours.
+  assert(page.NumBytes >= 0 && static_cast<size_t>(page.NumBytes) <= pageSize);
   for (const KeyRecord& entry : page.KeyList) {
     if (!page.isLeaf()) word(entry.PgNum);
     word(entry.KeyLen());

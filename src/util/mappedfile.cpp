@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -173,6 +174,7 @@ size_t MappedFile::readAt(int64_t offset, void* buf, size_t n) const {
 }
 
 unsigned char* MappedFile::change(int64_t offset, size_t n) {
+  assert(access_ == Access::Store && offset >= 0);
   if (fault::writeFails()) failed("write", file_.name());
   const int64_t end = offset + static_cast<int64_t>(n);
   if (end > size_) growTo(end);
@@ -180,6 +182,7 @@ unsigned char* MappedFile::change(int64_t offset, size_t n) {
 }
 
 void MappedFile::writeAt(int64_t offset, const void* data, size_t n) {
+  assert(writable() && offset >= 0);
   if (access_ == Access::Store) {
     unsigned char* at = change(offset, n);
     if (n > 0) std::memcpy(at, data, n);
