@@ -74,7 +74,7 @@ void TreeIterator::seek(std::string_view key) {
     reached_ = ReachedPages(FindNumPagesInTree(store_));
     const SearchKey searched(key);
     PageReader page = enter(1);
-    while (page.isNonLeaf()) page = enter(childFor(page, searched));
+    while (page.isNonLeaf()) page = enter(FindPageNumOfChild(page, searched));
     openLeaf(page);
     for (advance(); valid_ && searched.compareStored(entry_.StoredKey, entry_.readable) < 0;) advance();
   });

@@ -13,25 +13,8 @@ void checkDepth(const PageStore& store, PAGENO& depth, PAGENO child) {
   if (++depth > FindNumPagesInTree(store)) corruptedPage(child);
 }
 
-}  // namespace
-
-PAGENO childFor(PageReader page, const SearchKey& key) {
-  PAGENO child = page.PtrToFinalRtgPg();
-  bool chosen = false;
-  PageReader::Entry entry;
-  for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
-    if (!page.next(entry)) corruptedPage(page.PgNum());
-    if (!chosen && key.compareStored(entry.StoredKey, entry.readable) >= 0) {
-      child = entry.PgNum;
-      chosen = true;
-    }
-  }
-  return child;
-}
-
-namespace {
-
-// The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it.
+// The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it. Every
+// entry is read, as FindPageNumOfChild reads them.
 LeafPlace placeIn(PageReader& page, const SearchKey& key) {
   LeafPlace place{page.PgNum(), page.NumKeys(), false, KEYNOTFOUND};
   bool placed = false;
@@ -67,23 +50,18 @@ int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_vie
   return Count;
 }
 
-PAGENO FindPageNumOfChild(const PageHdr& page, std::string_view Key) {
-  for (const KeyRecord& entry : page.KeyList)
-    if (CompareKeys(Key, entry.StoredKey) != KEY_AFTER) return entry.PgNum;
-  return page.PtrToFinalRtgPg;
-}
-
-POSTINGSPTR searchLeaf(const PageHdr& page, std::string_view key) {
-  int Found;
-  int position = FindInsertionPosition(page.KeyList, key, &Found);
-  return Found ? page.KeyList[position - 1].Posting : KEYNOTFOUND;
-}
-
-PageHdr FetchChild(PageStore& store, const PageHdr& page, std::string_view key, PAGENO& depth) {
-  PAGENO child = FindPageNumOfChild(page, key);
-  PageHdr next = FetchPage(store, child);
-  checkDepth(store, depth, child);
-  return next;
+PAGENO FindPageNumOfChild(PageReader page, const SearchKey& Key) {
+  PAGENO child = page.PtrToFinalRtgPg();
+  bool chosen = false;
+  PageReader::Entry entry;
+  for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
+    if (!page.next(entry)) corruptedPage(page.PgNum());
+    if (!chosen && Key.compareStored(entry.StoredKey, entry.readable) >= 0) {
+      child = entry.PgNum;
+      chosen = true;
+    }
+  }
+  return child;
 }
 
 LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, const char* where,
@@ -92,7 +70,7 @@ LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, c
   PageReader page = readPage(store, PageNo);
   while (page.isNonLeaf()) {
     if (path) path->push_back(page.PgNum());
-    const PAGENO child = childFor(page, key);
+    const PAGENO child = FindPageNumOfChild(page, key);
     page = readPage(store, child);
     checkDepth(store, depth, child);
   }

@@ -18,16 +18,14 @@ int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_vie
 
 // The child of non-leaf `page` to follow for `Key`: the child of the first entry whose key is
 // greater than or equal to Key, else PtrToFinalRtgPg. A page without entries (a two-entry split
-// leaves one) leads to its PtrToFinalRtgPg.
-PAGENO FindPageNumOfChild(const PageHdr& page, std::string_view Key);
+// leaves one) leads to its PtrToFinalRtgPg. The page is read where it lies, every entry of it, so
+// that a page is refused as FetchPage refuses it wherever its damage lies.
+PAGENO FindPageNumOfChild(PageReader page, const SearchKey& Key);
 
 // The posting offset of `key` in the subtree rooted at page `PageNo`, or KEYNOTFOUND.
 // A descent longer than the file has pages (a cycle in damaged child pointers) is a corrupted
 // page; a type byte other than 'L' or 'N' ends the run with status -2.
 POSTINGSPTR treesearch(PageStore& store, PAGENO PageNo, std::string_view key);
-
-// The posting offset of `key` in leaf `page`, or KEYNOTFOUND.
-POSTINGSPTR searchLeaf(const PageHdr& page, std::string_view key);
 
 // Where a key belongs in the tree: its leaf, and its place among the leaf's entries as
 // FindInsertionPosition gives it.
@@ -40,21 +38,12 @@ struct LeafPlace {
   size_t entriesEnd = 0;              // where in the page the last entry ends
 };
 
-// Descends from page `PageNo` to the leaf that holds, or is to hold, `key`, as treesearch does, reading each page where it lies; each non-leaf page passed is
-// pushed on `path` when given. Each page is checked as FetchPage checks it; a child pointer out
+// Descends from page `PageNo` to the leaf that holds, or is to hold, `key`, as treesearch does,
+// reading each page where it lies; each non-leaf page passed is pushed on `path` when given. Each page is checked as FetchPage checks it; a child pointer out
 // of range is reported as FetchPage reports it, and a descent longer than the file has pages
 // (which only a cycle makes) is a corrupted page. A page that is neither leaf nor non-leaf ends
 // the run with `where` in the message.
 LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, const char* where,
                         std::vector<PAGENO>* path = nullptr);
-
-// The child of non-leaf `page`, read from its first entry on, to follow for `key`, as
-// FindPageNumOfChild chooses it. Every entry is read, so that a page is refused as FetchPage
-// refuses it wherever its damage lies.
-PAGENO childFor(PageReader page, const SearchKey& key);
-
-// Fetches the page to descend into next from non-leaf `page` for `key`, on the way down from the
-// root: `depth` counts the pages already passed, so that a cycle is caught.
-PageHdr FetchChild(PageStore& store, const PageHdr& page, std::string_view key, PAGENO& depth);
 
 }  // namespace ftindex

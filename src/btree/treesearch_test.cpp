@@ -39,12 +39,21 @@ TEST(FindInsertionPosition, PositionAndFoundFlag) {
   EXPECT_EQ(found, 0);
 }
 
+// The child `FindPageNumOfChild` chooses for `key` in `page`, read from its encoded bytes.
+PAGENO childOf(const PageHdr& page, const char* key) {
+  std::vector<unsigned char> bytes(256);
+  encodePage(page, bytes.data(), bytes.size());
+  return FindPageNumOfChild(PageReader(bytes.data(), bytes.size()), SearchKey(key));
+}
+
 TEST(FindPageNumOfChild, KeyEqualToASeparatorGoesLeft) {
-  const PageHdr page = nonLeafPage(1, {child(3, "dog")}, 2);
-  EXPECT_EQ(FindPageNumOfChild(page, "dog"), 3);
-  EXPECT_EQ(FindPageNumOfChild(page, "cat"), 3);
-  EXPECT_EQ(FindPageNumOfChild(page, "dogs"), 2);
-  EXPECT_EQ(FindPageNumOfChild(nonLeafPage(4, {}, 7), "dog"), 7);
+  const PageHdr page = nonLeafPage(1, {child(3, "dog"), child(5, "fox")}, 2);
+  EXPECT_EQ(childOf(page, "dog"), 3);
+  EXPECT_EQ(childOf(page, "cat"), 3);
+  EXPECT_EQ(childOf(page, "dogs"), 5);
+  EXPECT_EQ(childOf(page, "fox"), 5);
+  EXPECT_EQ(childOf(page, "gnu"), 2);
+  EXPECT_EQ(childOf(nonLeafPage(4, {}, 7), "dog"), 7);
 }
 
 // Root 1 over leaves 3 (cat, dog) and 2 (dogs, eel).

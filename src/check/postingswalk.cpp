@@ -8,6 +8,7 @@
 #include "util/le.h"
 #include "text/textstore.h"
 #include "postings/blockstore.h"
+#include "postings/postinglist.h"
 #include "postings/sizeclass.h"
 
 namespace ftindex {
@@ -92,17 +93,9 @@ class PostingsWalk {
   }
 
   void checkList(const Block& block) {
-    std::vector<TEXTPTR> list = readList(block.start, block.count);
+    std::vector<TEXTPTR> list = readPostings(db_.postings, block.start);
     checkDocuments(entryName(block.entry), list);
     if (visit_) visit_(block.entry, list);
-  }
-
-  std::vector<TEXTPTR> readList(int64_t block, NUMPTRS count) const {
-    std::vector<unsigned char> words(4 * static_cast<size_t>(count));
-    db_.postings.file().readAt(block + 4, words.data(), words.size());
-    std::vector<TEXTPTR> list(count);
-    for (NUMPTRS k = 0; k < count; ++k) list[k] = io::get32(words.data() + 4 * static_cast<size_t>(k));
-    return list;
   }
 
   void checkDocuments(const std::string& who, const std::vector<TEXTPTR>& list) {
@@ -117,25 +110,20 @@ class PostingsWalk {
   }
 
   void walkFreeChain(int cls) {
-    int32_t link = readWord(4 * static_cast<int64_t>(cls));
     std::string from = "the header";
-    while (link != EmptyList) {
-      int64_t end = link + blockBytes(db_.LISTSIZE, cls);
-      if (!isBlockStart(link) || end > size_) {
-        problems_.report("free list of class %d: link %d in %s is not a block of %s", cls, link, from.c_str(),
-                         POSTINGSFILE);
-        return;
-      }
-      if (!freeStarts_.insert(link).second) {
-        problems_.report("free list of class %d: block %d, linked from %s, is on a free list already: the chain loops",
-                         cls, link, from.c_str());
-        return;
-      }
-      blocks_.push_back({link, end, -1, cls});
+    const FreeChainEnd end = ftindex::walkFreeChain(db_.postings, cls, [&](POSTINGSPTR block) {
+      if (!freeStarts_.insert(block).second) return false;
+      blocks_.push_back({block, block + blockBytes(db_.LISTSIZE, cls), -1, cls});
       ++facts_.classes[cls].free;
-      from = format("block %d", link);
-      link = readWord(link);
-    }
+      from = format("block %d", block);
+      return true;
+    });
+    if (end.kind == FreeChainEnd::Kind::NotABlock)
+      problems_.report("free list of class %d: link %d in %s is not a block of %s", cls, end.link, from.c_str(),
+                       POSTINGSFILE);
+    if (end.kind == FreeChainEnd::Kind::Refused)
+      problems_.report("free list of class %d: block %d, linked from %s, is on a free list already: the chain loops",
+                       cls, end.link, from.c_str());
   }
 
   // Sorted by start, each block must begin at or after the end of every block before it.

@@ -22,8 +22,7 @@ void damaged(int64_t offset, const char* fmt, ...) {
 // Corrupted unless a block of class `cls` at `pptr` lies wholly within the file, after the
 // header and on a word boundary.
 void checkBlock(const BlockStore& store, int64_t pptr, int cls) {
-  if (pptr < POSTINGSHEADERSIZE || (pptr - POSTINGSHEADERSIZE) % 4 != 0 ||
-      pptr + blockBytes(store.LISTSIZE(), cls) > store.file().size())
+  if (!isBlockOf(store, pptr, cls))
     damaged(pptr, "no block of size class %d at offset %lld", cls, static_cast<long long>(pptr));
 }
 
@@ -125,11 +124,16 @@ int getcount(const BlockStore& store, int i) {
   // A chain can hold no more blocks than fit in the file; one longer than that loops.
   const int64_t maxBlocks = (store.file().size() - POSTINGSHEADERSIZE) / blockBytes(store.LISTSIZE(), i) + 1;
   int count = 0;
-  for (int32_t link = readPostingsWord(store, headerWord(i)); link != EmptyList; link = readPostingsWord(store, link)) {
-    checkBlock(store, link, i);
-    if (++count > maxBlocks) damaged(link, "free chain of size class %d loops", i);
-  }
+  const FreeChainEnd end = walkFreeChain(store, i, [&](POSTINGSPTR) { return ++count <= maxBlocks; });
+  if (end.kind == FreeChainEnd::Kind::NotABlock)
+    damaged(end.link, "no block of size class %d at offset %lld", i, static_cast<long long>(end.link));
+  if (end.kind == FreeChainEnd::Kind::Refused) damaged(end.link, "free chain of size class %d loops", i);
   return count;
+}
+
+bool isBlockOf(const BlockStore& store, int64_t offset, int cls) {
+  return offset >= POSTINGSHEADERSIZE && (offset - POSTINGSHEADERSIZE) % 4 == 0 &&
+         offset + blockBytes(store.LISTSIZE(), cls) <= store.file().size();
 }
 
 NUMPTRS readPostingCount(const BlockStore& store, POSTINGSPTR pptr) {

@@ -70,4 +70,30 @@ int32_t readPostingsWord(const BlockStore& store, int64_t offset);
 // Stores `value` as the word at `offset` of POSTINGSFILE, which grows to hold it.
 void writePostingsWord(BlockStore& store, int64_t offset, int32_t value);
 
+// True when a block of class `cls` at `offset` lies wholly within the file, after the header and
+// on a word boundary.
+bool isBlockOf(const BlockStore& store, int64_t offset, int cls);
+
+// Where a walk along a free chain stopped: at the chain's end (link is EmptyList), at a link that
+// is no block of the chain's class within the file, or at a block its visitor refused.
+struct FreeChainEnd {
+  enum class Kind { End, NotABlock, Refused };
+  Kind kind;
+  int32_t link;
+};
+
+// Follows the free chain of class `cls` from its head in the header (which the file must hold),
+// calling `visit(block)` for each block of it, in chain order, until the chain ends or `visit`
+// returns false. Each link is checked with isBlockOf before it is visited or followed, so the
+// walk reads nothing outside the file; a visitor that refuses a block seen before ends a loop.
+template <class Visit>
+FreeChainEnd walkFreeChain(const BlockStore& store, int cls, Visit visit) {
+  for (int32_t link = readPostingsWord(store, 4 * static_cast<int64_t>(cls)); link != EmptyList;
+       link = readPostingsWord(store, link)) {
+    if (!isBlockOf(store, link, cls)) return {FreeChainEnd::Kind::NotABlock, link};
+    if (!visit(link)) return {FreeChainEnd::Kind::Refused, link};
+  }
+  return {FreeChainEnd::Kind::End, EmptyList};
+}
+
 }  // namespace ftindex

@@ -51,7 +51,6 @@ class MappedFile {
   // Cuts the file back to size() and unmaps it.
   ~MappedFile();
 
-  bool isOpen() const { return file_.isOpen(); }
   bool writable() const { return access_ != Access::Read; }
   const std::string& name() const { return file_.name(); }
   // Which file this is.
