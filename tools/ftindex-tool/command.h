@@ -1,8 +1,8 @@
 // The commands of ftindex-tool and what they share.
 //
-// Each command lives in its own file, tools/ftindex-tool/<name>.cpp, and is described by one
+// Each command lives in its own file, tools/ftindex-tool/<name>_command.cpp, and is described by one
 // Command record. To add a command:
-//   1. write <name>.cpp defining `const Command& <name>Command()` (see check.cpp for the pattern);
+//   1. write <name>_command.cpp defining `const Command& <name>Command()` (see check_command.cpp);
 //   2. declare that function in the list at the end of this header;
 //   3. add it to kCommands in main.cpp, the one table the tool dispatches from.
 // The build picks the new file up by itself. main.cpp handles "-C DIR", "--help", "help CMD" and
