@@ -128,6 +128,20 @@ class PageReader {
     return true;
   }
 
+  // Passes over the `n` entries that follow, as `n` calls of next() would, reading only their key
+  // lengths; false when one runs past the end of the page.
+  bool skip(NUMKEYS n) {
+    const size_t lengthAt = isLeaf() ? 0 : 4;
+    for (; n > 0; --n) {
+      const size_t left = len_ - pos_;
+      if (left < 2 * 4) return false;
+      const int32_t keyLen = io::get32(buf_ + pos_ + lengthAt);
+      if (keyLen < 0 || left - 2 * 4 < static_cast<size_t>(keyLen)) return false;
+      pos_ += 2 * 4 + keyLen;
+    }
+    return true;
+  }
+
  private:
   bool word(int32_t& v);
 

@@ -3,7 +3,8 @@
 // The input is a whole B-TREE_FILE; its last byte picks the page size (17 to 272), so that pages
 // straddle the input in every way. Properties: nothing reads past a page; a page that decodes
 // encodes back to a page that decodes to the same fields and entries; decoding into a record
-// that held the page before gives every field as decoding into a new one does.
+// that held the page before gives every field as decoding into a new one does; passing over the
+// entries accepts what reading them accepts.
 #include <vector>
 
 #include "btree/page.h"
@@ -60,6 +61,19 @@ void decodeIntoUsed(const unsigned char* bytes, size_t len, PageHdr& reused) {
   if (decoded) fuzzing::require(sameEveryField(fresh, reused), "a used record keeps nothing of its last page");
 }
 
+// Passing over a page's entries with skip() accepts the page exactly when reading them with
+// next() does, and ends where they end.
+void skipAsRead(const unsigned char* bytes, size_t len) {
+  PageReader read(bytes, len), skipped(bytes, len);
+  if (!read.headerOk() || !(read.isLeaf() || read.isNonLeaf())) return;
+  PageReader::Entry entry;
+  NUMKEYS k = 0;
+  while (k < read.NumKeys() && read.next(entry)) ++k;
+  const bool readAll = k == read.NumKeys();
+  fuzzing::require(skipped.skip(read.NumKeys()) == readAll, "skip accepts the entries next accepts");
+  if (readAll) fuzzing::require(skipped.position() == read.position(), "skip ends where the entries end");
+}
+
 }  // namespace
 }  // namespace ftindex
 
@@ -74,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> page(data + start, data + std::min<size_t>(size, start + pageSize));
     roundTrip(page.data(), page.size());
     decodeIntoUsed(page.data(), page.size(), reused);
+    skipAsRead(page.data(), page.size());
   }
 
   fuzzing::writeScratch(BTREEFILE, std::string_view(reinterpret_cast<const char*>(data), size));

@@ -51,17 +51,15 @@ int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_vie
 }
 
 PAGENO FindPageNumOfChild(PageReader page, const SearchKey& Key) {
-  PAGENO child = page.PtrToFinalRtgPg();
-  bool chosen = false;
   PageReader::Entry entry;
   for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
     if (!page.next(entry)) corruptedPage(page.PgNum());
-    if (!chosen && Key.compareStored(entry.StoredKey, entry.readable) >= 0) {
-      child = entry.PgNum;
-      chosen = true;
+    if (Key.compareStored(entry.StoredKey, entry.readable) >= 0) {
+      if (!page.skip(page.NumKeys() - k - 1)) corruptedPage(page.PgNum());
+      return entry.PgNum;
     }
   }
-  return child;
+  return page.PtrToFinalRtgPg();
 }
 
 LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, const char* where,
