@@ -317,8 +317,9 @@ class Sqlite:
                 os.path.join(dbdir, "fts.db"), listfile, out]
 
     def run(self, dbdir, phase, items, tag):
-        listfile = os.path.join(self.work, "sq-%s.list" % tag)
-        out = os.path.join(self.work, "sq-%s.out" % tag)
+        # Each configuration's own files: sides that run in one alternation must not share them.
+        listfile = os.path.join(self.work, "sq-%s-%s.list" % (self.mode, tag))
+        out = os.path.join(self.work, "sq-%s-%s.out" % (self.mode, tag))
         write_script(listfile, items)
         seconds, rss, err = run_process(self.argv(dbdir, phase, listfile, out), dbdir, os.devnull, os.devnull)
         return Run(json.loads(err.decode().strip().splitlines()[-1])["seconds"], seconds, rss, out)
@@ -504,16 +505,18 @@ class Bench:
                     for side in sides]
         return measures, {label: statistics.median(p) for label, p in probes.items() if p}
 
-    def lookups(self, sides, corpus, phase, words, reps, against=None):
-        """The s or S phase on the databases the insert phase left; and the answers checked."""
+    def lookups(self, sides, corpus, phase, words, reps, against=None, beside=()):
+        """The s or S phase on the databases the insert phase left; and the answers checked.
+        The `beside` sides run in the same alternation, on `against`'s databases, unchecked."""
         against = against or {}
-        runs = alternate(sides, reps, lambda side, rep: side.run(
+        runs = alternate(list(sides) + list(beside), reps, lambda side, rep: side.run(
             against.get(side.label, self.dbdir(side, corpus)), phase, words, phase))
         measures = [Measure(phase, side, runs[side.label], len(words)) for side in sides]
+        extra = [Measure(phase, side, runs[side.label], len(words)) for side in beside]
         reader = (console_answers, sqlite_answers) if phase == "s" else (console_documents, sqlite_documents)
         checks = [compare(reader[0](runs[sides[0].label][-1].output), reader[1](runs[s.label][-1].output), self.common)
                   for s in sides[1:]]
-        return measures, checks
+        return measures, checks, extra
 
     def corpus(self, corpus, reps, probe, references):
         sides = [self.ft, self.wal]
@@ -527,20 +530,23 @@ class Bench:
         depth = depth_of(self.dbdir(self.ft, corpus), self.pagesize)
         words = lookup_words(corpus, self.args.lookups, self.args.seed, self.common)
         rare = rare_words(corpus, self.args.rare, self.args.seed, self.common)
+        # The plain loop runs in the s phase's own alternation, on the WAL side's database: the
+        # WAL side's lookups must cost no more than it does.
+        plain = [Sqlite(self.work, "plain")] if references else []
         for phase, items in (("s", words), ("S", rare)):
-            measures, checks = self.lookups(sides, corpus, phase, items, reps)
+            beside = plain if phase == "s" else []
+            measures, checks, extra = self.lookups(sides, corpus, phase, items, reps,
+                                                   {p.label: self.dbdir(self.wal, corpus) for p in beside}, beside)
             report.add(measures, checks=checks)
+            report.add(extra, reference=True)
         if references:
-            plain = Sqlite(self.work, "plain")
-            measures, _ = self.lookups([plain], corpus, "s", words, reps, {plain.label: self.dbdir(self.wal, corpus)})
-            report.add(measures, reference=True)
             optimized = Sqlite(self.work, "optimized")
             opt_dir = self.dbdir(optimized, corpus)
             shutil.rmtree(opt_dir, ignore_errors=True)
             shutil.copytree(self.dbdir(self.wal, corpus), opt_dir)
             optimized.run(opt_dir, "optimize", [], "optimize")
             for phase, items in (("s", words), ("S", rare)):
-                measures, _ = self.lookups([optimized], corpus, phase, items, reps, {optimized.label: opt_dir})
+                measures, _, _ = self.lookups([optimized], corpus, phase, items, reps, {optimized.label: opt_dir})
                 report.add(measures, reference=True)
         return report, depth, probes
 
