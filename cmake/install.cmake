@@ -1,18 +1,21 @@
 # Installation: the two programs, their man pages, the core library with its public headers
-# (include/ftindex/ only), and a package config, so that another project can
+# (include/ftindex/ and the generated version.h), a CMake package, so that another project can
 #   find_package(ftindex)  and  target_link_libraries(app PRIVATE ftindex::core)
+# and beside it a pkg-config file, for  pkg-config --cflags --libs ftindex.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set_target_properties(ftindex_core PROPERTIES EXPORT_NAME core OUTPUT_NAME ftindex)
+# A sanitized library needs the sanitizer runtimes in whatever links it.
+set(FTINDEX_SANITIZER_LINK_OPTIONS "")
 if(FTINDEX_SANITIZE)
-  # A sanitized library needs the sanitizer runtimes in whatever links it.
-  target_link_options(ftindex_core INTERFACE -fsanitize=address,undefined)
+  set(FTINDEX_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
+  target_link_options(ftindex_core INTERFACE ${FTINDEX_SANITIZER_LINK_OPTIONS})
 endif()
 
 install(TARGETS ftindex ftindex-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS ftindex_core EXPORT ftindexTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY include/ftindex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS ftindex_core EXPORT ftindexTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY include/ftindex ${PROJECT_BINARY_DIR}/include/ftindex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES docs/man/ftindex.1 docs/man/ftindex-tool.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(FTINDEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ftindex)
@@ -23,3 +26,24 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/ftindexConfigVersio
                                  COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ftindexConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/ftindexConfigVersion.cmake
         DESTINATION ${FTINDEX_CMAKE_DIR})
+
+# ftindex.pc names the directories relative to its own (pkg-config's ${pcfiledir}), so that it is
+# right under whatever prefix cmake --install is given; an absolute directory stays as it is.
+set(FTINDEX_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+function(ftindex_pc_path dir out)
+  if(IS_ABSOLUTE "${dir}" OR IS_ABSOLUTE "${FTINDEX_PC_DIR}")
+    cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE path)
+  else()
+    file(RELATIVE_PATH path /${FTINDEX_PC_DIR} /${dir})
+    string(REGEX REPLACE "/$" "" path "\${pcfiledir}/${path}")
+  endif()
+  set(${out} ${path} PARENT_SCOPE)
+endfunction()
+ftindex_pc_path(${CMAKE_INSTALL_LIBDIR} FTINDEX_PC_LIBDIR)
+ftindex_pc_path(${CMAKE_INSTALL_INCLUDEDIR} FTINDEX_PC_INCLUDEDIR)
+set(FTINDEX_PC_LINK_OPTIONS "")
+foreach(option ${FTINDEX_SANITIZER_LINK_OPTIONS})
+  string(APPEND FTINDEX_PC_LINK_OPTIONS " ${option}")
+endforeach()
+configure_file(cmake/ftindex.pc.in ${CMAKE_CURRENT_BINARY_DIR}/ftindex.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ftindex.pc DESTINATION ${FTINDEX_PC_DIR})

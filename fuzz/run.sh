@@ -31,7 +31,7 @@ if ! have_libfuzzer; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DFTINDEX_FUZZ=ON -DFTINDEX_SANITIZE=ON \
-  -DBUILD_TESTING=OFF >/dev/null
+  -DFTINDEX_BUILD_TESTS=OFF -DFTINDEX_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 # The targets write their scratch databases on every input: a memory file system is faster.

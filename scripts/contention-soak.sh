@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-"$root/build"}
 trials=${1:-1000}
 shift || true
-cmake -S "$root" -B "$build" -DBUILD_TESTING=ON "$@" >/dev/null
+cmake -S "$root" -B "$build" -DFTINDEX_BUILD_TESTS=ON "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target e2e_tests ftindex ftindex-tool >/dev/null
 if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 FTINDEX_CONTENTION_TRIALS=$trials "$build/tests/e2e_tests" --gtest_filter='Contention.*' \

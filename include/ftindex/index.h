@@ -1,48 +1,95 @@
 // ftindex: a disk-resident full-text index of plain-text documents.
 //
-// The public interface of the ftindex core library, the only header a user of the installed
-// package includes:
+// The public interface of the ftindex core library, the header a user of the installed package
+// includes (<ftindex/version.h> beside it holds the version):
 //
-//   find_package(ftindex REQUIRED)
+//   find_package(ftindex REQUIRED)                   # or: pkg-config --cflags --libs ftindex
 //   target_link_libraries(app PRIVATE ftindex::core)
 //
 //   #include <ftindex/index.h>
-//   ftindex::Index index("my-db");                 // a directory holding "parms"
-//   int64_t doc = index.insert("notes.txt");
+//   ftindex::Index index = ftindex::Index::create("my-db");   // or ftindex::Index index("my-db")
+//   index.insert("notes.txt");
+//   index.insertText("A tree of words, kept on disk.", "memo");
 //   for (int64_t d : index.search("Tree")) std::cout << index.document(d);
 //
 // A database is a directory with four files: "parms" (the page size and the growth factor of
 // posting blocks, e.g. "256 1.5"), B-TREE_FILE, POSTINGSFILE and TEXTFILE, the same files the
 // ftindex console and ftindex-tool work on. Keys are words of letters, lower-cased; common English
-// words are not indexed; only about the first eight letters of a word tell keys apart.
+// words are not indexed; only about the first eight letters of a word tell keys apart. A document
+// is known by its offset in TEXTFILE.
 //
-// An Index owns its database for as long as it lives: it holds an exclusive lock on the directory
-// (flock), so that no console, ftindex-tool or other Index can open the database meanwhile, and
-// it reads and changes the files through memory mappings. One Index per database at a time;
-// an Index is used from one thread at a time.
+// Errors: every call that can't do its work throws ftindex::Error, whose message says why in the
+// words the console would use. A database left by a failed call is as consistent as the file
+// system made it; check() tells.
+//
+// Ownership and threads: an Index owns its database for as long as it lives. It holds an
+// exclusive lock on the directory (flock), so that no console, ftindex-tool or other Index can
+// open the database meanwhile, and it reads and changes the files through memory mappings. The
+// lock belongs to the Index, not to the process: a second Index on the same directory is refused
+// even within one process, just as another program's would be ("... is in use by another
+// process"), and only when the first is destroyed can the database be opened again. An Index
+// keeps state of its own between calls, reads included, so calls on one Index must not overlap:
+// use it from one thread at a time (it may move between threads). Indexes on different
+// databases share nothing and may be used by different threads at once. A child made by fork
+// shares the lock of its parent's Indexes and must not use them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#if defined(__GNUC__)
+#define FTINDEX_EXPORT __attribute__((visibility("default")))
+#else
+#define FTINDEX_EXPORT
+#endif
 
 namespace ftindex {
 
-// What a call throws when it can't do its work: the message says why. A database left by a
-// failed call is as consistent as the file system made it; check() tells.
-class Error : public std::runtime_error {
+// What a call throws when it can't do its work: the message says why.
+class FTINDEX_EXPORT Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class Index {
+// The parameters of a new database, as its file "parms" holds them.
+struct Settings {
+  int pageSize = 256;         // bytes per page of B-TREE_FILE; fixed for the database's life
+  double growthFactor = 1.5;  // at least 1.5: how much larger each size of posting block is
+};
+
+// A key and the number of entries of its posting list (as the console's P shows it: a document
+// counts once for each of its distinct words that map to the key).
+struct KeyCount {
+  std::string key;
+  int64_t count = 0;
+};
+
+// Two keys whose key values are `distance` apart; `first` sorts before `second`.
+struct NearPair {
+  std::string first;
+  std::string second;
+  double distance = 0.0;
+};
+
+// Whether query() wants the documents that hold all of its words or any of them.
+enum class Match { All, Any };
+
+class FTINDEX_EXPORT Index {
  public:
   // Opens the database in `dir`, which must hold "parms", creating any of the other three files
   // that is missing, empty, as the console does. A database that another program or Index has
   // open is refused: the Error says that the directory is in use by another process.
   explicit Index(const std::string& dir);
+
+  // Creates a new database in `dir` with `settings` and opens it. `dir` is made if it does not
+  // exist (its parent must); one that holds "parms" already holds a database and is refused, and
+  // so are settings the console would refuse in "parms".
+  static Index create(const std::string& dir, const Settings& settings = {});
+
   ~Index();
   Index(Index&&) noexcept;
   Index& operator=(Index&&) noexcept;
@@ -51,6 +98,13 @@ class Index {
   // document's offset in TEXTFILE, which identifies it. Words too long to be keys are skipped.
   int64_t insert(const std::string& path);
 
+  // Adds `text` as a new document, stored and indexed exactly as a file holding the same bytes
+  // would be by insert(); returns its offset. `name` says what the text is (a path, a URL) and
+  // stands for it in the message of a refusal ("the text" when empty); it is to be recorded as
+  // the document's name once the database keeps names. Text holding the byte 0x16, which
+  // separates documents in TEXTFILE, is refused, and nothing changes.
+  int64_t insertText(std::string_view text, const std::string& name = {});
+
   // The offsets of the documents that contain `word`, in the order they were inserted (a
   // document twice when two of its words count as the same key). Case does not matter; a common
   // word or one that is not all letters gives none.
@@ -58,6 +112,27 @@ class Index {
 
   // The text of the document at `offset`, as it was inserted.
   std::string document(int64_t offset);
+
+  // The keys from `low` to `high`, both included and in either order, in key order. Each bound
+  // is a word as search() takes it; a common word or one that is not all letters is refused
+  // with an Error, as the console refuses it.
+  std::vector<KeyCount> range(const std::string& low, const std::string& high);
+
+  // The keys that start with `prefix` (case does not matter; refused unless it is all letters),
+  // in key order. A prefix of eight or more letters finds just the key equal to it, if any.
+  std::vector<KeyCount> prefix(const std::string& prefix);
+
+  // Every pair of keys whose key values differ by at most `distance`, ordered by the first key
+  // and then the second; countNear() counts them without forming them. A word's key value weighs
+  // its letters 1, 1/128, 1/128^2, ...: words that differ first in their second letter are about
+  // 0.01 to 0.2 apart, in their third about 1e-4 to 1e-3.
+  std::vector<NearPair> near(double distance);
+  int64_t countNear(double distance);
+
+  // The documents that contain every one of `words` (Match::Any: at least one), ascending and
+  // each once. A common word or one that is not all letters is left out; with none left there is
+  // no document.
+  std::vector<int64_t> query(const std::vector<std::string>& words, Match match = Match::All);
 
   // The problems that ftindex-tool check finds, one line each, naming the page, key or offset at
   // fault; empty for a sound database. `deep` also compares every posting list with what indexing
@@ -70,6 +145,8 @@ class Index {
 
  private:
   struct Impl;
+  explicit Index(std::unique_ptr<Impl> impl);
+
   std::unique_ptr<Impl> impl_;
 };
 

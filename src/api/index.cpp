@@ -4,9 +4,12 @@
 
 #include "check/check.h"
 #include "db/commands.h"
+#include "db/create.h"
 #include "db/database.h"
 #include "db/rebuild.h"
+#include "postings/blockstore.h"
 #include "postings/postinglist.h"
+#include "query/query.h"
 #include "text/textstore.h"
 #include "util/status.h"
 
@@ -34,6 +37,33 @@ auto guarded(F f) -> decltype(f()) {
   }
 }
 
+// The document an insertion stored, or the Error of why it stored none.
+int64_t insertedDocument(const InsertOutcome& inserted) {
+  throwUnlessOk(inserted.status);
+  return *inserted.document;
+}
+
+// The keys a range or prefix walk hands out, each with the number of entries of its list.
+class KeyCounts {
+ public:
+  explicit KeyCounts(Database& db) : db_(db) {}
+
+  EntryVisitor visitor() {
+    return [this](std::string_view key, POSTINGSPTR posting) {
+      keys_.push_back({std::string(key), readPostingCount(db_.postings, posting)});
+    };
+  }
+  // The keys, once the walk came to `status`.
+  std::vector<KeyCount> after(const Status& status) {
+    throwUnlessOk(status);
+    return std::move(keys_);
+  }
+
+ private:
+  Database& db_;
+  std::vector<KeyCount> keys_;
+};
+
 }  // namespace
 
 struct Index::Impl {
@@ -53,14 +83,22 @@ struct Index::Impl {
 
 Index::Index(const std::string& dir) : impl_(std::make_unique<Impl>(dir)) { impl_->open(); }
 
+Index::Index(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Index Index::create(const std::string& dir, const Settings& settings) {
+  auto impl = std::make_unique<Impl>(dir);
+  throwUnlessOk(dbcreate(impl->db, dir, settings.pageSize, settings.growthFactor));
+  return Index(std::move(impl));
+}
+
 Index::~Index() = default;
 Index::Index(Index&&) noexcept = default;
 Index& Index::operator=(Index&&) noexcept = default;
 
-int64_t Index::insert(const std::string& path) {
-  const InsertOutcome inserted = insertDocument(impl_->db, path);
-  throwUnlessOk(inserted.status);
-  return *inserted.document;
+int64_t Index::insert(const std::string& path) { return insertedDocument(insertDocument(impl_->db, path)); }
+
+int64_t Index::insertText(std::string_view text, const std::string& name) {
+  return insertedDocument(ftindex::insertText(impl_->db, text, name));
 }
 
 std::vector<int64_t> Index::search(const std::string& word) {
@@ -79,6 +117,42 @@ std::string Index::document(int64_t offset) {
                                              : std::nullopt;
   if (!text) throw Error(format("no document starts at offset %lld", static_cast<long long>(offset)));
   return std::string(*text);
+}
+
+std::vector<KeyCount> Index::range(const std::string& low, const std::string& high) {
+  const RangeBounds bounds(low, high);
+  if (!bounds.usable()) throw errorOf(Status::refused(bounds.said()));
+  KeyCounts keys(impl_->db);
+  return guarded([&] { return keys.after(ftindex::range(impl_->db, bounds, keys.visitor())); });
+}
+
+std::vector<KeyCount> Index::prefix(const std::string& prefix) {
+  KeyCounts keys(impl_->db);
+  return guarded([&] {
+    const QueryOutcome outcome = ftindex::prefix(impl_->db, prefix, keys.visitor());
+    if (outcome.refused) throw errorOf(Status::refused(outcome.said));
+    return keys.after(outcome.status);
+  });
+}
+
+std::vector<NearPair> Index::near(double distance) {
+  std::vector<NearPair> pairs;
+  throwUnlessOk(ftindex::near(impl_->db, distance, [&](const KeyPair& pair) {
+    pairs.push_back({pair.first, pair.second, pair.distance});
+  }));
+  return pairs;
+}
+
+int64_t Index::countNear(double distance) {
+  const Result<long long> count = ftindex::countNear(impl_->db, distance);
+  throwUnlessOk(count.status());
+  return *count;
+}
+
+std::vector<int64_t> Index::query(const std::vector<std::string>& words, Match match) {
+  const DocumentsOutcome found = ftindex::query(impl_->db, words, match == Match::Any);
+  throwUnlessOk(found.status);
+  return std::vector<int64_t>(found.documents.begin(), found.documents.end());
 }
 
 std::vector<std::string> Index::check(bool deep) {

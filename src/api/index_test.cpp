@@ -2,12 +2,62 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "support/tempdir.h"
 
 namespace ftindex {
 namespace {
 
 using testing::TempDir;
+
+// The three files of the database in `dir`, below `temp`, as they are now.
+std::array<std::string, 3> databaseFiles(const TempDir& temp, const std::string& dir) {
+  return {temp.read(dir + "/B-TREE_FILE"), temp.read(dir + "/POSTINGSFILE"), temp.read(dir + "/TEXTFILE")};
+}
+
+// The message of the Error that `f` throws, or "" when it throws none.
+template <typename F>
+std::string errorOf(F f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Documents that take every path of an insertion: common words, a word used twice, two words of
+// one key, a word too long to be a key, an empty document and one of more than one piece of copy.
+const std::vector<std::string>& sampleTexts() {
+  static const std::vector<std::string> texts = {
+      "The quick brown fox jumps over the lazy dog; the dog sleeps.\n",
+      "Copyright, copyrights and copyrighted " + std::string(120, 'x') + " words\n",
+      "",
+      std::string(70000, 'a') + " tail\n",
+  };
+  return texts;
+}
+
+// The four tour documents, inserted from memory into a new database in `dir`.
+Index tourIndex(const std::string& dir) {
+  Index index = Index::create(dir);
+  for (const char* text : {"The quick brown fox jumps over the lazy dog.\n",
+                           "A lazy afternoon: the dog sleeps, the cat watches.\n",
+                           "Foxes and cats rarely share a burrow.\n",
+                           "Owls hunt mice at night; the fox hunts rabbits at dawn.\n"})
+    index.insertText(text);
+  return index;
+}
+
+std::vector<std::string> lines(const std::vector<KeyCount>& keys) {
+  std::vector<std::string> out;
+  for (const KeyCount& k : keys) out.push_back(k.key + ":" + std::to_string(k.count));
+  return out;
+}
 
 TEST(PublicIndex, InsertsSearchesAndReadsDocumentsBack) {
   TempDir dir;
@@ -61,6 +111,110 @@ TEST(PublicIndex, OwnsItsDatabaseUntilItIsDestroyed) {
     }
   }
   EXPECT_NO_THROW(Index{dir.path()});
+}
+
+TEST(PublicIndex, CreateLocksTheDirectoryBeforeLookingIntoIt) {
+  TempDir dir;
+  Index first = Index::create(dir.file("db"));
+  EXPECT_NE(errorOf([&] { Index::create(dir.file("db")); }).find(" is in use by another process"), std::string::npos);
+}
+
+TEST(PublicIndex, CreatesADatabaseWithTheGivenSettings) {
+  const struct {
+    Settings settings;
+    const char* parms;
+  } cases[] = {{{}, "256 1.5\n"}, {{64, 2.0}, "64 2\n"}, {{1024, 1.1 + 0.6}, "1024 1.7000000000000002\n"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    { Index::create(dir.file("db"), c.settings).insertText("Pages of words"); }
+    EXPECT_EQ(dir.read("db/parms"), c.parms);
+    EXPECT_EQ(dir.read("db/B-TREE_FILE").size(), static_cast<size_t>(c.settings.pageSize)) << c.parms;
+    EXPECT_EQ(Index(dir.file("db")).search("pages"), std::vector<int64_t>{0}) << c.parms;
+  }
+}
+
+TEST(PublicIndex, CreateRefusesADatabaseThatExistsAndSettingsThatParmsCouldNotHold) {
+  const struct {
+    const char* existing;  // a file already in the directory, or null
+    Settings settings;
+    const char* error;
+  } cases[] = {
+      {"parms", {}, " already holds a database"},
+      {"TEXTFILE", {}, " already holds a database"},
+      {nullptr, {0, 1.5}, "file parms: page size must be positive"},
+      {nullptr, {256, 1.4}, "ftindex: file parms: growth factor 1.4 violates gf>=1.5"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.existing) dir.write(c.existing, "");
+    EXPECT_NE(errorOf([&] { Index::create(dir.path(), c.settings); }).find(c.error), std::string::npos) << c.error;
+    EXPECT_EQ(dir.exists("B-TREE_FILE"), false) << c.error;
+    EXPECT_EQ(dir.exists("parms"), c.existing && std::string(c.existing) == "parms") << c.error;
+  }
+  TempDir dir;
+  EXPECT_EQ(errorOf([&] { Index::create(dir.file("no/db")); }).rfind("cannot create " + dir.file("no/db") + ": ", 0), 0u);
+}
+
+TEST(PublicIndex, InsertsTextAsItInsertsAFileWithTheSameBytes) {
+  TempDir dir;
+  Index fromFiles = Index::create(dir.file("files"));
+  Index fromMemory = Index::create(dir.file("memory"));
+  for (size_t i = 0; i < sampleTexts().size(); ++i) {
+    const std::string name = "doc" + std::to_string(i);
+    dir.write(name, sampleTexts()[i]);
+    EXPECT_EQ(fromFiles.insert(dir.file(name)), fromMemory.insertText(sampleTexts()[i], name)) << name;
+  }
+  EXPECT_EQ(databaseFiles(dir, "files"), databaseFiles(dir, "memory"));
+  EXPECT_EQ(fromMemory.check(true), std::vector<std::string>{});
+}
+
+TEST(PublicIndex, RefusesTextThatHoldsTheDocumentSeparator) {
+  TempDir dir;
+  Index index = Index::create(dir.file("db"));
+  index.insertText("before");
+  const std::array<std::string, 3> before = databaseFiles(dir, "db");
+  EXPECT_EQ(errorOf([&] { index.insertText("one\x16two", "memo"); }),
+            "Error: memo contains the byte 0x16 that separates documents - not inserted");
+  EXPECT_EQ(errorOf([&] { index.insertText(std::string("\x16", 1)); }),
+            "Error: the text contains the byte 0x16 that separates documents - not inserted");
+  EXPECT_EQ(databaseFiles(dir, "db"), before);
+}
+
+TEST(PublicIndex, AnswersRangePrefixNearAndAllOfAnyOfQueries) {
+  TempDir dir;
+  Index index = tourIndex(dir.file("db"));
+  EXPECT_EQ(lines(index.range("hunt", "Dog")), (std::vector<std::string>{"dog:2", "fox:2", "foxes:1", "hunt:1"}));
+  EXPECT_EQ(lines(index.prefix("HU")), (std::vector<std::string>{"hunt:1", "hunts:1"}));
+  EXPECT_EQ(lines(index.prefix("zebra")), std::vector<std::string>{});
+
+  std::vector<std::string> pairs;
+  for (const NearPair& p : index.near(0.0001)) pairs.push_back(p.first + " " + p.second);
+  EXPECT_EQ(pairs, (std::vector<std::string>{"cat cats", "fox foxes", "hunt hunts"}));
+  EXPECT_EQ(index.countNear(0.2), 7);
+  EXPECT_EQ(index.countNear(-1), 0);
+
+  EXPECT_EQ(index.query({"fox", "cats"}, Match::Any), (std::vector<int64_t>{0, 98, 137}));
+  EXPECT_EQ(index.query({"lazy", "dog"}), (std::vector<int64_t>{0, 46}));
+  EXPECT_EQ(index.query({"lazy", "the", "fox"}), std::vector<int64_t>{0});  // "the" is left out
+  EXPECT_EQ(index.query({"the"}), std::vector<int64_t>{});
+
+  EXPECT_EQ(errorOf([&] { index.range("cat", "the"); }), "\"the\" is a common word - no searching is done");
+  EXPECT_EQ(errorOf([&] { index.prefix("h2"); }), "illegal word:|h2|");
+}
+
+TEST(PublicIndex, IndexesOnDifferentDatabasesWorkInDifferentThreadsAtOnce) {
+  TempDir dir;
+  const auto fill = [&dir](const char* name) {
+    Index index = Index::create(dir.file(name));
+    for (const std::string& text : sampleTexts()) index.insertText(text);
+  };
+  fill("alone");
+  std::thread first(fill, "first");
+  std::thread second(fill, "second");
+  first.join();
+  second.join();
+  EXPECT_EQ(databaseFiles(dir, "first"), databaseFiles(dir, "alone"));
+  EXPECT_EQ(databaseFiles(dir, "second"), databaseFiles(dir, "alone"));
 }
 
 }  // namespace

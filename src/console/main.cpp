@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "db/database.h"
+#include "ftindex/version.h"
 #include "util/fault.h"
 #include "util/mappedfile.h"
 #include "util/status.h"

@@ -24,6 +24,28 @@ void enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::funct
     if (Status entered = InsertTree(db, word, docStart); !entered.ok() && refused) refused(entered);
 }
 
+// A refusal to store anything while TEXTFILE can't be written: words indexed under a document
+// that was never written would make later searches print whatever is appended next.
+Status readOnlyRefusal(const std::string& what) {
+  return Status::refused(format("Error: %s is open read-only - %s not inserted\n", TEXTFILE, what.c_str()));
+}
+
+// Stores a document with `append`, then enters its words, scanned where the document now lies in
+// TEXTFILE: every byte stored, after its TAG.
+void storeAndIndex(Database& db, const std::function<Result<TEXTPTR>()>& append, InsertOutcome& outcome) {
+  outcome.status = statusOf([&] {
+    Result<TEXTPTR> StartNewText = append();
+    if (!StartNewText.ok()) raise(StartNewText.status());
+    outcome.document = *StartNewText;
+    WordSet words;
+    words.inithash();
+    collectDocumentWords(bytesFrom(db.text, *StartNewText + 1), words);
+    GrowInSteps steps(db);
+    enterWords(db, words, *StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
+    words.hfree();
+  });
+}
+
 }  // namespace
 
 InsertOutcome insertDocument(Database& db, const std::string& fname) {
@@ -33,24 +55,24 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
     outcome.status = Status::refused(format("Error: Cannot Open Input Word File: %s\n", fname.c_str()));
     return outcome;
   }
-  // Indexing words under a document that was never written would make later searches print
-  // whatever is appended next.
   if (!db.text.writable()) {
-    outcome.status = Status::refused(format("Error: %s is open read-only - %s not inserted\n", TEXTFILE, fname.c_str()));
+    outcome.status = readOnlyRefusal(fname);
     return outcome;
   }
-  outcome.status = statusOf([&] {
-    Result<TEXTPTR> StartNewText = appendDocument(db.text, fpinp->first, fpinp->second);
-    if (!StartNewText.ok()) raise(StartNewText.status());
-    outcome.document = *StartNewText;
-    // The document is scanned where it now lies in TEXTFILE: every byte copied, after its TAG.
-    WordSet words;
-    words.inithash();
-    collectDocumentWords(bytesFrom(db.text, *StartNewText + 1), words);
-    GrowInSteps steps(db);
-    enterWords(db, words, *StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
-    words.hfree();
-  });
+  storeAndIndex(db, [&] { return appendDocument(db.text, fpinp->first, fpinp->second); }, outcome);
+  return outcome;
+}
+
+InsertOutcome insertText(Database& db, std::string_view text, const std::string& name) {
+  InsertOutcome outcome;
+  const std::string what = name.empty() ? "the text" : name;
+  if (!db.text.writable())
+    outcome.status = readOnlyRefusal(what);
+  else if (holdsTag(text))
+    outcome.status = Status::refused(
+        format("Error: %s contains the byte 0x16 that separates documents - not inserted\n", what.c_str()));
+  else
+    storeAndIndex(db, [&] { return appendDocument(db.text, text); }, outcome);
   return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/database.h"
@@ -26,6 +27,12 @@ struct InsertOutcome {
 // refused ("Error: Cannot Open Input Word File: %s"), so is any file while TEXTFILE is open
 // read-only, and nothing changes.
 InsertOutcome insertDocument(Database& db, const std::string& fname);
+
+// Adds `text` as a new document, stored and indexed as insertDocument does a file holding the
+// same bytes. `name` stands for it in the message of a refusal ("the text" when empty). Text
+// that holds a TAG is refused ("Error: %s contains the byte 0x16 that separates documents - not
+// inserted"), so is any while TEXTFILE is open read-only, and nothing changes.
+InsertOutcome insertText(Database& db, std::string_view text, const std::string& name);
 
 // Indexes every document of TEXTFILE into the tree and postings as they are (forEachDocument,
 // each word entered with InsertTree). `onDocument`, when given, is called with each document's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace ftindex {
@@ -15,8 +16,12 @@ Status tooLarge() {
       format("TEXTFILE is full: the document would take it past %lld bytes\n", static_cast<long long>(MAXFILEOFFSET)));
 }
 
-// Writes a TAG and up to `size` bytes of `input` at StartNewText, the end of TEXTFILE.
-void copyDocument(TextStore& store, const io::File& input, int64_t size, int64_t StartNewText) {
+// Where a document's bytes come from: up to `n` of them from `offset` into `buf`, the number
+// given back, fewer only at their end.
+using DocumentSource = std::function<size_t(int64_t offset, unsigned char* buf, size_t n)>;
+
+// Writes a TAG and up to `size` bytes of `source` at StartNewText, the end of TEXTFILE.
+void copyDocument(TextStore& store, const DocumentSource& source, int64_t size, int64_t StartNewText) {
   // The TAG goes out with the first piece of the document.
   std::vector<unsigned char> chunk(std::min<int64_t>(kCopyChunk, 1 + size));
   chunk[0] = TAG;
@@ -25,7 +30,7 @@ void copyDocument(TextStore& store, const io::File& input, int64_t size, int64_t
   int64_t out = StartNewText;
   for (;;) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(chunk.size() - used, size - in));
-    const size_t got = want > 0 ? input.readAt(in, chunk.data() + used, want) : 0;
+    const size_t got = want > 0 ? source(in, chunk.data() + used, want) : 0;
     used += got;
     in += static_cast<int64_t>(got);
     if (used > 0) store.file().writeAt(out, chunk.data(), used);
@@ -35,21 +40,36 @@ void copyDocument(TextStore& store, const io::File& input, int64_t size, int64_t
   }
 }
 
-}  // namespace
-
-Result<TEXTPTR> appendDocument(TextStore& store, const io::File& input, int64_t size) {
+Result<TEXTPTR> storeDocument(TextStore& store, const DocumentSource& source, int64_t size) {
   const int64_t StartNewText = store.file().size();
   if (StartNewText + 1 + size > MAXFILEOFFSET) return tooLarge();
   // A failed read or write (a full disk, a file-size limit) leaves no part of the document
   // behind: the index has not been touched yet, so text and index still agree.
   try {
-    copyDocument(store, input, size, StartNewText);
+    copyDocument(store, source, size, StartNewText);
   } catch (const StatusError&) {
     store.file().truncate(StartNewText);
     throw;
   }
   return static_cast<TEXTPTR>(StartNewText);
 }
+
+}  // namespace
+
+Result<TEXTPTR> appendDocument(TextStore& store, const io::File& input, int64_t size) {
+  return storeDocument(
+      store, [&](int64_t offset, unsigned char* buf, size_t n) { return input.readAt(offset, buf, n); }, size);
+}
+
+Result<TEXTPTR> appendDocument(TextStore& store, std::string_view text) {
+  // Copied in the pieces a file's bytes are copied in, so that it is written as a file would be.
+  const DocumentSource source = [&](int64_t offset, unsigned char* buf, size_t n) {
+    return text.copy(reinterpret_cast<char*>(buf), n, static_cast<size_t>(offset));
+  };
+  return storeDocument(store, source, static_cast<int64_t>(text.size()));
+}
+
+bool holdsTag(std::string_view bytes) { return bytes.find(static_cast<char>(TAG)) != std::string_view::npos; }
 
 std::string_view bytesFrom(const TextStore& store, int64_t offset) {
   const size_t rest = static_cast<size_t>(store.file().size() - offset);

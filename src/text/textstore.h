@@ -42,6 +42,12 @@ class TextStore {
 // TEXTFILE is cut back to where the document began, so that no part of it stays behind.
 Result<TEXTPTR> appendDocument(TextStore& store, const io::File& input, int64_t size);
 
+// Appends `text` as a new document, as appendDocument appends a file holding the same bytes.
+Result<TEXTPTR> appendDocument(TextStore& store, std::string_view text);
+
+// True when `bytes` hold a TAG: stored as one document, they would read back as two.
+bool holdsTag(std::string_view bytes);
+
 // The bytes of the file from `offset` (within the file, or its end) to its end.
 std::string_view bytesFrom(const TextStore& store, int64_t offset);
 

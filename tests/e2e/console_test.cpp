@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "e2e/harness.h"
+#include "ftindex/version.h"
 
 namespace ftindex::testing {
 namespace {

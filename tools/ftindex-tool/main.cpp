@@ -14,6 +14,7 @@
 #include "util/status.h"
 #include "util/mappedfile.h"
 #include "db/database.h"
+#include "ftindex/version.h"
 #include "command.h"
 
 namespace ftindex::tool {

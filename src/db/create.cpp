@@ -1,0 +1,63 @@
+#include "db/create.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+
+#include "db/parms.h"
+#include "util/file.h"
+
+namespace ftindex {
+namespace {
+
+// The text of "parms": the growth factor in the fewest digits that read back as the same number.
+std::string parmsText(int pageSize, double gf) {
+  char number[64];
+  char* end = std::to_chars(number, number + sizeof number, gf).ptr;
+  return std::to_string(pageSize) + " " + std::string(number, end) + "\n";
+}
+
+bool holdsDatabaseFile(const std::string& dir) {
+  for (const char* name : {PARMSFILE, BTREEFILE, POSTINGSFILE, TEXTFILE})
+    if (::access(pathIn(dir, name).c_str(), F_OK) == 0) return true;
+  return false;
+}
+
+void makeDirectory(const std::string& dir) {
+  if (!dir.empty() && ::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) io::failed("create", dir);
+}
+
+// Writes `text` as the file `path`, under a temporary name that is renamed into place once it is
+// whole, so that a crash meanwhile leaves no file rather than a part of one.
+void writeWhole(const std::string& path, const std::string& text) {
+  const std::string partial = path + ".new";
+  std::optional<io::File> file = io::File::open(partial, io::File::Mode::Create);
+  if (!file) io::failed("create", path);
+  try {
+    file->writeAt(0, text.data(), text.size());
+  } catch (const StatusError&) {
+    std::remove(partial.c_str());
+    throw;
+  }
+  file->close();
+  if (std::rename(partial.c_str(), path.c_str()) != 0) io::failed("create", path);
+}
+
+}  // namespace
+
+Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf) {
+  const std::string text = parmsText(pageSize, gf);
+  if (Result<Parms> parms = parseParms(text); !parms.ok()) return parms.status();
+  if (Status made = statusOf([&] { makeDirectory(dir); }); !made.ok()) return made;
+  if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
+  if (holdsDatabaseFile(dir))
+    return Status::refused(format("ftindex: %s already holds a database\n", io::directoryName(dir).c_str()));
+  if (Status written = statusOf([&] { writeWhole(pathIn(dir, PARMSFILE), text); }); !written.ok()) return written;
+  if (Status loaded = setparms(db, dir); !loaded.ok()) return loaded;
+  return dbopen(db, dir);
+}
+
+}  // namespace ftindex

@@ -1,0 +1,19 @@
+// Making a new database: its directory, its "parms" and its three files. The console only ever
+// opens the database of its working directory; the library makes one where it is asked to.
+#pragma once
+
+#include <string>
+
+#include "db/database.h"
+#include "util/status.h"
+
+namespace ftindex {
+
+// Creates a database in `dir` with page size `pageSize` and growth factor `gf`, and opens it as
+// dbopen does, saying nothing. `dir` is made when missing (its parent must exist); its lock is
+// taken before anything in it is looked at. Refused before anything is written when "parms" with
+// these numbers would be invalid (parseParms) or when `dir` holds any of the database's four
+// files already ("ftindex: DIR already holds a database"). "parms" appears whole or not at all.
+Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf);
+
+}  // namespace ftindex
