@@ -155,6 +155,16 @@ TEST(PublicIndex, CreateRefusesADatabaseThatExistsAndSettingsThatParmsCouldNotHo
   EXPECT_EQ(errorOf([&] { Index::create(dir.file("no/db")); }).rfind("cannot create " + dir.file("no/db") + ": ", 0), 0u);
 }
 
+TEST(PublicIndex, ACreationThatFailsLeavesNothingAndCanBeTriedAgain) {
+  TempDir dir;
+  // Valid parms, but a page too small for the root page: the failure comes after parms and
+  // POSTINGSFILE were written.
+  EXPECT_NE(errorOf([&] { Index::create(dir.path(), {8, 1.5}); }).find("FlushPage: page 1 too big"), std::string::npos);
+  for (const char* name : {"parms", "POSTINGSFILE", "B-TREE_FILE", "TEXTFILE"}) EXPECT_FALSE(dir.exists(name)) << name;
+  Index::create(dir.path()).insertText("A second try with pages that hold the root");
+  EXPECT_TRUE(dir.exists("B-TREE_FILE"));
+}
+
 TEST(PublicIndex, InsertsTextAsItInsertsAFileWithTheSameBytes) {
   TempDir dir;
   Index fromFiles = Index::create(dir.file("files"));

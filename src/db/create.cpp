@@ -46,6 +46,12 @@ void writeWhole(const std::string& path, const std::string& text) {
   if (std::rename(partial.c_str(), path.c_str()) != 0) io::failed("create", path);
 }
 
+// Removes whatever of the database's four files `dir` holds: the directory held none before this
+// creation began, under the lock, so they are all this creation's.
+void removeDatabaseFiles(const std::string& dir) {
+  for (const char* name : {PARMSFILE, BTREEFILE, POSTINGSFILE, TEXTFILE}) std::remove(pathIn(dir, name).c_str());
+}
+
 }  // namespace
 
 Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf) {
@@ -56,8 +62,15 @@ Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf) {
   if (holdsDatabaseFile(dir))
     return Status::refused(format("ftindex: %s already holds a database\n", io::directoryName(dir).c_str()));
   if (Status written = statusOf([&] { writeWhole(pathIn(dir, PARMSFILE), text); }); !written.ok()) return written;
-  if (Status loaded = setparms(db, dir); !loaded.ok()) return loaded;
-  return dbopen(db, dir);
+  Status opened = setparms(db, dir);
+  if (opened.ok()) opened = dbopen(db, dir);
+  // A creation that fails (a page size too small for the root, a full disk) leaves no database
+  // behind, so that it can be tried again with other numbers.
+  if (!opened.ok()) {
+    closeFiles(db);
+    removeDatabaseFiles(dir);
+  }
+  return opened;
 }
 
 }  // namespace ftindex

@@ -13,7 +13,9 @@ namespace ftindex {
 // dbopen does, saying nothing. `dir` is made when missing (its parent must exist); its lock is
 // taken before anything in it is looked at. Refused before anything is written when "parms" with
 // these numbers would be invalid (parseParms) or when `dir` holds any of the database's four
-// files already ("ftindex: DIR already holds a database"). "parms" appears whole or not at all.
+// files already ("ftindex: DIR already holds a database"). "parms" appears whole or not at all, and
+// a creation that fails after writing it (a page size too small for the root page, a full disk)
+// removes every file it made.
 Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf);
 
 }  // namespace ftindex
