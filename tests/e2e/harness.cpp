@@ -70,12 +70,18 @@ int scriptInput(const std::string& script) {
   return in;
 }
 
-// In a started process: files of at most `bytes` bytes each, with SIGXFSZ ignored (no limit when
-// `bytes` is RLIM_INFINITY).
+// In a started process: files of at most `bytes` bytes each (no limit when `bytes` is
+// RLIM_INFINITY). SIGXFSZ is put back to its default action, which ends the process, and let
+// through, whatever the test's own process does with it: that a write past the limit fails with
+// EFBIG instead is the program's own doing.
 bool limitFileSizeTo(rlim_t bytes) {
   if (bytes == RLIM_INFINITY) return true;
   const struct rlimit limit{bytes, bytes};
-  return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  sigset_t xfsz;
+  sigemptyset(&xfsz);
+  sigaddset(&xfsz, SIGXFSZ);
+  return ::signal(SIGXFSZ, SIG_DFL) != SIG_ERR && ::sigprocmask(SIG_UNBLOCK, &xfsz, nullptr) == 0 &&
+         ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 }  // namespace

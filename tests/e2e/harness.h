@@ -88,7 +88,8 @@ class Console {
   Outcome tool(const std::vector<std::string>& args) const { return run("", FTINDEX_TOOL, args); }
 
   // Later runs may write files of at most `bytes` bytes each, their captured output included
-  // (RLIMIT_FSIZE), with SIGXFSZ ignored, so that a write past the limit fails with EFBIG.
+  // (RLIMIT_FSIZE). The run gets SIGXFSZ with its default action (the end of the process) and
+  // unblocked: a write past the limit fails with EFBIG only because the program ignores it.
   void limitFileSize(rlim_t bytes) { fileSizeLimit_ = bytes; }
 
   // Later runs are killed with SIGKILL `micros` microseconds after they start, unless they have
