@@ -49,6 +49,10 @@ class Index {
 
   // Adds the regular file at `path` as a new document and indexes its words; returns the
   // document's offset in TEXTFILE, which identifies it. Words too long to be keys are skipped.
+  // A file that can't be inserted is refused with an Error and the database is left as it was:
+  // one that can't be opened or isn't a regular file, and one that holds the byte 0x16, which
+  // separates documents in TEXTFILE ("Error: PATH contains the byte 0x16 that separates
+  // documents - not inserted").
   int64_t insert(const std::string& path);
 
   // The offsets of the documents that contain `word`, in the order they were inserted (a

@@ -48,6 +48,32 @@ TEST(PublicIndex, ReportsWhatItCannotDoAsErrors) {
   EXPECT_THROW(index.document(-1), Error);
 }
 
+// A mend of the specified insert: a file that holds the byte 0x16, which separates documents in
+// TEXTFILE, is refused with an Error that says so, and the database is left as it was.
+TEST(PublicIndex, RefusesAFileHoldingTheByteThatSeparatesDocuments) {
+  TempDir dir;
+  dir.write("parms", "256 1.5\n");
+  dir.write("a", "Dog and cat");
+  dir.write("tagged", "zeta\x16" "eta theta\n");
+  Index index(dir.path());
+  const int64_t a = index.insert(dir.file("a"));
+  const std::string before[] = {dir.read("TEXTFILE"), dir.read("B-TREE_FILE"), dir.read("POSTINGSFILE")};
+  try {
+    index.insert(dir.file("tagged"));
+    ADD_FAILURE() << "inserted a file holding 0x16";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Error: " + dir.file("tagged") + " contains the byte 0x16 that separates documents - not inserted");
+  }
+  EXPECT_EQ(dir.read("TEXTFILE"), before[0]);
+  EXPECT_EQ(dir.read("B-TREE_FILE"), before[1]);
+  EXPECT_EQ(dir.read("POSTINGSFILE"), before[2]);
+  EXPECT_EQ(index.search("eta"), std::vector<int64_t>{});
+  EXPECT_EQ(index.search("cat"), std::vector<int64_t>{a});
+  EXPECT_EQ(index.check(true), std::vector<std::string>{});
+  EXPECT_EQ(index.insert(dir.file("a")), 12);  // the next insertion goes on as before
+}
+
 TEST(PublicIndex, OwnsItsDatabaseUntilItIsDestroyed) {
   TempDir dir;
   dir.write("parms", "256 1.5\n");

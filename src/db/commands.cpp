@@ -39,14 +39,31 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
     outcome.status = Status::refused(format("Error: %s is open read-only - %s not inserted\n", TEXTFILE, fname.c_str()));
     return outcome;
   }
+  if (Status room = roomFor(db.text, fpinp->second); !room.ok()) {
+    outcome.status = room;
+    return outcome;
+  }
+  // A TAG inside the document would make it read back as several (a mend of the specified
+  // behaviour, which stored it so): such a file is refused before anything is written.
+  const Status holdsSeparator = Status::refused(
+      format("Error: %s contains the byte 0x16 that separates documents - not inserted\n", fname.c_str()));
   outcome.status = statusOf([&] {
-    Result<TEXTPTR> StartNewText = appendDocument(db.text, fpinp->first, fpinp->second);
+    const DocumentInput input = DocumentInput::read(std::move(fpinp->first), fpinp->second);
+    if (holdsTag(input.bytes())) raise(holdsSeparator);
+    Result<TEXTPTR> StartNewText = appendDocument(db.text, input.bytes());
     if (!StartNewText.ok()) raise(StartNewText.status());
-    outcome.document = *StartNewText;
     // The document is scanned where it now lies in TEXTFILE: every byte copied, after its TAG.
+    const std::string_view stored = bytesFrom(db.text, *StartNewText + 1);
+    // A long document is copied from its file's mapping, which shows what another process writes
+    // into the file meanwhile: a TAG that came in so is not left in TEXTFILE either.
+    if (holdsTag(stored)) {
+      db.text.file().truncate(*StartNewText);
+      raise(holdsSeparator);
+    }
+    outcome.document = *StartNewText;
     WordSet words;
     words.inithash();
-    collectDocumentWords(bytesFrom(db.text, *StartNewText + 1), words);
+    collectDocumentWords(stored, words);
     GrowInSteps steps(db);
     enterWords(db, words, *StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
     words.hfree();
