@@ -69,7 +69,9 @@ class Index {
   std::vector<std::string> check(bool deep = false);
 
   // Builds a fresh index from TEXTFILE alone and puts it in place of the old one, as
-  // ftindex-tool rebuild does.
+  // ftindex-tool rebuild does: bytes before the first document of TEXTFILE (a damaged first
+  // byte) belong to no document and are skipped, and check() goes on naming them; a TEXTFILE
+  // without any document gives an empty index. TEXTFILE is only read.
   void rebuild();
 
  private:

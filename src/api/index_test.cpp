@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/tempdir.h"
 
 namespace ftindex {
@@ -72,6 +74,29 @@ TEST(PublicIndex, RefusesAFileHoldingTheByteThatSeparatesDocuments) {
   EXPECT_EQ(index.search("cat"), std::vector<int64_t>{a});
   EXPECT_EQ(index.check(true), std::vector<std::string>{});
   EXPECT_EQ(index.insert(dir.file("a")), 12);  // the next insertion goes on as before
+}
+
+// Rebuild shares the tool's path: bytes before the first TAG (here a damaged first byte) are
+// skipped, the documents after them indexed where they lie, and check names the skipped bytes.
+TEST(PublicIndex, RebuildSkipsTheBytesBeforeTheFirstDocument) {
+  TempDir dir;
+  dir.write("parms", "256 1.5\n");
+  dir.write("a", "Dog and cat");
+  dir.write("b", "the dog");
+  Index index(dir.path());
+  index.insert(dir.file("a"));
+  const int64_t b = index.insert(dir.file("b"));
+  {
+    std::FILE* text = std::fopen(dir.file("TEXTFILE").c_str(), "r+b");
+    ASSERT_NE(text, nullptr);
+    std::fputc('X', text);
+    std::fclose(text);
+  }
+  index.rebuild();
+  EXPECT_EQ(index.search("dog"), std::vector<int64_t>{b});
+  EXPECT_EQ(index.search("cat"), std::vector<int64_t>{});
+  EXPECT_EQ(index.check(true),
+            std::vector<std::string>{"TEXTFILE: byte 0 is not a TAG, so the text before offset 12 belongs to no document"});
 }
 
 TEST(PublicIndex, OwnsItsDatabaseUntilItIsDestroyed) {
