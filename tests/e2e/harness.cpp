@@ -84,6 +84,13 @@ bool limitFileSizeTo(rlim_t bytes) {
          ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+// In a started process: standard output to `path` instead of its capture (none when empty).
+bool writeOutputTo(const std::string& path) {
+  if (path.empty()) return true;
+  const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  return out >= 0 && ::dup2(out, STDOUT_FILENO) == STDOUT_FILENO;
+}
+
 }  // namespace
 
 bool holdsFlock(pid_t pid) {
@@ -182,8 +189,10 @@ Started Console::start(const std::string& script, const std::string& binary,
   std::vector<std::string> command{binary};
   command.insert(command.end(), args.begin(), args.end());
   const rlim_t fileSizeLimit = fileSizeLimit_;
-  return Started(dir_.path(), command, scriptInput(script),
-                 [fileSizeLimit, gate] { return limitFileSizeTo(fileSizeLimit) && (!gate || gate->passThrough()); });
+  const std::string output = outputTo_;
+  return Started(dir_.path(), command, scriptInput(script), [fileSizeLimit, output, gate] {
+    return limitFileSizeTo(fileSizeLimit) && writeOutputTo(output) && (!gate || gate->passThrough());
+  });
 }
 
 Outcome Console::run(const std::string& script, const std::string& binary,

@@ -92,6 +92,10 @@ class Console {
   // unblocked: a write past the limit fails with EFBIG only because the program ignores it.
   void limitFileSize(rlim_t bytes) { fileSizeLimit_ = bytes; }
 
+  // Later runs write their standard output to `path` (such as /dev/full) instead of having it
+  // captured; "" captures it again.
+  void outputTo(const std::string& path) { outputTo_ = path; }
+
   // Later runs are killed with SIGKILL `micros` microseconds after they start, unless they have
   // ended by then; 0 lets them run to their end.
   void killAfter(useconds_t micros) { killAfter_ = micros; }
@@ -100,6 +104,7 @@ class Console {
   TempDir dir_;
   rlim_t fileSizeLimit_ = RLIM_INFINITY;
   useconds_t killAfter_ = 0;
+  std::string outputTo_;
 };
 
 // The console started in a Console's directory and left running, reading its commands from a
