@@ -1,5 +1,7 @@
 #include "db/commands.h"
 
+#include <cerrno>
+
 #include "btree/treesearch.h"
 #include "text/documentwords.h"
 #include "text/wordset.h"
@@ -22,6 +24,21 @@ void enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::funct
   std::string word;
   while (words.hgetnext(word) == 1)
     if (Status entered = InsertTree(db, word, docStart); !entered.ok() && refused) refused(entered);
+}
+
+// Appends `input` to TEXTFILE (appendDocument). A long document is copied from its file's
+// mapping: if another process cuts the file short meanwhile, the write from the pages that are
+// gone fails with EFAULT, and TEXTFILE is cut back. That is the input's failure, not TEXTFILE's,
+// and is said so. (Were the pages touched here rather than by the write, the SIGBUS handler
+// would end the process, "FILE was cut short by another process", with nothing written.)
+Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInput& input) {
+  try {
+    return appendDocument(db.text, input.bytes());
+  } catch (const StatusError& failed) {
+    if (failed.status().systemError() != EFAULT) throw;
+    raise(Status::ioError(format("cannot read %s: it was cut short by another process\n", fname.c_str()), fname,
+                          EFAULT));
+  }
 }
 
 }  // namespace
@@ -48,9 +65,12 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
   const Status holdsSeparator = Status::refused(
       format("Error: %s contains the byte 0x16 that separates documents - not inserted\n", fname.c_str()));
   outcome.status = statusOf([&] {
-    const DocumentInput input = DocumentInput::read(std::move(fpinp->first), fpinp->second);
-    if (holdsTag(input.bytes())) raise(holdsSeparator);
-    Result<TEXTPTR> StartNewText = appendDocument(db.text, input.bytes());
+    // The input is let go once copied (a long one unmapped), before the stored copy is scanned.
+    Result<TEXTPTR> StartNewText = [&] {
+      const DocumentInput input = DocumentInput::read(std::move(fpinp->first), fpinp->second);
+      if (holdsTag(input.bytes())) raise(holdsSeparator);
+      return copyIn(db, fname, input);
+    }();
     if (!StartNewText.ok()) raise(StartNewText.status());
     // The document is scanned where it now lies in TEXTFILE: every byte copied, after its TAG.
     const std::string_view stored = bytesFrom(db.text, *StartNewText + 1);

@@ -1,6 +1,11 @@
 #include "text/textstore.h"
 
+#include <sys/mman.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -110,6 +115,28 @@ TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
     pr_msg(t.out(), t.db(), start);
     EXPECT_EQ(t.output(), doc) << length;
   }
+}
+
+// A document whose bytes can't all be read (the pages of a mapped input that another process cut
+// short) fails in the write that reaches them, EFAULT; no part of it stays in TEXTFILE.
+TEST(AppendDocument, LeavesNothingOfADocumentWhoseBytesCantBeRead) {
+  TestDb t;
+  ASSERT_TRUE(append(t, "before").ok());
+  const std::string before = t.file(TEXTFILE);
+  void* region = ::mmap(nullptr, 2 * kPiece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(region, MAP_FAILED);
+  std::memset(region, 'r', kPiece);
+  ASSERT_EQ(::mprotect(static_cast<char*>(region) + kPiece, kPiece, PROT_NONE), 0);
+  // The first piece (the TAG and kPiece - 1 bytes) can be read; the second reaches the gap.
+  try {
+    (void)appendDocument(t.db().text, std::string_view(static_cast<const char*>(region), kPiece + 100));
+    ADD_FAILURE() << "the document was appended";
+  } catch (const StatusError& error) {
+    EXPECT_EQ(error.status().systemError(), EFAULT) << error.status().message();
+  }
+  ::munmap(region, 2 * kPiece);
+  EXPECT_EQ(t.file(TEXTFILE), before);
+  EXPECT_EQ(t.db().text.file().size(), static_cast<int64_t>(before.size()));
 }
 
 TEST(DocumentInput, TakesTheInputAsLongAsItWasWhenExamined) {
