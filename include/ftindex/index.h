@@ -96,6 +96,10 @@ class FTINDEX_EXPORT Index {
 
   // Adds the regular file at `path` as a new document and indexes its words; returns the
   // document's offset in TEXTFILE, which identifies it. Words too long to be keys are skipped.
+  // A file that can't be inserted is refused with an Error and the database is left as it was:
+  // one that can't be opened or isn't a regular file, and one that holds the byte 0x16, which
+  // separates documents in TEXTFILE ("Error: PATH contains the byte 0x16 that separates
+  // documents - not inserted").
   int64_t insert(const std::string& path);
 
   // Adds `text` as a new document, stored and indexed exactly as a file holding the same bytes
@@ -140,7 +144,9 @@ class FTINDEX_EXPORT Index {
   std::vector<std::string> check(bool deep = false);
 
   // Builds a fresh index from TEXTFILE alone and puts it in place of the old one, as
-  // ftindex-tool rebuild does.
+  // ftindex-tool rebuild does: bytes before the first document of TEXTFILE (a damaged first
+  // byte) belong to no document and are skipped, and check() goes on naming them; a TEXTFILE
+  // without any document gives an empty index. TEXTFILE is only read.
   void rebuild();
 
  private:

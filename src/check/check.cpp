@@ -11,23 +11,23 @@
 namespace ftindex {
 namespace {
 
-// True when TEXTFILE is empty or starts with a TAG, so that its bytes divide into documents.
-bool checkTextStart(const Database& db, const std::vector<int64_t>& documents, Problems& problems) {
-  if (db.text.file().size() == 0 || (!documents.empty() && documents.front() == 0)) return true;
+// Names the bytes before the first TAG of TEXTFILE, which belong to no document: exactly what
+// rebuild skips (db/rebuild.h), and what the deep check leaves out of what indexing gives.
+void checkTextStart(const Database& db, const std::vector<int64_t>& documents, Problems& problems) {
+  if (db.text.file().size() == 0 || (!documents.empty() && documents.front() == 0)) return;
   problems.report("%s: byte 0 is not a TAG, so the text before offset %lld belongs to no document", TEXTFILE,
                   static_cast<long long>(documents.empty() ? db.text.file().size() : documents.front()));
-  return false;
 }
 
 }  // namespace
 
 CheckSummary checkDatabase(Database& db, bool deep, Problems& problems) {
   const std::vector<int64_t> documents = documentStarts(db.text);
-  const bool textDivides = checkTextStart(db, documents, problems);
+  checkTextStart(db, documents, problems);
   const TreeFacts tree = walkTree(db, problems);
 
   std::optional<ContentCheck> content;
-  if (deep && textDivides) {
+  if (deep) {
     content.emplace(db);
     content->compareKeys(tree.entries, problems);
   }

@@ -20,8 +20,10 @@ struct CheckSummary {
 };
 
 // Checks the tree (walkTree), the postings (walkPostings) and that TEXTFILE, when not empty,
-// starts with a TAG. `deep` also compares every posting list with what indexing TEXTFILE again
-// would give (ContentCheck). Each problem goes to `problems` as it is found. Reads each file a
+// starts with a TAG: bytes before its first TAG belong to no document, and are named as one
+// problem ("the text before offset N belongs to no document"), the stretch that rebuild skips.
+// `deep` also compares every posting list with what indexing TEXTFILE again would give
+// (ContentCheck), the documents after such a stretch included. Each problem goes to `problems` as it is found. Reads each file a
 // bounded number of times: linear in their sizes.
 CheckSummary checkDatabase(Database& db, bool deep, Problems& problems);
 

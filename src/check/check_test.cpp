@@ -131,15 +131,17 @@ TEST(Check, FindsNothingOnAnEmptyDatabaseNorOnLongWordsEmptyDocumentsAndKeysEqua
   EXPECT_EQ(checkLines(t.db(), true), std::vector<std::string>{});
 }
 
-// A TAG byte inside an inserted file splits it in two in TEXTFILE: the index is sound, but
-// indexing TEXTFILE again would give other lists, and the deep check says so.
+// A TAG byte inside a document splits it in two in TEXTFILE. Insert refuses a file that holds
+// one, but a byte of TEXTFILE changed to 0x16 (or a database from before insert refused such
+// files) has one: the index is sound, but indexing TEXTFILE again would give other
+// lists, and the deep check says so.
 TEST(Check, DeepCheckSeesThatATagInsideADocumentChangesWhatIndexingGives) {
   TestDb t;
-  insertDocument(t.db(), t.document("a", "cat \x16 dog"));
+  EXPECT_TRUE(insertDocument(t.db(), t.document("a", "cat , dog")).status.ok());
+  t.db().text.file().writeAt(5, "\x16", 1);  // the comma
   EXPECT_EQ(checkLines(t.db(), false), std::vector<std::string>{});
   EXPECT_EQ(checkLines(t.db(), true),
-            (std::vector<std::string>{"key \"\" (page 1): no document of TEXTFILE holds it",
-                                      "key \"dog\" (page 1): entry 1 is document 0, indexing TEXTFILE gives 5"}));
+            (std::vector<std::string>{"key \"dog\" (page 1): entry 1 is document 0, indexing TEXTFILE gives 5"}));
 }
 
 // Damage done to the files of a healthy database, and a part of the problem line it must give.

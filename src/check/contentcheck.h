@@ -18,7 +18,7 @@ namespace ftindex {
 
 class ContentCheck {
  public:
-  // Re-indexes the documents of TEXTFILE, which must start with a TAG or be empty.
+  // Re-indexes the documents of TEXTFILE, from its first TAG on, as rebuild indexes them.
   explicit ContentCheck(Database& db);
 
   // Reports each key of the tree that no document gives, and each whose stored text is not the

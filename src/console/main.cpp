@@ -10,6 +10,7 @@
 #include "ftindex/version.h"
 #include "util/fault.h"
 #include "util/mappedfile.h"
+#include "util/output.h"
 #include "util/status.h"
 
 namespace {
@@ -59,7 +60,8 @@ int ended(const ftindex::Status& status) {
   return ftindex::exitStatusOf(status);
 }
 
-int main(int argc, char** argv) {
+// The run of the console, up to its exit status.
+int runProgram(int argc, char** argv) {
   if (argc > 1) return answerArguments(argc, argv);
   // A write past a file-size limit then fails with EFBIG and takes the path of every failed write.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -78,3 +80,7 @@ int main(int argc, char** argv) {
     return -1;
   }
 }
+
+// What the run printed counts only once standard output has taken it: a failed write to it (a
+// full disk, /dev/full) is said on the error stream and ends the run with 255.
+int main(int argc, char** argv) { return ftindex::io::exitAfterClosingOutput("ftindex", runProgram(argc, argv), 255); }

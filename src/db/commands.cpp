@@ -1,5 +1,7 @@
 #include "db/commands.h"
 
+#include <cerrno>
+
 #include "btree/treesearch.h"
 #include "text/documentwords.h"
 #include "text/wordset.h"
@@ -24,26 +26,54 @@ void enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::funct
     if (Status entered = InsertTree(db, word, docStart); !entered.ok() && refused) refused(entered);
 }
 
-// A refusal to store anything while TEXTFILE can't be written: words indexed under a document
-// that was never written would make later searches print whatever is appended next.
-Status readOnlyRefusal(const std::string& what) {
-  return Status::refused(format("Error: %s is open read-only - %s not inserted\n", TEXTFILE, what.c_str()));
+// The refusals that come before a document's bytes are looked at: words indexed under a document
+// that was never written would make later searches print whatever is appended next, so nothing is
+// stored while TEXTFILE is open read-only; and nothing that would take TEXTFILE past its limit.
+Status refusalBeforeStoring(const Database& db, const std::string& name, int64_t size) {
+  if (!db.text.writable())
+    return Status::refused(format("Error: %s is open read-only - %s not inserted\n", TEXTFILE, name.c_str()));
+  return roomFor(db.text, size);
 }
 
-// Stores a document with `append`, then enters its words, scanned where the document now lies in
-// TEXTFILE: every byte stored, after its TAG.
-void storeAndIndex(Database& db, const std::function<Result<TEXTPTR>()>& append, InsertOutcome& outcome) {
-  outcome.status = statusOf([&] {
-    Result<TEXTPTR> StartNewText = append();
-    if (!StartNewText.ok()) raise(StartNewText.status());
-    outcome.document = *StartNewText;
-    WordSet words;
-    words.inithash();
-    collectDocumentWords(bytesFrom(db.text, *StartNewText + 1), words);
-    GrowInSteps steps(db);
-    enterWords(db, words, *StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
-    words.hfree();
-  });
+// A document that holds a TAG would read back as several: it is refused before anything is
+// written.
+Status holdsSeparator(const std::string& name) {
+  return Status::refused(
+      format("Error: %s contains the byte 0x16 that separates documents - not inserted\n", name.c_str()));
+}
+
+// Appends `input` to TEXTFILE (appendDocument). A long document is copied from its file's
+// mapping: if another process cuts the file short meanwhile, the write from the pages that are
+// gone fails with EFAULT, and TEXTFILE is cut back. That is the input's failure, not TEXTFILE's,
+// and is said so. (Were the pages touched here rather than by the write, the SIGBUS handler
+// would end the process, "FILE was cut short by another process", with nothing written.)
+Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInput& input) {
+  try {
+    return appendDocument(db.text, input.bytes());
+  } catch (const StatusError& failed) {
+    if (failed.status().systemError() != EFAULT) throw;
+    raise(Status::ioError(format("cannot read %s: it was cut short by another process\n", fname.c_str()), fname,
+                          EFAULT));
+  }
+}
+
+// Enters the words of the document just stored at `StartNewText`, scanned where it now lies in
+// TEXTFILE: every byte stored, after its TAG. A long file is copied from its mapping, which shows
+// what another process writes into the file meanwhile: a TAG that came in so is not left in
+// TEXTFILE either.
+void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, InsertOutcome& outcome) {
+  const std::string_view stored = bytesFrom(db.text, StartNewText + 1);
+  if (holdsTag(stored)) {
+    db.text.file().truncate(StartNewText);
+    raise(holdsSeparator(name));
+  }
+  outcome.document = StartNewText;
+  WordSet words;
+  words.inithash();
+  collectDocumentWords(stored, words);
+  GrowInSteps steps(db);
+  enterWords(db, words, StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
+  words.hfree();
 }
 
 }  // namespace
@@ -55,24 +85,39 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
     outcome.status = Status::refused(format("Error: Cannot Open Input Word File: %s\n", fname.c_str()));
     return outcome;
   }
-  if (!db.text.writable()) {
-    outcome.status = readOnlyRefusal(fname);
+  if (Status refused = refusalBeforeStoring(db, fname, fpinp->second); !refused.ok()) {
+    outcome.status = refused;
     return outcome;
   }
-  storeAndIndex(db, [&] { return appendDocument(db.text, fpinp->first, fpinp->second); }, outcome);
+  outcome.status = statusOf([&] {
+    // The input is let go once copied (a long one unmapped), before the stored copy is scanned.
+    Result<TEXTPTR> StartNewText = [&] {
+      const DocumentInput input = DocumentInput::read(std::move(fpinp->first), fpinp->second);
+      if (holdsTag(input.bytes())) raise(holdsSeparator(fname));
+      return copyIn(db, fname, input);
+    }();
+    if (!StartNewText.ok()) raise(StartNewText.status());
+    indexStored(db, *StartNewText, fname, outcome);
+  });
   return outcome;
 }
 
 InsertOutcome insertText(Database& db, std::string_view text, const std::string& name) {
   InsertOutcome outcome;
   const std::string what = name.empty() ? "the text" : name;
-  if (!db.text.writable())
-    outcome.status = readOnlyRefusal(what);
-  else if (holdsTag(text))
-    outcome.status = Status::refused(
-        format("Error: %s contains the byte 0x16 that separates documents - not inserted\n", what.c_str()));
-  else
-    storeAndIndex(db, [&] { return appendDocument(db.text, text); }, outcome);
+  if (Status refused = refusalBeforeStoring(db, what, static_cast<int64_t>(text.size())); !refused.ok()) {
+    outcome.status = refused;
+    return outcome;
+  }
+  if (holdsTag(text)) {
+    outcome.status = holdsSeparator(what);
+    return outcome;
+  }
+  outcome.status = statusOf([&] {
+    Result<TEXTPTR> StartNewText = appendDocument(db.text, text);
+    if (!StartNewText.ok()) raise(StartNewText.status());
+    indexStored(db, *StartNewText, what, outcome);
+  });
   return outcome;
 }
 

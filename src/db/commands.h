@@ -25,7 +25,10 @@ struct InsertOutcome {
 // of its distinct non-common words, lower-cased, into the tree with the document's offset, in the
 // word set's order. A file that can't be opened, isn't a regular file or is TEXTFILE itself is
 // refused ("Error: Cannot Open Input Word File: %s"), so is any file while TEXTFILE is open
-// read-only, and nothing changes.
+// read-only, one that would take TEXTFILE past its limit, and one that holds the byte 0x16
+// ("Error: %s contains the byte 0x16 that separates documents - not inserted": stored, it would
+// read back as several documents); nothing changes then. The file is read once, before anything
+// is written (text/textstore.h, DocumentInput).
 InsertOutcome insertDocument(Database& db, const std::string& fname);
 
 // Adds `text` as a new document, stored and indexed as insertDocument does a file holding the

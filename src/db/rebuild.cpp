@@ -96,10 +96,9 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string
     db.LISTSIZE = settings.LISTSIZE;
     db.text = openText(dir);
     const std::vector<int64_t> documents = documentStarts(db.text);
-    done = RebuildProgress{0, static_cast<int64_t>(documents.size()), 0, db.text.file().size()};
-    if (done.totalBytes > 0 && (documents.empty() || documents.front() != 0))
-      raise(Status::refused(format("%s does not start with a TAG: it holds no documents to index\n",
-                                   db.text.file().name().c_str())));
+    // What check names as the text that belongs to no document.
+    const int64_t skipped = documents.empty() ? db.text.file().size() : documents.front();
+    done = RebuildProgress{0, static_cast<int64_t>(documents.size()), 0, db.text.file().size() - skipped, skipped};
 
     NewIndexFiles files(dir);
     db.postings = BlockStore(files.createPostings(), db.LISTSIZE);
@@ -108,12 +107,12 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string
     CreateRoot(db.tree);
 
     auto report = [&](TEXTPTR docStart) {
-      done.bytes = docStart;
+      done.bytes = docStart - skipped;
       if (progress) progress(done);
       ++done.documents;
     };
-    if (done.totalBytes > 0) buildIndex(db, report, refused);
-    done = RebuildProgress{done.totalDocuments, done.totalDocuments, done.totalBytes, done.totalBytes};
+    buildIndex(db, report, refused);
+    done = RebuildProgress{done.totalDocuments, done.totalDocuments, done.totalBytes, done.totalBytes, skipped};
     if (progress) progress(done);
 
     db.postings.file().sync();

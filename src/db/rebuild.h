@@ -17,8 +17,9 @@ inline constexpr const char* REBUILDSUFFIX = ".rebuild";
 struct RebuildProgress {
   int64_t documents = 0;  // documents indexed so far, of totalDocuments
   int64_t totalDocuments = 0;
-  int64_t bytes = 0;      // bytes of TEXTFILE indexed so far, of totalBytes
+  int64_t bytes = 0;      // bytes of TEXTFILE's documents indexed so far, of totalBytes
   int64_t totalBytes = 0;
+  int64_t skipped = 0;    // bytes before the first TAG, which belong to no document
 };
 
 // Builds a fresh index (buildIndex into new, empty files) of the TEXTFILE in `dir` (the working
@@ -27,9 +28,12 @@ struct RebuildProgress {
 // B-TREE_FILE. Until the first rename the old index is untouched; a failure before it removes the
 // new files. `refused` is told of each word that indexing refuses (a key too long); `progress`,
 // when given, is called before each document and once at the end. Only TEXTFILE and "parms" need
-// to exist. A TEXTFILE that is missing or does not start with a TAG is refused before any file is
-// created. For a collection without TAG bytes inside its documents, the files are byte-identical
-// to those that inserting the same documents in order produced.
+// to exist; a TEXTFILE that is missing is refused before any file is created. Bytes before its
+// first TAG (a damaged first byte) are skipped, counted in `skipped`, and the documents after
+// them indexed; a TEXTFILE without a TAG gives an empty index. TEXTFILE is left as it is, so no
+// document moves: the skipped bytes belong to no document, and check goes on naming them. For a
+// collection without TAG bytes inside its documents, the files are byte-identical to those that
+// inserting the same documents in order produced.
 //
 // REQUIRES: the caller holds the database's lock exclusively (lockDatabase).
 Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string& dir,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "db/commands.h"
 #include "check/check.h"
 #include "support/testdb.h"
@@ -88,13 +91,78 @@ TEST(Rebuild, ThatFailsChangesNothing) {
   tinyPages.LISTSIZE = t.db().LISTSIZE;
   EXPECT_EQ(testing::fatalOf(rebuildIndex(tinyPages, t.dir().path(), {}).status()).status, -2);
   EXPECT_TRUE(indexFiles(t) == before);
-
-  t.db().text.file().writeAt(0, "x", 1);
-  Fatal noTag = testing::fatalOf(rebuildIndex(t.db(), t.dir().path(), {}).status());
-  EXPECT_NE(noTag.message.find("does not start with a TAG"), std::string::npos);
-  EXPECT_TRUE(indexFiles(t) == before);
   EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + REBUILDSUFFIX));
   EXPECT_FALSE(t.dir().exists(std::string(POSTINGSFILE) + REBUILDSUFFIX));
+}
+
+// The bytes of a TEXTFILE before its first TAG belong to no document (check names them): rebuild
+// skips exactly them and indexes every document after them where it lies, giving the index that
+// inserting those documents after the same bytes gave. TEXTFILE is left as it was.
+TEST(Rebuild, SkipsTheBytesBeforeTheFirstTagAndIndexesTheDocumentsAfterThem) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"the first byte flipped", [](std::string& text) { text[0] = 'x'; }},
+      {"the first byte zero", [](std::string& text) { text[0] = '\0'; }},
+      {"the first three TAGs gone", [](std::string& text) {
+         for (int tags = 0, k = 0; tags < 3; ++k)
+           if (text[k] == '\x16') text[k] = 'q', ++tags;
+       }},
+      {"noise before the first document", [](std::string& text) { text.insert(0, std::string(1000, 'z') + "owls"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDb t(64, 1.5);
+    insertDocuments(t, 40);
+    std::string text = t.file(TEXTFILE);
+    c.damage(text);
+    t.db().text.file().truncate(0);
+    t.db().text.file().writeAt(0, text.data(), text.size());
+    const int64_t skipped = static_cast<int64_t>(text.find('\x16'));
+
+    // The same bytes, then the documents after them inserted one by one.
+    TestDb expected(64, 1.5);
+    expected.db().text.file().writeAt(0, text.data(), static_cast<size_t>(skipped));
+    int documents = 0;
+    for (size_t at = skipped; at < text.size(); ++documents) {
+      const size_t next = std::min(text.find('\x16', at + 1), text.size());
+      ASSERT_TRUE(insertDocument(expected.db(), expected.document("doc", text.substr(at + 1, next - at - 1))).status.ok());
+      at = next;
+    }
+    ASSERT_EQ(expected.file(TEXTFILE), text);
+
+    Result<RebuildProgress> done = rebuildIndex(t.db(), t.dir().path(), {});
+    ASSERT_TRUE(done.ok()) << done.status().message();
+    EXPECT_EQ(done->skipped, skipped);
+    EXPECT_EQ(done->documents, documents);
+    EXPECT_EQ(done->totalDocuments, documents);
+    EXPECT_EQ(done->bytes, static_cast<int64_t>(text.size()) - skipped);
+    EXPECT_TRUE(indexFiles(t) == indexFiles(expected));
+    EXPECT_EQ(t.file(TEXTFILE), text);
+  }
+}
+
+// Without any TAG, TEXTFILE holds no document: all of it is skipped and the index is empty.
+TEST(Rebuild, OfATextWithoutATagIsAnEmptyIndex) {
+  TestDb fresh;
+  const IndexFiles empty = indexFiles(fresh);
+  TestDb t;
+  insertDocuments(t, 5);
+  std::string text = t.file(TEXTFILE);
+  std::replace(text.begin(), text.end(), '\x16', ' ');
+  t.db().text.file().writeAt(0, text.data(), text.size());
+  std::vector<RebuildProgress> reports;
+  Result<RebuildProgress> done = rebuildIndex(t.db(), t.dir().path(), {}, [&](const RebuildProgress& p) { reports.push_back(p); });
+  ASSERT_TRUE(done.ok()) << done.status().message();
+  EXPECT_EQ(done->skipped, static_cast<int64_t>(text.size()));
+  EXPECT_EQ(done->documents, 0);
+  EXPECT_EQ(done->bytes, 0);
+  EXPECT_EQ(done->totalBytes, 0);
+  ASSERT_EQ(reports.size(), 1u);  // only the end
+  EXPECT_TRUE(indexFiles(t) == empty);
+  EXPECT_EQ(t.file(TEXTFILE), text);
 }
 
 }  // namespace

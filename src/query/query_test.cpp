@@ -408,7 +408,7 @@ TEST(Dot, AnEmptyTreeAndKeysThatNeedEntities) {
   // Keys of letters only come from documents; a damaged page may hold anything.
   InsertTree(t.db(), "a&b<c>\"d", 0);
   InsertTree(t.db(), std::string("g\x01h"), 0);
-  InsertTree(t.db(), "", 0);  // a TAG byte inside an inserted file gives the empty key
+  InsertTree(t.db(), "", 0);  // a TAG inside a document of an older database gave the empty key
   t.output();
   Picture pic = picture(t, 10);
   EXPECT_NE(pic.text.find("<tr><td></td><td>a&amp;b&lt;c&gt;&quot;d</td><td>g?h</td></tr>"), std::string::npos) << pic.text;

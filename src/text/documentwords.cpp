@@ -13,9 +13,6 @@ void collectDocumentWords(std::string_view text, WordSet& words) {
 }
 
 void forEachDocument(const TextStore& store, const DocumentVisitor& visit) {
-  if (!startsDocument(store, 0))  // the offset of the byte read: -1 when the file is empty
-    raise(Status::corrupted(
-        format("error in buildIndex - %ld is not a TAG\n", store.file().size() == 0 ? -1L : 0L), 0));
   WordSet words;
   words.inithash();
   for (const int64_t start : documentStarts(store)) {

@@ -10,10 +10,12 @@
 
 namespace ftindex {
 
-// Hands every document of TEXTFILE, from offset 0 to the end, to `visit` with its TEXTPTR and
-// the set of its words, for the visitor to drain in the set's order. The set is emptied after
-// each visit. A TEXTFILE that does not start with a TAG is corrupted ("error in buildIndex - %ld
-// is not a TAG", the offset -1 for an empty file) before any document is visited.
+// Hands every document of TEXTFILE, from its first TAG to the end, to `visit` with its TEXTPTR
+// and the set of its words, for the visitor to drain in the set's order. The set is emptied after
+// each visit. Bytes before the first TAG (a damaged first byte; all of a file without a TAG)
+// belong to no document and are passed over: what ftindex-tool check names as "the text before
+// offset N belongs to no document", and rebuild skips, so that one damaged byte does not cost
+// the documents after it.
 using DocumentVisitor = std::function<void(TEXTPTR docStart, WordSet& words)>;
 void forEachDocument(const TextStore& store, const DocumentVisitor& visit);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace ftindex {
@@ -11,65 +10,61 @@ namespace {
 // A document is copied in pieces of this size: a small one is one read and one write.
 constexpr size_t kCopyChunk = 64 * 1024;
 
-Status tooLarge() {
+// Writes a TAG and `document` at StartNewText, the end of TEXTFILE.
+void copyDocument(TextStore& store, std::string_view document, int64_t StartNewText) {
+  // The TAG goes out with the first piece of the document, the rest straight from where it lies.
+  std::vector<char> first(std::min(kCopyChunk, 1 + document.size()));
+  first[0] = static_cast<char>(TAG);
+  if (first.size() > 1) std::memcpy(first.data() + 1, document.data(), first.size() - 1);
+  store.file().writeAt(StartNewText, first.data(), first.size());
+  int64_t out = StartNewText + static_cast<int64_t>(first.size());
+  for (size_t at = first.size() - 1; at < document.size(); at += kCopyChunk) {
+    const size_t piece = std::min(kCopyChunk, document.size() - at);
+    store.file().writeAt(out, document.data() + at, piece);
+    out += static_cast<int64_t>(piece);
+  }
+}
+
+}  // namespace
+
+DocumentInput DocumentInput::read(io::File&& input, int64_t size) {
+  DocumentInput document;
+  if (size < static_cast<int64_t>(kCopyChunk)) {
+    document.held_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    document.held_.resize(input.readAt(0, document.held_.data(), document.held_.size()));
+    return document;
+  }
+  document.mapped_.emplace(std::move(input), io::MappedFile::Access::Read);
+  document.mappedLength_ = static_cast<size_t>(std::min(size, document.mapped_->size()));
+  return document;
+}
+
+std::string_view DocumentInput::bytes() const {
+  if (!mapped_) return held_;
+  return std::string_view(reinterpret_cast<const char*>(mapped_->bytes(0, mappedLength_)), mappedLength_);
+}
+
+bool holdsTag(std::string_view bytes) { return bytes.find(static_cast<char>(TAG)) != std::string_view::npos; }
+
+Status roomFor(const TextStore& store, int64_t size) {
+  if (store.file().size() + 1 + size <= MAXFILEOFFSET) return Status();
   return Status::refused(
       format("TEXTFILE is full: the document would take it past %lld bytes\n", static_cast<long long>(MAXFILEOFFSET)));
 }
 
-// Where a document's bytes come from: up to `n` of them from `offset` into `buf`, the number
-// given back, fewer only at their end.
-using DocumentSource = std::function<size_t(int64_t offset, unsigned char* buf, size_t n)>;
-
-// Writes a TAG and up to `size` bytes of `source` at StartNewText, the end of TEXTFILE.
-void copyDocument(TextStore& store, const DocumentSource& source, int64_t size, int64_t StartNewText) {
-  // The TAG goes out with the first piece of the document.
-  std::vector<unsigned char> chunk(std::min<int64_t>(kCopyChunk, 1 + size));
-  chunk[0] = TAG;
-  size_t used = 1;
-  int64_t in = 0;
-  int64_t out = StartNewText;
-  for (;;) {
-    const size_t want = static_cast<size_t>(std::min<int64_t>(chunk.size() - used, size - in));
-    const size_t got = want > 0 ? source(in, chunk.data() + used, want) : 0;
-    used += got;
-    in += static_cast<int64_t>(got);
-    if (used > 0) store.file().writeAt(out, chunk.data(), used);
-    out += static_cast<int64_t>(used);
-    used = 0;
-    if (got < want || in == size) return;
-  }
-}
-
-Result<TEXTPTR> storeDocument(TextStore& store, const DocumentSource& source, int64_t size) {
+Result<TEXTPTR> appendDocument(TextStore& store, std::string_view document) {
   const int64_t StartNewText = store.file().size();
-  if (StartNewText + 1 + size > MAXFILEOFFSET) return tooLarge();
-  // A failed read or write (a full disk, a file-size limit) leaves no part of the document
-  // behind: the index has not been touched yet, so text and index still agree.
+  if (Status room = roomFor(store, static_cast<int64_t>(document.size())); !room.ok()) return room;
+  // A failed write (a full disk, a file-size limit) leaves no part of the document behind: the
+  // index has not been touched yet, so text and index still agree.
   try {
-    copyDocument(store, source, size, StartNewText);
+    copyDocument(store, document, StartNewText);
   } catch (const StatusError&) {
     store.file().truncate(StartNewText);
     throw;
   }
   return static_cast<TEXTPTR>(StartNewText);
 }
-
-}  // namespace
-
-Result<TEXTPTR> appendDocument(TextStore& store, const io::File& input, int64_t size) {
-  return storeDocument(
-      store, [&](int64_t offset, unsigned char* buf, size_t n) { return input.readAt(offset, buf, n); }, size);
-}
-
-Result<TEXTPTR> appendDocument(TextStore& store, std::string_view text) {
-  // Copied in the pieces a file's bytes are copied in, so that it is written as a file would be.
-  const DocumentSource source = [&](int64_t offset, unsigned char* buf, size_t n) {
-    return text.copy(reinterpret_cast<char*>(buf), n, static_cast<size_t>(offset));
-  };
-  return storeDocument(store, source, static_cast<int64_t>(text.size()));
-}
-
-bool holdsTag(std::string_view bytes) { return bytes.find(static_cast<char>(TAG)) != std::string_view::npos; }
 
 std::string_view bytesFrom(const TextStore& store, int64_t offset) {
   const size_t rest = static_cast<size_t>(store.file().size() - offset);

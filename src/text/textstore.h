@@ -36,17 +36,34 @@ class TextStore {
   io::MappedFile file_;
 };
 
-// Appends the first `size` bytes of `input` (fewer if it ends before) as a new document and
-// returns its TEXTPTR; refused ("TEXTFILE is full: ...") when the document would take TEXTFILE
-// past its limit, the file then as it was. A read or write that fails on the way is raised after
-// TEXTFILE is cut back to where the document began, so that no part of it stays behind.
-Result<TEXTPTR> appendDocument(TextStore& store, const io::File& input, int64_t size);
+// The bytes of a file to be inserted as a document, read once, so that they can be looked at
+// before anything is written and then copied without being read again: a file shorter than one
+// piece of the copy (64 KB) in one read into memory, a longer one mapped read-only. The document
+// is the first `size` bytes of the file (its size when it was examined), or what there is of them
+// when it has shrunk since. A failed read or mapping is raised ("cannot read FILE: ...").
+class DocumentInput {
+ public:
+  static DocumentInput read(io::File&& input, int64_t size);
 
-// Appends `text` as a new document, as appendDocument appends a file holding the same bytes.
-Result<TEXTPTR> appendDocument(TextStore& store, std::string_view text);
+  std::string_view bytes() const;
 
-// True when `bytes` hold a TAG: stored as one document, they would read back as two.
+ private:
+  std::string held_;                      // a short document's bytes
+  std::optional<io::MappedFile> mapped_;  // or a long one's file
+  size_t mappedLength_ = 0;
+};
+
+// True when `bytes` hold a TAG: stored as a document, they would read back as several.
 bool holdsTag(std::string_view bytes);
+
+// Ok when a document of `size` bytes fits in TEXTFILE; else refused ("TEXTFILE is full: ...").
+Status roomFor(const TextStore& store, int64_t size);
+
+// Appends a TAG and `document` as a new document and returns its TEXTPTR; refused as roomFor
+// refuses, the file then as it was. The TAG goes out with the first piece of the document, and
+// the rest in pieces of 64 KB, one write each. A write that fails on the way is raised after
+// TEXTFILE is cut back to where the document began, so that no part of it stays behind.
+Result<TEXTPTR> appendDocument(TextStore& store, std::string_view document);
 
 // The bytes of the file from `offset` (within the file, or its end) to its end.
 std::string_view bytesFrom(const TextStore& store, int64_t offset);

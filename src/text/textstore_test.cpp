@@ -1,6 +1,11 @@
 #include "text/textstore.h"
 
+#include <sys/mman.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -15,10 +20,15 @@ using testing::TestDb;
 
 constexpr size_t kPiece = 64 * 1024;  // what a document is copied in
 
+// The document of the first `size` bytes of a file holding `text`, read as insert reads it.
+DocumentInput inputOf(TestDb& t, const std::string& text, int64_t size, const std::string& name = "input") {
+  std::optional<io::File> input = io::File::open(t.document(name, text), io::File::Mode::ReadOnly);
+  return DocumentInput::read(std::move(*input), size);
+}
+
 // Appends `text` as a document through an input file, as insert does.
 Result<TEXTPTR> append(TestDb& t, const std::string& text) {
-  std::optional<io::File> input = io::File::open(t.document("input", text), io::File::Mode::ReadOnly);
-  return appendDocument(t.db().text, *input, static_cast<int64_t>(text.size()));
+  return appendDocument(t.db().text, inputOf(t, text, static_cast<int64_t>(text.size())).bytes());
 }
 
 TEST(AppendDocument, WritesATagThenTheInputExactly) {
@@ -107,12 +117,57 @@ TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
   }
 }
 
-TEST(AppendDocument, TakesTheInputAsLongAsItWasWhenExamined) {
+// A document whose bytes can't all be read (the pages of a mapped input that another process cut
+// short) fails in the write that reaches them, EFAULT; no part of it stays in TEXTFILE.
+TEST(AppendDocument, LeavesNothingOfADocumentWhoseBytesCantBeRead) {
   TestDb t;
-  std::optional<io::File> input = io::File::open(t.document("input", "abcdefgh"), io::File::Mode::ReadOnly);
-  EXPECT_EQ(appendDocument(t.db().text, *input, 5), 0);
-  EXPECT_EQ(appendDocument(t.db().text, *input, 20), 6);  // shrank since: what there is
-  EXPECT_EQ(t.file(TEXTFILE), "\x16" "abcde" "\x16" "abcdefgh");
+  ASSERT_TRUE(append(t, "before").ok());
+  const std::string before = t.file(TEXTFILE);
+  void* region = ::mmap(nullptr, 2 * kPiece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(region, MAP_FAILED);
+  std::memset(region, 'r', kPiece);
+  ASSERT_EQ(::mprotect(static_cast<char*>(region) + kPiece, kPiece, PROT_NONE), 0);
+  // The first piece (the TAG and kPiece - 1 bytes) can be read; the second reaches the gap.
+  try {
+    (void)appendDocument(t.db().text, std::string_view(static_cast<const char*>(region), kPiece + 100));
+    ADD_FAILURE() << "the document was appended";
+  } catch (const StatusError& error) {
+    EXPECT_EQ(error.status().systemError(), EFAULT) << error.status().message();
+  }
+  ::munmap(region, 2 * kPiece);
+  EXPECT_EQ(t.file(TEXTFILE), before);
+  EXPECT_EQ(t.db().text.file().size(), static_cast<int64_t>(before.size()));
+}
+
+TEST(DocumentInput, TakesTheInputAsLongAsItWasWhenExamined) {
+  TestDb t;
+  const std::string large(kPiece + 3, 'y');  // mapped rather than read
+  EXPECT_EQ(inputOf(t, "abcdefgh", 5).bytes(), "abcde");
+  EXPECT_EQ(inputOf(t, "abcdefgh", 20).bytes(), "abcdefgh");  // shrank since: what there is
+  EXPECT_EQ(inputOf(t, large, kPiece + 1).bytes(), large.substr(0, kPiece + 1));
+  EXPECT_EQ(inputOf(t, large, kPiece + 9).bytes(), large);
+  EXPECT_EQ(inputOf(t, "", 0).bytes(), "");
+}
+
+TEST(DocumentInput, KeepsItsBytesWhereverItIsMoved) {
+  TestDb t;
+  std::vector<DocumentInput> inputs;
+  for (const std::string& text : {std::string("short"), std::string(kPiece, 'z'), std::string(3, 'w')})
+    inputs.push_back(inputOf(t, text, static_cast<int64_t>(text.size()), "input" + std::to_string(inputs.size())));
+  inputs.reserve(100);  // moves them
+  EXPECT_EQ(inputs[0].bytes(), "short");
+  EXPECT_EQ(inputs[1].bytes(), std::string(kPiece, 'z'));
+  EXPECT_EQ(inputs[2].bytes(), "www");
+}
+
+TEST(HoldsTag, SeesATagAnywhere) {
+  const std::string large(3 * kPiece, 'x');
+  EXPECT_FALSE(holdsTag(""));
+  EXPECT_FALSE(holdsTag(large));
+  EXPECT_FALSE(holdsTag(std::string("\x00\x15\x17\xff", 4)));
+  EXPECT_TRUE(holdsTag("\x16"));
+  EXPECT_TRUE(holdsTag("in\x16side"));
+  EXPECT_TRUE(holdsTag(large + "\x16"));
 }
 
 }  // namespace

@@ -122,6 +122,53 @@ TEST(Documents, WhatIsNotARegularFileIsRefused) {
   }
 }
 
+// Stored, a file that holds the byte 0x16 would be read back as several documents: it is refused before anything is written, with its
+// name as typed, and the run goes on. Short files are read, long ones mapped: both are refused,
+// wherever the byte lies; so is POSTINGSFILE, whose numbers hold it.
+TEST(Documents, AFileHoldingTheTagByteIsRefusedAndChangesNothing) {
+  Console console;
+  console.write("kept", "alpha beta\n");
+  console.write("second", "gamma de\n");
+  console.write("third", "alpha epsilon\n");  // document 22, 0x16: in alpha's posting list
+  ASSERT_EQ(console.run("i kept i second i third x").status, 0);
+  std::string longFile(200000, 'w');
+  for (size_t k = 50; k < longFile.size(); k += 50) longFile[k] = ' ';
+  ASSERT_EQ(::mkdir(console.dir().file("sub").c_str(), 0755), 0);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"t", "zeta\x16" "eta theta\n"},     // the example
+      {"sub/first", "\x16starts with it"},
+      {"last", "ends with it\x16"},
+      {"only", "\x16"},
+      {"long-start", "\x16" + longFile},
+      {"long-middle", longFile.substr(0, 100000) + "\x16" + longFile.substr(100000)},
+      {"long-end", longFile + "\x16"},
+  };
+  for (const auto& [name, bytes] : files) console.write(name, bytes);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  names.push_back("./t");
+  names.push_back("POSTINGSFILE");
+  ASSERT_NE(console.file("POSTINGSFILE").find('\x16'), std::string::npos);
+
+  const std::string before[] = {console.file("TEXTFILE"), console.file("B-TREE_FILE"), console.file("POSTINGSFILE")};
+  std::string script, expected;
+  for (const std::string& name : names) {
+    script += "i " + name + "\n";
+    expected += kMenu + inserting(name) + "Error: " + name +
+                " contains the byte 0x16 that separates documents - not inserted\n";
+  }
+  const Outcome run = console.run(script + "S eta\ns alpha\nx\n");
+  EXPECT_EQ(run.out, expected + kMenu + searching("eta") + "key \"eta\": not found\n" + kMenu + searching("alpha") +
+                         "Found the key!\n" + kMenu + "\n*** Exiting .........\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(console.file("TEXTFILE"), before[0]);
+  EXPECT_EQ(console.file("B-TREE_FILE"), before[1]);
+  EXPECT_EQ(console.file("POSTINGSFILE"), before[2]);
+  for (const auto& [name, bytes] : files) EXPECT_EQ(console.file(name), bytes) << name;
+  EXPECT_EQ(console.tool({"check", "--deep"}).status, 0);
+}
+
 TEST(Documents, ReadOnlyTextFileIndexesNothing) {
   Console console;
   console.write("doc", "words");

@@ -70,12 +70,25 @@ int scriptInput(const std::string& script) {
   return in;
 }
 
-// In a started process: files of at most `bytes` bytes each, with SIGXFSZ ignored (no limit when
-// `bytes` is RLIM_INFINITY).
+// In a started process: files of at most `bytes` bytes each (no limit when `bytes` is
+// RLIM_INFINITY). SIGXFSZ is put back to its default action, which ends the process, and let
+// through, whatever the test's own process does with it: that a write past the limit fails with
+// EFBIG instead is the program's own doing.
 bool limitFileSizeTo(rlim_t bytes) {
   if (bytes == RLIM_INFINITY) return true;
   const struct rlimit limit{bytes, bytes};
-  return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  sigset_t xfsz;
+  sigemptyset(&xfsz);
+  sigaddset(&xfsz, SIGXFSZ);
+  return ::signal(SIGXFSZ, SIG_DFL) != SIG_ERR && ::sigprocmask(SIG_UNBLOCK, &xfsz, nullptr) == 0 &&
+         ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// In a started process: standard output to `path` instead of its capture (none when empty).
+bool writeOutputTo(const std::string& path) {
+  if (path.empty()) return true;
+  const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  return out >= 0 && ::dup2(out, STDOUT_FILENO) == STDOUT_FILENO;
 }
 
 }  // namespace
@@ -176,8 +189,10 @@ Started Console::start(const std::string& script, const std::string& binary,
   std::vector<std::string> command{binary};
   command.insert(command.end(), args.begin(), args.end());
   const rlim_t fileSizeLimit = fileSizeLimit_;
-  return Started(dir_.path(), command, scriptInput(script),
-                 [fileSizeLimit, gate] { return limitFileSizeTo(fileSizeLimit) && (!gate || gate->passThrough()); });
+  const std::string output = outputTo_;
+  return Started(dir_.path(), command, scriptInput(script), [fileSizeLimit, output, gate] {
+    return limitFileSizeTo(fileSizeLimit) && writeOutputTo(output) && (!gate || gate->passThrough());
+  });
 }
 
 Outcome Console::run(const std::string& script, const std::string& binary,

@@ -88,8 +88,13 @@ class Console {
   Outcome tool(const std::vector<std::string>& args) const { return run("", FTINDEX_TOOL, args); }
 
   // Later runs may write files of at most `bytes` bytes each, their captured output included
-  // (RLIMIT_FSIZE), with SIGXFSZ ignored, so that a write past the limit fails with EFBIG.
+  // (RLIMIT_FSIZE). The run gets SIGXFSZ with its default action (the end of the process) and
+  // unblocked: a write past the limit fails with EFBIG only because the program ignores it.
   void limitFileSize(rlim_t bytes) { fileSizeLimit_ = bytes; }
+
+  // Later runs write their standard output to `path` (such as /dev/full) instead of having it
+  // captured; "" captures it again.
+  void outputTo(const std::string& path) { outputTo_ = path; }
 
   // Later runs are killed with SIGKILL `micros` microseconds after they start, unless they have
   // ended by then; 0 lets them run to their end.
@@ -99,6 +104,7 @@ class Console {
   TempDir dir_;
   rlim_t fileSizeLimit_ = RLIM_INFINITY;
   useconds_t killAfter_ = 0;
+  std::string outputTo_;
 };
 
 // The console started in a Console's directory and left running, reading its commands from a

@@ -4,12 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "btree/page.h"
 #include "e2e/harness.h"
 #include "util/file.h"
 #include "util/le.h"
+#include "support/findwords.h"
 #include "support/realdocs.h"
 
 namespace ftindex::testing {
@@ -236,6 +238,76 @@ TEST(ToolRebuild, NeverWritesTheText) {
   ASSERT_EQ(::chmod(console.dir().file("TEXTFILE").c_str(), 0444), 0);
   EXPECT_EQ(console.tool({"rebuild"}).status, 0);
   EXPECT_EQ(console.tool({"check", "--deep"}).status, 0);
+}
+
+// The issue's case: the first byte of TEXTFILE flipped. Check names the bytes before the next
+// TAG as belonging to no document; rebuild skips exactly them, says so on standard error, exits
+// 0 and indexes the 99 documents after them, which every word of theirs then finds. TEXTFILE is
+// left as it is, so check goes on naming the stretch, and nothing else.
+TEST(ToolRebuild, SkipsADamagedFirstByteAndIndexesEveryDocumentAfterIt) {
+  std::vector<std::string> docs;
+  for (int k = 0; k < 100; ++k)
+    docs.push_back("Document " + std::to_string(k) + " about owls" + std::string(k % 3, 's') + " and voles" +
+                   char('a' + k % 26) + ".\n");
+  Console console;
+  insertWithConsole(console, docs);
+  std::string text = console.file("TEXTFILE");
+  text[0] = 'X';
+  console.write("TEXTFILE", text);
+  const std::string second = std::to_string(1 + docs[0].size());
+  const std::string stretch = "TEXTFILE: byte 0 is not a TAG, so the text before offset " + second +
+                              " belongs to no document";
+  Outcome before = console.tool({"check"});
+  EXPECT_EQ(before.status, 1);
+  EXPECT_EQ(lines(before.out).front(), stretch) << before.out;
+
+  Outcome rebuild = console.tool({"rebuild"});
+  EXPECT_EQ(rebuild.status, 0) << rebuild.err;
+  EXPECT_EQ(rebuild.err, "ftindex-tool rebuild: skipped " + second + " bytes before the first document of TEXTFILE\n");
+  EXPECT_EQ(rebuild.out, "rebuilt the index of 99 documents (" + std::to_string(text.size() - docs[0].size() - 1) +
+                             " bytes of TEXTFILE)\n");
+  EXPECT_EQ(console.file("TEXTFILE"), text);
+  for (const char* deep : {"", "--deep"}) {
+    Outcome after = console.tool(*deep ? std::vector<std::string>{"check", deep} : std::vector<std::string>{"check"});
+    EXPECT_EQ(after.status, 1) << deep;
+    const std::vector<std::string> said = lines(after.out);
+    ASSERT_EQ(said.size(), 2u) << after.out;
+    EXPECT_EQ(said[0], stretch);
+    EXPECT_TRUE(said[1].starts_with("1 problem found: ") && said[1].ends_with(", 99 documents")) << said[1];
+  }
+  WordsFound found = findEveryWord(console.dir().path());
+  EXPECT_EQ(found.documents, 99);
+  EXPECT_EQ(found.lost, 0) << found.firstMiss;
+  Outcome run = console.run("S voles\nx\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(piecesAfter(run.out, "-------document #").size(), 0u);  // "voles" alone is in no document
+  run = console.run("S volesb\nx\n");
+  EXPECT_EQ(piecesAfter(run.out, "-------document #").size(), 4u);  // documents 1, 27, 53 and 79
+}
+
+// A TEXTFILE without any TAG holds no document: rebuild skips all of it, says so, and gives an
+// empty index; check names the whole file as belonging to no document.
+TEST(ToolRebuild, OfATextWithoutATagGivesAnEmptyIndex) {
+  Console fresh;
+  ASSERT_EQ(fresh.run("x\n").status, 0);
+  Console console;
+  insertWithConsole(console, {"alpha beta", "gamma delta"});
+  std::string text = console.file("TEXTFILE");
+  std::replace(text.begin(), text.end(), '\x16', '\n');
+  console.write("TEXTFILE", text);
+  Outcome rebuild = console.tool({"rebuild"});
+  EXPECT_EQ(rebuild.status, 0) << rebuild.err;
+  EXPECT_EQ(rebuild.err, "ftindex-tool rebuild: skipped " + std::to_string(text.size()) +
+                             " bytes: TEXTFILE holds no TAG, so no document\n");
+  EXPECT_EQ(rebuild.out, "rebuilt the index of 0 documents (0 bytes of TEXTFILE)\n");
+  EXPECT_EQ(console.file("B-TREE_FILE"), fresh.file("B-TREE_FILE"));
+  EXPECT_EQ(console.file("POSTINGSFILE"), fresh.file("POSTINGSFILE"));
+  EXPECT_EQ(console.file("TEXTFILE"), text);
+  Outcome check = console.tool({"check", "--deep"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(lines(check.out).front(), "TEXTFILE: byte 0 is not a TAG, so the text before offset " +
+                                          std::to_string(text.size()) + " belongs to no document");
+  EXPECT_EQ(lines(check.out).size(), 2u) << check.out;
 }
 
 TEST(ToolStats, ReportsTheFiguresAsTextAndJson) {

@@ -35,19 +35,24 @@ const Command& checkCommand() {
       "    in the smallest size class that holds it; no two blocks overlap; the free chains\n"
       "    stay in the file, never loop, and share no block with a list;\n"
       "  - every document offset in a list is the start (a TAG byte) of a document of\n"
-      "    TEXTFILE, and every list is in non-decreasing order.\n"
+      "    TEXTFILE, and every list is in non-decreasing order;\n"
+      "  - TEXTFILE starts with a TAG: bytes before its first TAG belong to no document, and\n"
+      "    are named as one problem (\"the text before offset N belongs to no document\"),\n"
+      "    the bytes that rebuild skips.\n"
       "\n"
       "Each problem is printed as one line naming the page, key or offset at fault; a summary\n"
       "line ends the output. The time taken is linear in the size of the files.\n"
       "\n"
       "Options:\n"
       "  --deep   also re-index every document of TEXTFILE in memory and verify that the\n"
-      "           posting lists hold, entry for entry, what indexing would give. An inserted\n"
-      "           file that held a TAG byte (0x16) reads back as two documents, and a key the\n"
-      "           console refused because no split could fit it shows as missing: both are\n"
-      "           reported, since a rebuild would change them.\n"
+      "           posting lists hold, entry for entry, what indexing would give. A TAG byte\n"
+      "           (0x16) inside a document (a changed byte, or a file inserted before the\n"
+      "           console refused such files) makes it read back as two documents, and a key\n"
+      "           the console refused because no split could fit it shows as missing: both\n"
+      "           are reported, since a rebuild would change them.\n"
       "\n"
-      "Exit status: 0 no problems, 1 problems found, 2 usage error or unusable database.\n",
+      "Exit status: 0 no problems, 1 problems found, 2 usage error, unusable database, or\n"
+      "a standard output that could not take the lines.\n",
       true, runCheck};
   return command;
 }

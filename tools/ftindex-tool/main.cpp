@@ -3,7 +3,8 @@
 //   ftindex-tool [-C DIR] COMMAND [ARGS]
 //
 // Results go to stdout, diagnostics to stderr. Exit status: 0 success, 1 a check found problems,
-// 2 a usage error or a database that can't be used (every Fatal the core raises lands here).
+// 2 a usage error or a database that can't be used (every Fatal the core raises lands here), or
+// a standard output that could not be written (util/output.h).
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "util/status.h"
 #include "util/mappedfile.h"
+#include "util/output.h"
 #include "db/database.h"
 #include "ftindex/version.h"
 #include "command.h"
@@ -49,8 +51,9 @@ const char kToolHelp[] =
 const char kToolHelpEnd[] =
     "\n"
     "Results go to standard output, errors to standard error.\n"
-    "Exit status: 0 success, 1 a check found problems, 2 a usage error or a database that\n"
-    "can't be used (missing or unreadable files, bad parms).\n";
+    "Exit status: 0 success, 1 a check found problems, 2 a usage error, a database that\n"
+    "can't be used (missing or unreadable files, bad parms) or a standard output that\n"
+    "can't be written (\"ftindex-tool: write error on standard output: ...\").\n";
 
 const Command* findCommand(const std::string& name) {
   for (const Command* command : kCommands)
@@ -148,7 +151,7 @@ int usageError(const Context& ctx, const Command& command, const std::string& me
 
 }  // namespace ftindex::tool
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
   // A write past a file-size limit then fails with EFBIG and takes the path of every failed write.
   std::signal(SIGXFSZ, SIG_IGN);
   ftindex::io::handleMappingFaults("ftindex-tool", ftindex::tool::kUnusable);
@@ -160,4 +163,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ftindex-tool: out of memory\n");
     return ftindex::tool::kUnusable;
   }
+}
+
+// A failed write to standard output (a full disk, /dev/full) is said on standard error and makes
+// the status 2, whatever the command came to.
+int main(int argc, char** argv) {
+  return ftindex::io::exitAfterClosingOutput("ftindex-tool", runProgram(argc, argv), ftindex::tool::kUnusable);
 }

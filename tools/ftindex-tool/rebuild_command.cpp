@@ -25,6 +25,13 @@ int runRebuild(Context& ctx, const Args& args) {
   const Result<RebuildProgress> done = rebuildIndex(
       ctx.db, ctx.dir, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress);
   if (!done.ok()) return unusable(ctx, done.status());
+  const char* const bytes = done->skipped == 1 ? "byte" : "bytes";
+  if (done->skipped > 0 && done->totalDocuments > 0)
+    std::fprintf(ctx.err, "ftindex-tool rebuild: skipped %lld %s before the first document of %s\n",
+                 static_cast<long long>(done->skipped), bytes, TEXTFILE);
+  if (done->skipped > 0 && done->totalDocuments == 0)
+    std::fprintf(ctx.err, "ftindex-tool rebuild: skipped %lld %s: %s holds no TAG, so no document\n",
+                 static_cast<long long>(done->skipped), bytes, TEXTFILE);
   std::fprintf(ctx.out, "rebuilt the index of %lld documents (%lld bytes of %s)\n",
                static_cast<long long>(done->documents), static_cast<long long>(done->bytes), TEXTFILE);
   return kSuccess;
@@ -45,6 +52,12 @@ const Command& rebuildCommand() {
       "Until the renames the old index stays as it was: an interrupted rebuild leaves it\n"
       "usable. If a crash falls between the two renames, check reports the mix and running\n"
       "rebuild again completes it. Do not run the console on the database meanwhile.\n"
+      "\n"
+      "Bytes before the first TAG (0x16) of TEXTFILE, such as a damaged first byte, belong\n"
+      "to no document: they are skipped and reported on standard error (\"skipped N bytes\n"
+      "before the first document\"), and the documents after them are indexed; TEXTFILE is\n"
+      "left as it is, so no document moves, and check goes on naming the skipped bytes. A\n"
+      "TEXTFILE without a TAG gives an empty index. The summary line counts the documents.\n"
       "\n"
       "Progress (documents and bytes done out of the total, and the rate) is shown on\n"
       "standard error when it is a terminal. For a collection whose documents hold no TAG\n"

@@ -1,0 +1,94 @@
+// insertDocument and the byte 0x16: stored unchanged, a file holding it would be read back as
+// several documents. Such a file is refused before anything is written, for every caller of
+// insertDocument (the console's i, the library's insert).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "db/commands.h"
+#include "support/testdb.h"
+#include "text/textstore.h"
+#include "util/fault.h"
+
+namespace ftindex {
+namespace {
+
+using testing::TestDb;
+
+std::string refusal(const std::string& name) {
+  return "Error: " + name + " contains the byte 0x16 that separates documents - not inserted\n";
+}
+
+TEST(InsertDocument, RefusesAFileHoldingTheTagByteBeforeWritingAnything) {
+  TestDb t(64, 1.5);
+  ASSERT_TRUE(insertDocument(t.db(), t.document("kept", "alpha beta gamma")).status.ok());
+  const std::string before[] = {t.file(TEXTFILE), t.file(BTREEFILE), t.file(POSTINGSFILE)};
+  const std::string large(3 * 64 * 1024 + 5, 'q');  // mapped, not read
+  for (const std::string& text : {std::string("a\x16" "b"), std::string("\x16"), "\x16" + large,
+                                  large + "\x16", large.substr(0, 70000) + "\x16" + large}) {
+    SCOPED_TRACE(text.size());
+    const std::string path = t.document("tagged", text);
+    io::fault::countWrites();
+    const InsertOutcome outcome = insertDocument(t.db(), path);
+    EXPECT_EQ(io::fault::writes(), 0u);
+    io::fault::disarm();
+    EXPECT_EQ(outcome.status.code(), Status::Code::Refused);
+    EXPECT_EQ(outcome.status.message(), refusal(path));
+    EXPECT_EQ(outcome.document, std::nullopt);
+    EXPECT_TRUE(outcome.refusedWords.empty());
+    EXPECT_EQ(t.file(TEXTFILE), before[0]);
+    EXPECT_EQ(t.file(BTREEFILE), before[1]);
+    EXPECT_EQ(t.file(POSTINGSFILE), before[2]);
+    EXPECT_EQ(t.dir().read("tagged"), text);
+  }
+  // The byte just before and after it are documents like any other.
+  const InsertOutcome next = insertDocument(t.db(), t.document("near", "\x15 delta \x17"));
+  EXPECT_TRUE(next.status.ok()) << next.status.message();
+  EXPECT_EQ(next.document, static_cast<TEXTPTR>(before[0].size()));
+}
+
+// A long document is copied from its file's mapping, so another process may write a TAG into
+// the file between the look at its bytes and the copy: that copy is cut back and refused as
+// well, and TEXTFILE never holds a TAG inside a document. (Timing decides which of the two
+// refusals a trial meets; neither may let the TAG through.)
+TEST(InsertDocument, ATagWrittenIntoTheFileDuringTheCopyIsNotLeftInTextfile) {
+  TestDb t(256, 1.5);
+  std::string text(1 << 20, 'x');
+  for (size_t k = 7; k < text.size(); k += 8) text[k] = ' ';
+  const std::string path = t.document("changing", text);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> stop = false;
+  std::thread writer([&] {
+    const char bytes[2] = {'x', '\x16'};
+    for (unsigned k = 0; !stop; ++k) ::pwrite(fd, &bytes[k % 2], 1, static_cast<off_t>(text.size() - 3));
+  });
+  int inserted = 0, refusedBeforeWriting = 0, refusedAfterCopying = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    io::fault::countWrites();
+    const InsertOutcome outcome = insertDocument(t.db(), path);
+    const uint64_t writes = io::fault::writes();
+    io::fault::disarm();
+    if (outcome.status.ok()) {
+      ++inserted;
+      continue;
+    }
+    ASSERT_EQ(outcome.status.message(), refusal(path));
+    ++(writes == 0 ? refusedBeforeWriting : refusedAfterCopying);
+  }
+  stop = true;
+  writer.join();
+  ::close(fd);
+  EXPECT_EQ(documentStarts(t.db().text).size(), static_cast<size_t>(inserted));
+  EXPECT_EQ(t.db().text.file().size(), static_cast<int64_t>(inserted) * static_cast<int64_t>(1 + text.size()));
+  RecordProperty("inserted", inserted);
+  RecordProperty("refused_before_writing", refusedBeforeWriting);
+  RecordProperty("refused_after_copying", refusedAfterCopying);
+}
+
+}  // namespace
+}  // namespace ftindex

@@ -1,0 +1,102 @@
+#include "util/output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace ftindex::io {
+namespace {
+
+constexpr size_t kBuffer = 4096;  // standard output's buffer in the child, made sure of
+
+// Runs `prepare` and then `finish` in a child whose standard output is descriptor `out` (closed
+// when -1), after `bytes` bytes written to it one at a time; returns what `finish` reports, with
+// the child's standard error.
+std::string inChild(int out, size_t bytes, const std::function<std::string()>& finish) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  std::fflush(nullptr);  // nothing of this process's own output is left for the child to write
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(report[1], STDERR_FILENO);
+    if (out >= 0) ::dup2(out, STDOUT_FILENO);
+    else ::close(STDOUT_FILENO);
+    ::signal(SIGPIPE, SIG_IGN);
+    std::setvbuf(stdout, nullptr, _IOFBF, kBuffer);
+    for (size_t k = 0; k < bytes; ++k) std::fputc('x', stdout);
+    const std::string said = finish();
+    std::fputs(said.c_str(), stderr);
+    std::fflush(stderr);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string said;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return said;
+}
+
+std::string closing(int out, size_t bytes) {
+  return inChild(out, bytes, [] {
+    const Status closed = closeStandardOutput();
+    return closed.ok() ? std::string("ok") : closed.message();
+  });
+}
+
+const std::string kFull = "write error on standard output: No space left on device\n";
+
+TEST(CloseStandardOutput, NamesTheErrorOfAWriteThatFailedAtTheEndOrBefore) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(closing(full, 0), "ok");  // nothing to write, nothing lost
+  EXPECT_EQ(closing(full, 10), kFull);  // at the end
+  EXPECT_EQ(closing(full, kBuffer), kFull);
+  // The buffer failed on the way and took nothing after: stdio knows only that it failed.
+  EXPECT_EQ(closing(full, kBuffer + 1), kFull);
+  EXPECT_EQ(closing(full, 3 * kBuffer + 5), kFull);
+  ::close(full);
+
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  EXPECT_EQ(closing(null, 3 * kBuffer + 5), "ok");
+  ::close(null);
+
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  ::close(pipe[0]);  // nobody reads: with SIGPIPE ignored, a write fails with EPIPE
+  EXPECT_EQ(closing(pipe[1], 10), "write error on standard output: Broken pipe\n");
+  ::close(pipe[1]);
+
+  EXPECT_EQ(closing(-1, 0), "ok");  // no standard output, and nothing for it
+  EXPECT_EQ(closing(-1, 10), "write error on standard output: Bad file descriptor\n");
+}
+
+TEST(ExitAfterClosingOutput, SaysTheErrorAndFailsARunThatHadNotFailedOfItsOwn) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  auto exitStatus = [&](int out, size_t bytes, int status) {
+    return inChild(out, bytes, [status] {
+      return "status " + std::to_string(exitAfterClosingOutput("prog", status, 2)) + "\n";
+    });
+  };
+  const std::string line = "prog: " + kFull;
+  EXPECT_EQ(exitStatus(full, 10, 0), line + "status 2\n");
+  EXPECT_EQ(exitStatus(full, 10, 1), line + "status 2\n");
+  EXPECT_EQ(exitStatus(full, 10, 2), line + "status 2\n");
+  EXPECT_EQ(exitStatus(full, 10, 3), line + "status 3\n");
+  EXPECT_EQ(exitStatus(full, 10, -1), line + "status -1\n");
+  EXPECT_EQ(exitStatus(full, 0, 1), "status 1\n");
+  ::close(full);
+}
+
+}  // namespace
+}  // namespace ftindex::io
