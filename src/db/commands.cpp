@@ -3,6 +3,7 @@
 #include "btree/treesearch.h"
 #include "text/documentwords.h"
 #include "text/wordset.h"
+#include "util/path.h"
 
 namespace ftindex {
 namespace {
@@ -17,11 +18,35 @@ std::optional<std::pair<io::File, int64_t>> openInput(const Database& db, const 
   return std::pair{std::move(*input), facts->size};
 }
 
-// Enters the words of `words` into the tree under `docStart`, in the set's order.
-void enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::function<void(const Status&)>& refused) {
+// Records the name of the document at `document`, read from `fname`, before any of its words is
+// indexed: a kill at any later point leaves a name that belongs to a document of TEXTFILE. A write
+// that fails leaves neither the record nor, when that was cut off again, the document.
+void nameDocument(Database& db, TEXTPTR document, const std::string& fname) {
+  if (!db.names.writable()) return;
+  const std::optional<std::string> cwd = io::workingDirectory();
+  if (!cwd && !fname.starts_with('/')) return;
+  const int64_t before = db.names.wholeEnd();
+  try {
+    db.names.append(document, io::absoluteName(cwd.value_or("/"), fname));
+  } catch (const StatusError&) {
+    if (db.names.file().size() <= before) db.text.file().truncate(document);
+    throw;
+  }
+}
+
+// Enters the words of `words` into the tree under `docStart`, in the set's order; returns how
+// many were entered.
+int64_t enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::function<void(const Status&)>& refused) {
+  int64_t entered = 0;
   std::string word;
-  while (words.hgetnext(word) == 1)
-    if (Status entered = InsertTree(db, word, docStart); !entered.ok() && refused) refused(entered);
+  while (words.hgetnext(word) == 1) {
+    Status inserted = InsertTree(db, word, docStart);
+    if (inserted.ok())
+      ++entered;
+    else if (refused)
+      refused(inserted);
+  }
+  return entered;
 }
 
 }  // namespace
@@ -42,13 +67,15 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
   outcome.status = statusOf([&] {
     Result<TEXTPTR> StartNewText = appendDocument(db.text, fpinp->first, fpinp->second);
     if (!StartNewText.ok()) raise(StartNewText.status());
+    nameDocument(db, *StartNewText, fname);
     outcome.document = *StartNewText;
     // The document is scanned where it now lies in TEXTFILE: every byte copied, after its TAG.
     WordSet words;
     words.inithash();
     collectDocumentWords(bytesFrom(db.text, *StartNewText + 1), words);
     GrowInSteps steps(db);
-    enterWords(db, words, *StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
+    outcome.words =
+        enterWords(db, words, *StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
     words.hfree();
   });
   return outcome;

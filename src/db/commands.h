@@ -17,14 +17,17 @@ namespace ftindex {
 struct InsertOutcome {
   Status status;                     // ok, why the document was refused, or what ended the insertion
   std::optional<TEXTPTR> document;   // where the document was stored, once it was
+  int64_t words = 0;                 // distinct words entered into the tree
   std::vector<Status> refusedWords;  // each word not entered and why, in the order they came
 };
 
-// Adds the file `fname` as a new document: appends it to TEXTFILE after a TAG, then enters each
-// of its distinct non-common words, lower-cased, into the tree with the document's offset, in the
-// word set's order. A file that can't be opened, isn't a regular file or is TEXTFILE itself is
+// Adds the file `fname` as a new document: appends it to TEXTFILE after a TAG, records its name
+// in DOCNAMES (`fname` made absolute against the working directory, util/path.h), then enters
+// each of its distinct non-common words, lower-cased, into the tree with the document's offset, in
+// the word set's order. A file that can't be opened, isn't a regular file or is TEXTFILE itself is
 // refused ("Error: Cannot Open Input Word File: %s"), so is any file while TEXTFILE is open
-// read-only, and nothing changes.
+// read-only, and nothing changes. The document goes unnamed where DOCNAMES can't be written or
+// the working directory has no name.
 InsertOutcome insertDocument(Database& db, const std::string& fname);
 
 // Indexes every document of TEXTFILE into the tree and postings as they are (forEachDocument,

@@ -227,7 +227,7 @@ TEST(ToolRebuild, GivesTheConsolesFilesForRealDocuments) {
   EXPECT_EQ(console.tool({"rebuild"}).status, 0);
   EXPECT_TRUE(console.file("B-TREE_FILE") == tree);
   EXPECT_TRUE(console.file("POSTINGSFILE") == postings);
-  EXPECT_EQ(entries(console.dir().path()).size(), docs.size() + 4);  // no .rebuild file left
+  EXPECT_EQ(entries(console.dir().path()).size(), docs.size() + 5);  // parms and four files: no .rebuild file left
 }
 
 TEST(ToolRebuild, NeverWritesTheText) {
