@@ -35,6 +35,7 @@ void printStats(std::FILE* out, const DatabaseStats& s) {
   std::fprintf(out, "keys:               %lld\n", ll(s.keys));
   std::fprintf(out, "average page fill:  %.1f%%\n", 100 * s.averageFill);
   std::fprintf(out, "documents:          %lld\n", ll(s.documents));
+  std::fprintf(out, "named documents:    %lld\n", ll(s.namedDocuments));
   std::fprintf(out, "postings:           %lld\n", ll(s.postings));
   std::fprintf(out, "empty slots:        %lld in free blocks, %lld in blocks in use\n", ll(s.freeSlots),
                ll(s.unusedSlots));
@@ -55,7 +56,8 @@ void printStatsJson(std::FILE* out, const DatabaseStats& s) {
                ll(s.leafPages), ll(s.nonLeafPages));
   std::fprintf(out, "  \"height\": %d,\n  \"keys\": %lld,\n  \"averagePageFill\": %.4f,\n", s.height, ll(s.keys),
                s.averageFill);
-  std::fprintf(out, "  \"documents\": %lld,\n  \"postings\": %lld,\n", ll(s.documents), ll(s.postings));
+  std::fprintf(out, "  \"documents\": %lld,\n  \"namedDocuments\": %lld,\n  \"postings\": %lld,\n", ll(s.documents),
+               ll(s.namedDocuments), ll(s.postings));
   std::fprintf(out, "  \"emptySlots\": {\"freeBlocks\": %lld, \"blocksInUse\": %lld},\n", ll(s.freeSlots),
                ll(s.unusedSlots));
   std::fprintf(out, "  \"problems\": %llu,\n  \"blocks\": [", static_cast<unsigned long long>(s.problems));
