@@ -80,6 +80,33 @@ TEST(ToolUsage, MistakesExitWithTwoAndAMessageOnTheErrorStream) {
   }
 }
 
+// Options as getopt_long reads them, in any of their forms, and a mistake in them said before the
+// directory is even looked at.
+TEST(ToolUsage, OptionsInEveryFormAndMistakesBeforeAnythingIsOpened) {
+  Console console("64 1.5\n");
+  insertWithConsole(console, {"owls hunt mice at night", "the fox hunts rabbits at dawn"});
+  const std::string dir = console.dir().path();
+  Console elsewhere;
+  const Outcome expected = elsewhere.tool({"-C", dir, "dot", "--max-pages", "2"});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const std::vector<std::vector<std::string>> forms = {
+      {"-C" + dir, "dot", "--max-pages=2"},
+      {"-C", dir, "dot", "--max-pages=2"},
+      {"-C", dir, "--", "dot", "--max-pages", "2"},
+  };
+  for (const std::vector<std::string>& args : forms)
+    EXPECT_EQ(elsewhere.tool(args), expected) << ::testing::PrintToString(args);
+  EXPECT_EQ(console.tool({"query", "--", "hunts"}).out, console.tool({"query", "hunts"}).out);
+  EXPECT_EQ(console.tool({"-V"}), console.tool({"--version"}));
+
+  for (const char* option : {"--nosuch", "--deep=yes", "-q"}) {
+    const Outcome run = elsewhere.tool({"-C", "/nonexistent", "check", option});
+    EXPECT_EQ(run.status, 2) << option;
+    EXPECT_NE(run.err.find("option '"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("/nonexistent"), std::string::npos) << run.err;
+  }
+}
+
 TEST(ToolUsage, AnUnusableDatabaseExitsWithTwoAndCreatesNothing) {
   Console noParms("");
   Outcome run = noParms.tool({"check"});

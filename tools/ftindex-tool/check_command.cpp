@@ -5,11 +5,8 @@
 namespace ftindex::tool {
 namespace {
 
-int runCheck(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, checkCommand(), args, {"--deep"});
-  if (!split) return kUnusable;
-  if (int status = noOperands(ctx, checkCommand(), *split); status != kSuccess) return status;
-  const bool deep = split->has("--deep");
+int runCheck(Context& ctx, const Arguments& args) {
+  const bool deep = args.has("deep");
   Problems problems([&](const std::string& line) { std::fprintf(ctx.out, "%s\n", line.c_str()); });
   CheckSummary summary = checkDatabase(ctx.db, deep, problems);
   std::fprintf(ctx.out, "%s\n", summaryLine(summary).c_str());
@@ -48,7 +45,7 @@ const Command& checkCommand() {
       "           reported, since a rebuild would change them.\n"
       "\n"
       "Exit status: 0 no problems, 1 problems found, 2 usage error or unusable database.\n",
-      true, runCheck};
+      {{"deep"}}, {}, Opens::Database, runCheck};
   return command;
 }
 

@@ -16,12 +16,9 @@ std::optional<double> parseDistance(const std::string& text) {
   return eps;
 }
 
-int runNear(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, nearCommand(), args, {"--count"});
-  if (!split) return kUnusable;
-  const std::vector<std::string>& numbers = split->operands;
-  const bool countOnly = split->has("--count");
-  if (numbers.size() != 1) return usageError(ctx, nearCommand(), "expected one distance EPS");
+int runNear(Context& ctx, const Arguments& args) {
+  const std::vector<std::string>& numbers = args.operands;
+  const bool countOnly = args.has("count");
   std::optional<double> eps = parseDistance(numbers[0]);
   if (!eps) return usageError(ctx, nearCommand(), "EPS must be a number of at least 0, not '" + numbers[0] + "'");
   const Status answered = (countOnly ? nearCountLine : nearLines)(ctx.db, *eps, printTo(ctx.out));
@@ -44,7 +41,7 @@ const Command& nearCommand() {
       "\n"
       "Options:\n"
       "  --count   print only the number of pairs\n",
-      true, runNear};
+      {{"count"}}, {1, 1, "expected one distance EPS"}, Opens::Database, runNear};
   return command;
 }
 

@@ -6,11 +6,8 @@
 namespace ftindex::tool {
 namespace {
 
-int runPrefix(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, prefixCommand(), args, {});
-  if (!split) return kUnusable;
-  if (split->operands.size() != 1) return usageError(ctx, prefixCommand(), "expected one prefix");
-  const QueryOutcome found = prefix(ctx.db, split->operands[0], [&](std::string_view key, POSTINGSPTR posting) {
+int runPrefix(Context& ctx, const Arguments& args) {
+  const QueryOutcome found = prefix(ctx.db, args.operands[0], [&](std::string_view key, POSTINGSPTR posting) {
     std::fputs(keyCountLine(key, readPostingCount(ctx.db.postings, posting)).c_str(), ctx.out);
   });
   std::fputs(found.said.c_str(), ctx.err);  // a refused prefix is reported there
@@ -35,7 +32,7 @@ const Command& prefixCommand() {
       "every word that starts with a longer prefix has the prefix's own key value, so such a\n"
       "prefix finds the one key equal to it, if any ('interesting' finds 'interest').\n"
       "The search reads one root-to-leaf path and the leaves that hold the answer.\n",
-      true, runPrefix};
+      {}, {1, 1, "expected one prefix"}, Opens::Database, runPrefix};
   return command;
 }
 

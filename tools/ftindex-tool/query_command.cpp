@@ -23,12 +23,9 @@ void printText(Context& ctx, TEXTPTR doc) {
   if (std::optional<std::string_view> text = textAfter(ctx.db.text, doc)) std::fwrite(text->data(), 1, text->size(), ctx.out);
 }
 
-int runQuery(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, queryCommand(), args, {"--any", "--text"});
-  if (!split) return kUnusable;
-  if (split->operands.empty()) return usageError(ctx, queryCommand(), "expected at least one word");
-  const bool text = split->has("--text");
-  const DocumentsOutcome found = query(ctx.db, split->operands, split->has("--any"));
+int runQuery(Context& ctx, const Arguments& args) {
+  const bool text = args.has("text");
+  const DocumentsOutcome found = query(ctx.db, args.operands, args.has("any"));
   std::fputs(found.said.c_str(), ctx.err);  // refused words are reported there
   if (!found.status.ok()) return unusable(ctx, found.status);
   for (TEXTPTR doc : found.documents) text ? printText(ctx, doc) : printFirstLine(ctx, doc);
@@ -53,7 +50,7 @@ const Command& queryCommand() {
       "  --any    documents that contain at least one of the words\n"
       "  --text   print each document's whole text under a line\n"
       "           '-------document at OFFSET-----' instead of its first line\n",
-      true, runQuery};
+      {{"any"}, {"text"}}, {1, SIZE_MAX, "expected at least one word"}, Opens::Database, runQuery};
   return command;
 }
 

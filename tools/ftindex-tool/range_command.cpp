@@ -5,12 +5,9 @@
 namespace ftindex::tool {
 namespace {
 
-int runRange(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, rangeCommand(), args, {"--count"});
-  if (!split) return kUnusable;
-  const std::vector<std::string>& bounds = split->operands;
-  const bool countOnly = split->has("--count");
-  if (bounds.size() != 2) return usageError(ctx, rangeCommand(), "expected two words, LOW and HIGH");
+int runRange(Context& ctx, const Arguments& args) {
+  const std::vector<std::string>& bounds = args.operands;
+  const bool countOnly = args.has("count");
   const RangeBounds filtered(bounds[0], bounds[1]);
   std::fputs(filtered.said().c_str(), ctx.err);  // a refused bound is reported there
   if (!filtered.usable()) return kUnusable;
@@ -37,7 +34,7 @@ const Command& rangeCommand() {
       "\n"
       "Options:\n"
       "  --count   print only the number of keys\n",
-      true, runRange};
+      {{"count"}}, {2, 2, "expected two words, LOW and HIGH"}, Opens::Database, runRange};
   return command;
 }
 

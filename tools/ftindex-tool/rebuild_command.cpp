@@ -10,10 +10,7 @@
 namespace ftindex::tool {
 namespace {
 
-int runRebuild(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, rebuildCommand(), args, {});
-  if (!split) return kUnusable;
-  if (int status = noOperands(ctx, rebuildCommand(), *split); status != kSuccess) return status;
+int runRebuild(Context& ctx, const Arguments&) {
   std::optional<ProgressLine> line;
   std::function<void(const RebuildProgress&)> progress;
   if (::isatty(::fileno(ctx.err))) {
@@ -50,7 +47,7 @@ const Command& rebuildCommand() {
       "standard error when it is a terminal. For a collection whose documents hold no TAG\n"
       "byte (0x16), the files are byte-identical to those the console built by inserting the\n"
       "same documents in order.\n",
-      false, runRebuild};
+      {}, {}, Opens::Parms, runRebuild};
   return command;
 }
 

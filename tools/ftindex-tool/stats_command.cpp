@@ -4,12 +4,9 @@
 
 namespace ftindex::tool {
 namespace {
-int runStats(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, statsCommand(), args, {"--json"});
-  if (!split) return kUnusable;
-  if (int status = noOperands(ctx, statsCommand(), *split); status != kSuccess) return status;
+int runStats(Context& ctx, const Arguments& args) {
   DatabaseStats stats = collectStats(ctx.db);
-  if (split->has("--json"))
+  if (args.has("json"))
     printStatsJson(ctx.out, stats);
   else
     printStats(ctx.out, stats);
@@ -33,7 +30,7 @@ const Command& statsCommand() {
       "\n"
       "Options:\n"
       "  --json   print one JSON object for scripts instead of the text\n",
-      true, runStats};
+      {{"json"}}, {}, Opens::Database, runStats};
   return command;
 }
 
