@@ -59,7 +59,8 @@ ReadArguments readArguments(const std::vector<std::string>& args, const std::vec
   for (size_t k = 0; k < options.size(); ++k) {
     const Option& o = options[k];
     if (o.letter) (letters += o.letter) += o.needs ? ":" : "";
-    if (o.name) longOptions.push_back({o.name, o.needs ? required_argument : no_argument, nullptr, kFirstLong + int(k)});
+    const int code = kFirstLong + static_cast<int>(k);
+    if (o.name) longOptions.push_back({o.name, o.needs ? required_argument : no_argument, nullptr, code});
   }
   longOptions.push_back({"help", no_argument, nullptr, 'h'});
   longOptions.push_back({});
