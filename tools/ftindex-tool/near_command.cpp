@@ -1,7 +1,8 @@
-// ftindex-tool near EPS [--count]: the pairs of keys within a distance.
+// ftindex-tool near EPS [--count] [--json]: the pairs of keys within a distance.
 #include <cmath>
 #include <cstdlib>
 
+#include "answersjson.h"
 #include "command.h"
 #include "query/answers.h"
 
@@ -16,12 +17,20 @@ std::optional<double> parseDistance(const std::string& text) {
   return eps;
 }
 
+Status writeNear(Context& ctx, double eps, bool countOnly) {
+  if (!countOnly) return writePairs(ctx.out, ctx.db, eps);
+  Result<long long> count = countNear(ctx.db, eps);
+  if (count.ok()) writeCount(ctx.out, *count);
+  return count.status();
+}
+
 int runNear(Context& ctx, const Arguments& args) {
   const std::vector<std::string>& numbers = args.operands;
   const bool countOnly = args.has("count");
   std::optional<double> eps = parseDistance(numbers[0]);
   if (!eps) return usageError(ctx, nearCommand(), "EPS must be a number of at least 0, not '" + numbers[0] + "'");
-  const Status answered = (countOnly ? nearCountLine : nearLines)(ctx.db, *eps, printTo(ctx.out));
+  const Status answered = args.has("json") ? writeNear(ctx, *eps, countOnly)
+                          : (countOnly ? nearCountLine : nearLines)(ctx.db, *eps, printTo(ctx.out));
   return answered.ok() ? kSuccess : unusable(ctx, answered);
 }
 
@@ -30,7 +39,7 @@ int runNear(Context& ctx, const Arguments& args) {
 const Command& nearCommand() {
   static const Command command{
       "near", "list the pairs of keys within a distance",
-      "Usage: ftindex-tool [-C DIR] near EPS [--count]\n"
+      "Usage: ftindex-tool [-C DIR] near EPS [--count] [--json]\n"
       "\n"
       "Prints every pair of keys whose distance is at most EPS, each pair once as a line\n"
       "'first second distance', ordered by the first key and then by the second. The\n"
@@ -40,8 +49,10 @@ const Command& nearCommand() {
       "to 1e-3, and so on. One pass over the leaf chain finds them.\n"
       "\n"
       "Options:\n"
-      "  --count   print only the number of pairs\n",
-      {{"count"}}, {1, 1, "expected one distance EPS"}, Opens::Database, runNear};
+      "  --count   print only the number of pairs\n"
+      "  --json    print one JSON object: \"pairs\", an array of objects with \"first\",\n"
+      "            \"second\" and \"distance\" (in full precision); with --count, \"count\"\n",
+      {{"count"}, {"json"}}, {1, 1, "expected one distance EPS"}, Opens::Database, runNear};
   return command;
 }
 

@@ -1,9 +1,25 @@
-// ftindex-tool range LOW HIGH [--count]: the keys between two words.
+// ftindex-tool range LOW HIGH [--count] [--json]: the keys between two words.
+#include "answersjson.h"
 #include "command.h"
 #include "query/answers.h"
 
 namespace ftindex::tool {
 namespace {
+
+Status writeRange(Context& ctx, const RangeBounds& bounds, bool countOnly) {
+  if (countOnly) {
+    Result<long long> count = countRange(ctx.db, bounds);
+    if (count.ok()) writeCount(ctx.out, *count);
+    return count.status();
+  }
+  KeysJson keys(ctx.out, ctx.db);
+  Status walked;
+  const Status read = statusOf([&] {
+    walked = range(ctx.db, bounds, [&](std::string_view key, POSTINGSPTR posting) { keys.add(key, posting); });
+  });
+  keys.end();
+  return read.ok() ? walked : read;
+}
 
 int runRange(Context& ctx, const Arguments& args) {
   const std::vector<std::string>& bounds = args.operands;
@@ -11,7 +27,8 @@ int runRange(Context& ctx, const Arguments& args) {
   const RangeBounds filtered(bounds[0], bounds[1]);
   std::fputs(filtered.said().c_str(), ctx.err);  // a refused bound is reported there
   if (!filtered.usable()) return kUnusable;
-  const Status answered = (countOnly ? rangeCountLine : rangeLines)(ctx.db, filtered, printTo(ctx.out));
+  const Status answered = args.has("json") ? writeRange(ctx, filtered, countOnly)
+                          : (countOnly ? rangeCountLine : rangeLines)(ctx.db, filtered, printTo(ctx.out));
   return answered.ok() ? kSuccess : unusable(ctx, answered);
 }
 
@@ -20,7 +37,7 @@ int runRange(Context& ctx, const Arguments& args) {
 const Command& rangeCommand() {
   static const Command command{
       "range", "list the keys between two words",
-      "Usage: ftindex-tool [-C DIR] range LOW HIGH [--count]\n"
+      "Usage: ftindex-tool [-C DIR] range LOW HIGH [--count] [--json]\n"
       "\n"
       "Prints the keys whose key value lies between those of LOW and HIGH, both included and\n"
       "in either order, one 'key:count' line each in key order, with the number of entries in\n"
@@ -33,8 +50,10 @@ const Command& rangeCommand() {
       "pages of one root-to-leaf path and the leaves that hold the answer.\n"
       "\n"
       "Options:\n"
-      "  --count   print only the number of keys\n",
-      {{"count"}}, {2, 2, "expected two words, LOW and HIGH"}, Opens::Database, runRange};
+      "  --count   print only the number of keys\n"
+      "  --json    print one JSON object: \"keys\", an array of objects with \"key\" and\n"
+      "            \"count\"; with --count, \"count\" alone\n",
+      {{"count"}, {"json"}}, {2, 2, "expected two words, LOW and HIGH"}, Opens::Database, runRange};
   return command;
 }
 
