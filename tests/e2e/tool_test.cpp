@@ -47,7 +47,7 @@ TEST(ToolUsage, HelpForTheToolAndEachCommand) {
   Outcome help = console.tool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: ftindex-tool [-C DIR] COMMAND [ARGS]\n", 0), 0u);
-  for (const char* command : {"check", "rebuild", "stats"}) {
+  for (const char* command : {"add", "check", "rebuild", "stats"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     Outcome byHelp = console.tool({"help", command});
     Outcome byOption = console.tool({command, "--help"});
@@ -69,7 +69,7 @@ TEST(ToolUsage, MistakesExitWithTwoAndAMessageOnTheErrorStream) {
   insertWithConsole(console, {"cat"});
   const std::vector<std::vector<std::string>> mistakes = {
       {}, {"nosuch"}, {"--nosuch"}, {"-C"}, {"help", "nosuch"}, {"check", "--nosuch"}, {"stats", "extra"},
-      {"rebuild", "extra"}};
+      {"rebuild", "extra"}, {"add"}, {"add", "--parms"}};
   for (const auto& args : mistakes) {
     Outcome run = console.tool(args);
     std::string shown = ::testing::PrintToString(args);

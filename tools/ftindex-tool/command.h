@@ -113,6 +113,7 @@ ReadArguments readArguments(const std::vector<std::string>& args, const std::vec
 std::string operandMistake(const std::vector<std::string>& operands, const Operands& expected);
 
 // The commands, one per file.
+const Command& addCommand();
 const Command& checkCommand();
 const Command& rebuildCommand();
 const Command& statsCommand();

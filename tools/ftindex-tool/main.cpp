@@ -21,6 +21,7 @@ namespace {
 
 // Every command of the tool, in the order the help lists them.
 const Command* const kCommands[] = {
+    &addCommand(),
     &checkCommand(),
     &rebuildCommand(),
     &statsCommand(),
@@ -34,9 +35,9 @@ const Command* const kCommands[] = {
 const char kToolHelp[] =
     "Usage: ftindex-tool [-C DIR] COMMAND [ARGS]\n"
     "\n"
-    "Checks, rebuilds, describes and queries the ftindex database in DIR (default: the\n"
-    "working directory): the files parms, B-TREE_FILE, POSTINGSFILE and TEXTFILE that the\n"
-    "ftindex console keeps there.\n"
+    "Fills, checks, rebuilds, describes and queries the ftindex database in DIR (default:\n"
+    "the working directory): the files parms, B-TREE_FILE, POSTINGSFILE, TEXTFILE and\n"
+    "DOCNAMES that the ftindex console keeps there.\n"
     "\n"
     "Options:\n"
     "  -C DIR          work on the database in DIR\n"

@@ -14,8 +14,8 @@ int runRebuild(Context& ctx, const Arguments&) {
   std::optional<ProgressLine> line;
   std::function<void(const RebuildProgress&)> progress;
   if (::isatty(::fileno(ctx.err))) {
-    line.emplace(ctx.err);
-    progress = [&](const RebuildProgress& p) { line->update(p); };
+    line.emplace(ctx.err, "rebuild", "documents");
+    progress = [&](const RebuildProgress& p) { line->update({p.documents, p.totalDocuments, p.bytes, p.totalBytes}); };
   }
   if (Status locked = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive); !locked.ok())
     return unusable(ctx, locked);
@@ -43,10 +43,14 @@ const Command& rebuildCommand() {
       "usable. If a crash falls between the two renames, check reports the mix and running\n"
       "rebuild again completes it. Do not run the console on the database meanwhile.\n"
       "\n"
-      "Progress (documents and bytes done out of the total, and the rate) is shown on\n"
-      "standard error when it is a terminal. For a collection whose documents hold no TAG\n"
-      "byte (0x16), the files are byte-identical to those the console built by inserting the\n"
-      "same documents in order.\n",
+      "DOCNAMES is left as it is: the documents keep their names, since their offsets in\n"
+      "TEXTFILE do not change. The page size and growth factor are those of parms now, so a\n"
+      "rebuild is also how they are changed (see ftindex-tool(1)).\n"
+      "\n"
+      "Progress (documents and bytes done out of the total, the rate and the time left) is\n"
+      "shown on standard error when it is a terminal. For a collection whose documents hold\n"
+      "no TAG byte (0x16), the files are byte-identical to those the console built by\n"
+      "inserting the same documents in order.\n",
       {}, {}, Opens::Parms, runRebuild};
   return command;
 }
