@@ -146,7 +146,8 @@ TEST(Check, DeepCheckSeesThatATagInsideADocumentChangesWhatIndexingGives) {
 // the size its pages seem to have.
 TEST(Check, SaysFirstWhichPageSizeTheTreeSeemsToHave) {
   TestDb t(64, 1.5);
-  for (int d = 0; d < 20; ++d) insertDocument(t.db(), t.document("doc", word(d) + " " + word(d + 50) + " " + word(d * 7)));
+  for (int d = 0; d < 20; ++d)
+    insertDocument(t.db(), t.document("doc", word(d) + " " + word(d + 50) + " " + word(d * 7)));
   dbclose(t.db());
   for (int parms : {128, 96, 32}) {
     t.dir().write(PARMSFILE, std::to_string(parms) + " 1.5\n");

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "db/commands.h"
@@ -29,13 +31,14 @@ TEST(DocNameCodec, AnyBytesOfANameComeBackAndATornTailIsLeftOut) {
   EXPECT_EQ(decoded(bytes), all);
 
   // Cut anywhere, the bytes decode to the records that are whole, and say where those end.
+  const size_t ends[] = {first.size(), bytes.size() - NAMEHEADERSIZE, bytes.size()};  // of each record
   for (size_t cut = 0; cut <= bytes.size(); ++cut) {
     size_t end;
     const std::vector<DocName> records = decoded(std::string_view(bytes).substr(0, cut), &end);
-    const size_t whole = cut < first.size() ? 0 : cut < bytes.size() - NAMEHEADERSIZE ? 1 : cut < bytes.size() ? 2 : 3;
+    const size_t whole = std::ranges::count_if(ends, [&](size_t recordEnd) { return recordEnd <= cut; });
     ASSERT_EQ(records.size(), whole) << cut;
     EXPECT_TRUE(std::equal(records.begin(), records.end(), all.begin())) << cut;
-    EXPECT_EQ(end, whole == 0 ? 0 : whole == 1 ? first.size() : whole == 2 ? bytes.size() - NAMEHEADERSIZE : bytes.size());
+    EXPECT_EQ(end, whole == 0 ? 0 : ends[whole - 1]) << cut;
   }
 }
 

@@ -257,6 +257,34 @@ TEST(ToolRebuild, GivesTheConsolesFilesForRealDocuments) {
   EXPECT_EQ(entries(console.dir().path()).size(), docs.size() + 5);  // parms and four files: no .rebuild file left
 }
 
+// parms edited to another page size: check says so first, and a rebuild, in place or in a new
+// directory given TEXTFILE, DOCNAMES and the new parms, gives the tree of that page size and
+// keeps every name.
+TEST(ToolRebuild, ChangesThePageSizeInPlaceOrIntoANewDirectory) {
+  const std::vector<std::string> docs = realDocuments(20);
+  Console console;
+  insertWithConsole(console, docs);
+  const std::string names = console.tool({"query", "license", "copyright", "--any"}).out;
+  ASSERT_NE(names, "");
+
+  Console copy("128 1.5\n");
+  for (const char* file : {"TEXTFILE", "DOCNAMES"}) copy.write(file, console.file(file));
+
+  console.write("parms", "512 1.5\n");
+  const Outcome mismatch = console.tool({"check"});
+  EXPECT_EQ(mismatch.status, 1);
+  EXPECT_EQ(lines(mismatch.out).front(),
+            "B-TREE_FILE: its pages seem to be of 256 bytes, but parms gives a page size of 512");
+
+  for (const Console* rebuilt : {&console, &copy}) {
+    ASSERT_EQ(rebuilt->tool({"rebuild"}).status, 0);
+    EXPECT_EQ(rebuilt->tool({"check", "--deep"}).status, 0);
+    EXPECT_EQ(rebuilt->tool({"query", "license", "copyright", "--any"}).out, names);
+  }
+  EXPECT_NE(console.tool({"stats"}).out.find("page size:          512 bytes\n"), std::string::npos);
+  EXPECT_EQ(copy.file("B-TREE_FILE").size() % 128, 0u);
+}
+
 TEST(ToolRebuild, NeverWritesTheText) {
   Console console;
   insertWithConsole(console, {"alpha beta", "gamma"});

@@ -148,8 +148,8 @@ class Adding {
 int runAdd(Context& ctx, const Arguments& args) {
   const std::optional<std::string> given = args.value("parms");
   if (given && !parseParms(*given).ok())
-    return usageError(ctx, addCommand(),
-                      "--parms needs a page size and a growth factor of at least 1.5, as \"256 1.5\", not '" + *given + "'");
+    return usageError(ctx, addCommand(), "--parms needs a page size and a growth factor of at least 1.5, as \"" +
+                                             std::string(kDefaultParms) + "\", not '" + *given + "'");
   Adding adding(ctx, args.has("binary"));
   const Said said = [&](std::string_view line) { adding.say(line); };
   Status opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 // Every regular file below `top`, by a walk that keeps the directories still to list, not a
 // recursion, so that no depth of tree runs out of stack.
-std::vector<Input> filesBelow(const std::string& top, const auto& cannotRead) {
+std::vector<Input> filesBelow(const std::string& top, const CannotRead& cannotRead) {
   std::vector<Input> files;
   std::vector<fs::path> directories{top};
   while (!directories.empty()) {
@@ -35,8 +35,7 @@ std::vector<Input> filesBelow(const std::string& top, const auto& cannotRead) {
 
 }  // namespace
 
-std::vector<Input> collectInputs(const std::vector<std::string>& operands,
-                                 const std::function<void(const std::string& dir, const std::string& why)>& cannotRead) {
+std::vector<Input> collectInputs(const std::vector<std::string>& operands, const CannotRead& cannotRead) {
   std::vector<Input> inputs;
   for (const std::string& operand : operands) {
     std::error_code error;

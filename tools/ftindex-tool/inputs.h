@@ -18,7 +18,7 @@ struct Input {
 // as `find DIR -type f | LC_ALL=C sort` lists them. Below an operand symbolic links are not
 // followed, and what is neither a regular file nor a directory is passed over. `cannotRead` is
 // told of each directory below which nothing could be listed, with the system's reason.
-std::vector<Input> collectInputs(const std::vector<std::string>& operands,
-                                 const std::function<void(const std::string& dir, const std::string& why)>& cannotRead);
+using CannotRead = std::function<void(const std::string& dir, const std::string& why)>;
+std::vector<Input> collectInputs(const std::vector<std::string>& operands, const CannotRead& cannotRead);
 
 }  // namespace ftindex::tool

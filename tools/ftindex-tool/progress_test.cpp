@@ -23,7 +23,8 @@ TEST(Progress, PicksABinaryUnit) {
 
 TEST(Progress, RoundsTheTimeLeftToWhatAPersonReads) {
   const std::pair<double, const char*> cases[] = {
-      {0.4, "0 s"}, {59.4, "59 s"}, {59.6, "1 min 00 s"}, {185, "3 min 05 s"}, {3600, "1 h 00 min"}, {7620, "2 h 07 min"}};
+      {0.4, "0 s"},         {59.4, "59 s"},       {59.6, "1 min 00 s"},
+      {185, "3 min 05 s"}, {3600, "1 h 00 min"}, {7620, "2 h 07 min"}};
   for (auto [seconds, text] : cases) EXPECT_EQ(humanDuration(seconds), text) << seconds;
 }
 
