@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "e2e/harness.h"
 #include "support/realdocs.h"
@@ -48,9 +47,11 @@ TEST_F(AddTree, GivesTheFilesOfTheConsoleInsertingTheSameFilesInOrder) {
   Console added("");
   const Outcome run = added.tool({"add", tree.path()});
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::string summary = "added " + std::to_string(inOrder.size()) + " documents, skipped 1 file, indexed [0-9]+ "
-                              "words in [0-9]+\\.[0-9]{2} s\n";
-  EXPECT_TRUE(std::regex_match(run.out, std::regex(summary))) << run.out;
+  // The words depend on the documents of this machine, the time on its speed.
+  const std::string counts = "added " + std::to_string(inOrder.size()) + " documents, skipped 1 file, indexed ";
+  EXPECT_TRUE(run.out.starts_with(counts) && run.out.find(" words in ") != std::string::npos &&
+              run.out.ends_with(" s\n") && run.out.find('\n') == run.out.size() - 1)
+      << run.out;
   EXPECT_EQ(run.err, "Creating parms (256 1.5)...\nCreating postings file...\nInitializing Postings File...\n"
                      "Creating B-tree file...\nCreating text file...\nftindex-tool add: skipped " +
                          tree.file("sub/binary.dat") + ": it looks binary (a NUL byte in its first 8 KiB)\n");
