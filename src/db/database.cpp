@@ -69,13 +69,15 @@ TextStore openText(const std::string& path, const Said& said) {
   return TextStore(io::MappedFile(std::move(*f), Access::Read));
 }
 
-// DOCNAMES as a regular file, or nullopt (errno then tells why the open failed, if it did).
+// DOCNAMES as a regular file, or nullopt with errno telling why: EINVAL for a file that is not a
+// regular one.
 std::optional<io::File> openNamesFile(const std::string& path, io::File::Mode mode) {
   std::optional<io::File> file = io::File::open(path, mode);
   if (!file) return std::nullopt;
   std::optional<io::FileFacts> facts = file->examine();
-  if (!facts || !facts->regular) return std::nullopt;
-  return file;
+  if (facts && facts->regular) return file;
+  errno = EINVAL;
+  return std::nullopt;
 }
 
 NameStore openNamesToRead(const std::string& path) {

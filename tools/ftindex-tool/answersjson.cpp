@@ -49,12 +49,14 @@ Status writePairs(std::FILE* out, Database& db, double eps) {
   return walked;
 }
 
-void writeCount(std::FILE* out, long long count) {
+Status writeCount(std::FILE* out, const Result<long long>& count) {
+  if (!count.ok()) return count.status();
   JsonWriter json(out);
   json.beginObject(Layout::Inline);
   json.key("count");
-  json.number(int64_t{count});
+  json.number(int64_t{*count});
   json.end();
+  return Status();
 }
 
 }  // namespace ftindex::tool

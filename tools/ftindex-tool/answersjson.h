@@ -34,7 +34,7 @@ class KeysJson {
 // {"pairs": [{"first": A, "second": B, "distance": D}, ...]}: the pairs of near(eps).
 Status writePairs(std::FILE* out, Database& db, double eps);
 
-// {"count": N}.
-void writeCount(std::FILE* out, long long count);
+// {"count": N}, when `count` holds one; what stands in its place otherwise.
+Status writeCount(std::FILE* out, const Result<long long>& count);
 
 }  // namespace ftindex::tool

@@ -43,7 +43,6 @@ const char kToolHelp[] =
     "  -C DIR          work on the database in DIR\n"
     "  -h, --help      show this help; 'ftindex-tool help COMMAND' shows a command's help\n"
     "  -V, --version   show the version\n"
-
     "\n"
     "Commands:\n";
 

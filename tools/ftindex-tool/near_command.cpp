@@ -18,10 +18,7 @@ std::optional<double> parseDistance(const std::string& text) {
 }
 
 Status writeNear(Context& ctx, double eps, bool countOnly) {
-  if (!countOnly) return writePairs(ctx.out, ctx.db, eps);
-  Result<long long> count = countNear(ctx.db, eps);
-  if (count.ok()) writeCount(ctx.out, *count);
-  return count.status();
+  return countOnly ? writeCount(ctx.out, countNear(ctx.db, eps)) : writePairs(ctx.out, ctx.db, eps);
 }
 
 int runNear(Context& ctx, const Arguments& args) {

@@ -7,11 +7,7 @@ namespace ftindex::tool {
 namespace {
 
 Status writeRange(Context& ctx, const RangeBounds& bounds, bool countOnly) {
-  if (countOnly) {
-    Result<long long> count = countRange(ctx.db, bounds);
-    if (count.ok()) writeCount(ctx.out, *count);
-    return count.status();
-  }
+  if (countOnly) return writeCount(ctx.out, countRange(ctx.db, bounds));
   KeysJson keys(ctx.out, ctx.db);
   Status walked;
   const Status read = statusOf([&] {
