@@ -56,6 +56,7 @@ std::FILE* discard() {
 
 Status openScratchDb(Database& db, int pageSize, double gf) {
   writeScratch(PARMSFILE, std::to_string(pageSize) + " " + std::to_string(gf) + "\n");
+  writeScratch(DOCNAMESFILE, "");
   if (Status parms = setparms(db, scratchDir()); !parms.ok()) return parms;
   return dbopen(db, scratchDir());
 }

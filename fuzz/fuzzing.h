@@ -34,7 +34,7 @@ std::string readScratch(const std::string& name);
 std::FILE* discard();
 
 // Opens (creating what is missing) the database of the scratch directory with `pageSize` and
-// `gf`.
+// `gf`. Its DOCNAMES starts empty, so that the names of one input never reach the next.
 Status openScratchDb(Database& db, int pageSize, double gf);
 
 // Runs `f`; a condition it raises is an orderly ending. True when `f` returned.

@@ -104,8 +104,8 @@ class FTINDEX_EXPORT Index {
 
   // Adds `text` as a new document, stored and indexed exactly as a file holding the same bytes
   // would be by insert(); returns its offset. `name` says what the text is (a path, a URL) and
-  // stands for it in the message of a refusal ("the text" when empty); it is to be recorded as
-  // the document's name once the database keeps names. Text holding the byte 0x16, which
+  // stands for it in the message of a refusal ("the text" when empty); one that is not empty is
+  // recorded as the document's name in DOCNAMES, as it stands. Text holding the byte 0x16, which
   // separates documents in TEXTFILE, is refused, and nothing changes.
   int64_t insertText(std::string_view text, const std::string& name = {});
 
@@ -116,6 +116,10 @@ class FTINDEX_EXPORT Index {
 
   // The text of the document at `offset`, as it was inserted.
   std::string document(int64_t offset);
+
+  // The name recorded for the document at `offset`: the absolute path insert() opened, or the
+  // name insertText() was given; empty for a document without one.
+  std::string name(int64_t offset);
 
   // The keys from `low` to `high`, both included and in either order, in key order. Each bound
   // is a word as search() takes it; a common word or one that is not all letters is refused

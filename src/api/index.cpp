@@ -119,6 +119,13 @@ std::string Index::document(int64_t offset) {
   return std::string(*text);
 }
 
+std::string Index::name(int64_t offset) {
+  if (offset < 0 || offset > INT32_MAX) return {};
+  const std::optional<std::string_view> name =
+      DocumentNames(impl_->db.names).nameOf(static_cast<TEXTPTR>(offset));
+  return name ? std::string(*name) : std::string();
+}
+
 std::vector<KeyCount> Index::range(const std::string& low, const std::string& high) {
   const RangeBounds bounds(low, high);
   if (!bounds.usable()) throw errorOf(Status::refused(bounds.said()));

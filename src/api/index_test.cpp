@@ -221,10 +221,15 @@ TEST(PublicIndex, InsertsTextAsItInsertsAFileWithTheSameBytes) {
   for (size_t i = 0; i < sampleTexts().size(); ++i) {
     const std::string name = "doc" + std::to_string(i);
     dir.write(name, sampleTexts()[i]);
-    EXPECT_EQ(fromFiles.insert(dir.file(name)), fromMemory.insertText(sampleTexts()[i], name)) << name;
+    const int64_t offset = fromFiles.insert(dir.file(name));
+    EXPECT_EQ(fromMemory.insertText(sampleTexts()[i], name), offset) << name;
+    EXPECT_EQ(fromFiles.name(offset), dir.file(name));
+    EXPECT_EQ(fromMemory.name(offset), name);
   }
   EXPECT_EQ(databaseFiles(dir, "files"), databaseFiles(dir, "memory"));
   EXPECT_EQ(fromMemory.check(true), std::vector<std::string>{});
+  fromMemory.insertText("A text without a name");
+  EXPECT_EQ(fromMemory.name(fromMemory.query({"name"}).at(0)), "");
 }
 
 TEST(PublicIndex, RefusesTextThatHoldsTheDocumentSeparator) {

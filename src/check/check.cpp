@@ -2,11 +2,13 @@
 
 #include <optional>
 
-#include "util/status.h"
+#include "btree/pagesize.h"
 #include "check/contentcheck.h"
 #include "text/textstore.h"
 #include "check/postingswalk.h"
 #include "check/treewalk.h"
+#include "db/namestore.h"
+#include "util/status.h"
 
 namespace ftindex {
 namespace {
@@ -21,7 +23,40 @@ void checkTextStart(const Database& db, const std::vector<int64_t>& documents, P
 
 }  // namespace
 
+void checkPageSize(const Database& db, Problems& problems) {
+  const io::MappedFile& tree = db.tree.file();
+  const size_t size = static_cast<size_t>(tree.size());
+  const std::optional<int64_t> seems =
+      guessPageSize(std::string_view(reinterpret_cast<const char*>(tree.bytes(0, size)), size));
+  if (seems && *seems != db.PAGESIZE)
+    problems.report("%s: its pages seem to be of %lld bytes, but parms gives a page size of %d", BTREEFILE,
+                    static_cast<long long>(*seems), db.PAGESIZE);
+}
+
+void checkNames(const Database& db, const std::vector<int64_t>& documents, Problems& problems) {
+  const DocumentNames names(db.names);
+  const std::vector<DocName>& records = names.records();
+  // A name for an offset before the first document names one that a damaged first TAG took away:
+  // the stretch before the first document is a problem of its own (checkTextStart), not this.
+  const int64_t firstDocument = documents.empty() ? db.text.file().size() : documents.front();
+  for (size_t k = 0; k < records.size(); ++k) {
+    const DocName& record = records[k];
+    if (record.document < firstDocument && record.document >= 0) continue;
+    if (!isDocumentStart(documents, record.document))
+      problems.report("%s: record %zu names %s for offset %d, where no document of %s starts", DOCNAMESFILE, k + 1,
+                      quoted(record.name).c_str(), record.document, TEXTFILE);
+    else if (k > 0 && record.document <= records[k - 1].document)
+      problems.report("%s: record %zu names document %d after document %d: the records must ascend", DOCNAMESFILE,
+                      k + 1, record.document, records[k - 1].document);
+  }
+  if (names.tornBytes() > 0)
+    problems.note("%s: its last %lld bytes are not a whole record, as an insertion stopped while naming its "
+                  "document leaves them; they are ignored, and the next insertion cuts them off",
+                  DOCNAMESFILE, static_cast<long long>(names.tornBytes()));
+}
+
 CheckSummary checkDatabase(Database& db, bool deep, Problems& problems) {
+  checkPageSize(db, problems);
   const std::vector<int64_t> documents = documentStarts(db.text);
   checkTextStart(db, documents, problems);
   const TreeFacts tree = walkTree(db, problems);
@@ -38,6 +73,7 @@ CheckSummary checkDatabase(Database& db, bool deep, Problems& problems) {
     };
   const PostingsFacts postings = walkPostings(db, tree.entries, documents, problems, compare);
   if (content) content->reportMissing(problems);
+  checkNames(db, documents, problems);
 
   return CheckSummary{problems.count(), tree.pages, static_cast<int64_t>(tree.entries.size()), postings.postings,
                       static_cast<int64_t>(documents.size())};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "check/problems.h"
@@ -19,13 +20,26 @@ struct CheckSummary {
   int64_t documents = 0;
 };
 
-// Checks the tree (walkTree), the postings (walkPostings) and that TEXTFILE, when not empty,
-// starts with a TAG: bytes before its first TAG belong to no document, and are named as one
-// problem ("the text before offset N belongs to no document"), the stretch that rebuild skips.
-// `deep` also compares every posting list with what indexing TEXTFILE again would give
-// (ContentCheck), the documents after such a stretch included. Each problem goes to `problems` as it is found. Reads each file a
-// bounded number of times: linear in their sizes.
+// Checks, first, that the pages of B-TREE_FILE are of the size parms gives (btree/pagesize.h);
+// then the tree (walkTree), the postings (walkPostings) and that TEXTFILE, when not empty, starts
+// with a TAG: bytes before its first TAG belong to no document, and are named as one problem ("the
+// text before offset N belongs to no document"), the stretch that rebuild skips; last that every
+// name of DOCNAMES belongs to a document start, the records ascending. `deep` also compares every
+// posting list with what indexing TEXTFILE again would give (ContentCheck), the documents after
+// such a stretch included. Each problem goes to `problems` as it is found, and a torn tail of
+// DOCNAMES is a note. Reads each file a bounded number of times: linear in their sizes.
 CheckSummary checkDatabase(Database& db, bool deep, Problems& problems);
+
+// Reports pages of B-TREE_FILE of another size than parms gives, naming the size they seem to
+// have. They are read from the wrong places, and nearly every other problem follows from that.
+void checkPageSize(const Database& db, Problems& problems);
+
+// Reports each record of DOCNAMES that names no document start of `documents` (documentStarts)
+// or does not follow the one before it in document order, as insertions append them; names for
+// offsets before the first document are left to the report of that stretch. A torn tail
+// is what an insertion stopped while naming its document leaves, and the next insertion cuts it
+// off: a note, not damage.
+void checkNames(const Database& db, const std::vector<int64_t>& documents, Problems& problems);
 
 // The one line that ends a check: "N problems found" or "no problems", with what was checked.
 std::string summaryLine(const CheckSummary& summary);

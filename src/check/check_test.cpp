@@ -144,6 +144,38 @@ TEST(Check, DeepCheckSeesThatATagInsideADocumentChangesWhatIndexingGives) {
             (std::vector<std::string>{"key \"dog\" (page 1): entry 1 is document 0, indexing TEXTFILE gives 5"}));
 }
 
+// A tree read with another page size than it was written with is named, on the first line, with
+// the size its pages seem to have.
+TEST(Check, SaysFirstWhichPageSizeTheTreeSeemsToHave) {
+  TestDb t(64, 1.5);
+  for (int d = 0; d < 20; ++d)
+    insertDocument(t.db(), t.document("doc", word(d) + " " + word(d + 50) + " " + word(d * 7)));
+  dbclose(t.db());
+  for (int parms : {128, 96, 32}) {
+    t.dir().write(PARMSFILE, std::to_string(parms) + " 1.5\n");
+    Database db;
+    ASSERT_TRUE(dbopenReadOnly(db, t.dir().path()).ok());
+    const std::vector<std::string> lines = checkLines(db, false);
+    ASSERT_FALSE(lines.empty()) << parms;
+    EXPECT_EQ(lines[0], "B-TREE_FILE: its pages seem to be of 64 bytes, but parms gives a page size of " +
+                            std::to_string(parms));
+  }
+  t.dir().write(PARMSFILE, "64 1.5\n");
+  ASSERT_TRUE(dbopen(t.db(), t.dir().path()).ok());
+}
+
+TEST(Check, ATornNameRecordIsANoteAndNoProblem) {
+  TestDb t;
+  insertDocument(t.db(), t.document("a", "cat"));
+  t.db().names.file().writeAt(t.db().names.file().size(), "\x05\0\0\0\x09", 5);
+  std::vector<std::string> notes;
+  Problems problems({}, [&](const std::string& line) { notes.push_back(line); });
+  EXPECT_EQ(checkDatabase(t.db(), true, problems).problems, 0u);
+  EXPECT_EQ(notes, std::vector<std::string>{"DOCNAMES: its last 5 bytes are not a whole record, as an insertion "
+                                            "stopped while naming its document leaves them; they are ignored, and "
+                                            "the next insertion cuts them off"});
+}
+
 // Damage done to the files of a healthy database, and a part of the problem line it must give.
 struct Damage {
   const char* name;
@@ -266,6 +298,10 @@ const Damage kDamages[] = {
        putWord32(ix.db().postings.file(), block, word32(ix.db().postings.file(), block) - 1);
      },
      "documents in its list, indexing TEXTFILE gives", true},
+    {"NameOfNoDocument", [](Indexed& ix) { ix.db().names.append(3, "/x"); },
+     "DOCNAMES: record 41 names \"/x\" for offset 3, where no document of TEXTFILE starts"},
+    {"NamesOutOfOrder", [](Indexed& ix) { ix.db().names.append(0, "/first/again"); },
+     "DOCNAMES: record 41 names document 0 after document"},
     {"DocumentNeverIndexed", [](Indexed& ix) { ix.db().text.file().writeAt(ix.db().text.file().size(), "\x16zebra", 6); },
      "word \"zebra\": in 1 documents of TEXTFILE, missing from the index", true},
 };
@@ -273,22 +309,22 @@ const Damage kDamages[] = {
 INSTANTIATE_TEST_SUITE_P(Files, CheckDamage, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
-// The three files of a database as bytes, to damage at random and put back.
+// The four files of a database as bytes, to damage at random and put back.
 struct Snapshot {
-  explicit Snapshot(Database& db) : files{&db.tree.file(), &db.postings.file(), &db.text.file()} {
-    for (int i = 0; i < 3; ++i) {
+  explicit Snapshot(Database& db) : files{&db.tree.file(), &db.postings.file(), &db.text.file(), &db.names.file()} {
+    for (int i = 0; i < 4; ++i) {
       bytes[i].resize(files[i]->size());
       files[i]->readAt(0, bytes[i].data(), bytes[i].size());
     }
   }
   void restore() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       files[i]->truncate(0);
       files[i]->writeAt(0, bytes[i].data(), bytes[i].size());
     }
   }
-  io::MappedFile* files[3];
-  std::string bytes[3];
+  io::MappedFile* files[4];
+  std::string bytes[4];
 };
 
 // Whatever the damage, the check ends with a count of problems: no crash, no overrun (under the
@@ -299,7 +335,7 @@ TEST(Check, SurvivesRandomDamage) {
   std::mt19937 random(11);
   for (int round = 0; round < 400; ++round) {
     original.restore();
-    io::MappedFile& file = *original.files[random() % 3];
+    io::MappedFile& file = *original.files[random() % 4];
     int64_t size = file.size();
     for (int flips = 1 + random() % 8; flips > 0 && size > 0; --flips) {
       // A random byte, or a word that could pass for a page number, an offset or a count.

@@ -6,15 +6,27 @@
 #include "util/status.h"
 
 namespace ftindex {
+namespace {
+
+void emit(const Problems::Sink& sink, const char* fmt, va_list args) {
+  if (sink) sink(vformat(fmt, args));
+}
+
+}  // namespace
 
 void Problems::report(const char* fmt, ...) {
   ++count_;
-  if (!sink_) return;
   va_list args;
   va_start(args, fmt);
-  std::string line = vformat(fmt, args);
+  emit(sink_, fmt, args);
   va_end(args);
-  sink_(line);
+}
+
+void Problems::note(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  emit(notes_, fmt, args);
+  va_end(args);
 }
 
 std::string quoted(std::string_view key) {

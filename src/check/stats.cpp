@@ -1,12 +1,15 @@
 #include "check/stats.h"
 
+#include "check/check.h"
 #include "check/treewalk.h"
+#include "db/namestore.h"
 #include "text/textstore.h"
 
 namespace ftindex {
 
 DatabaseStats collectStats(Database& db) {
   Problems problems;
+  checkPageSize(db, problems);
   const std::vector<int64_t> documents = documentStarts(db.text);
   const TreeFacts tree = walkTree(db, problems);
   const PostingsFacts postings = walkPostings(db, tree.entries, documents, problems);
@@ -26,10 +29,13 @@ DatabaseStats collectStats(Database& db) {
   if (int64_t reached = tree.leafPages + tree.nonLeafPages)
     s.averageFill = static_cast<double>(tree.bytesUsed) / (static_cast<double>(reached) * db.PAGESIZE);
   s.documents = static_cast<int64_t>(documents.size());
+  const DocumentNames names(db.names);
+  for (int64_t start : documents) s.namedDocuments += names.nameOf(static_cast<TEXTPTR>(start)).has_value();
   s.postings = postings.postings;
   s.blocks = postings.classes;
   for (int cls = 0; cls < NUMCLASSES; ++cls) s.freeSlots += s.blocks[cls].free * s.capacity[cls];
   s.unusedSlots = postings.unusedSlots;
+  checkNames(db, documents, problems);
   s.problems = problems.count();
   return s;
 }

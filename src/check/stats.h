@@ -24,6 +24,7 @@ struct DatabaseStats {
   int64_t keys = 0;
   double averageFill = 0;     // NumBytes over PAGESIZE, averaged over the pages reached
   int64_t documents = 0;
+  int64_t namedDocuments = 0;  // documents that DOCNAMES names
   int64_t postings = 0;       // document offsets in all lists
   std::array<ClassBlocks, NUMCLASSES> blocks{};
   int64_t freeSlots = 0;      // slots of the free blocks: postStats' empty slots

@@ -23,6 +23,7 @@ TEST(Stats, CountsPagesKeysDocumentsAndBlocksByClass) {
   EXPECT_EQ(s.keys, 3);
   EXPECT_DOUBLE_EQ(s.averageFill, (17 + 12 + 11 + 11) / 256.0);
   EXPECT_EQ(s.documents, 3);
+  EXPECT_EQ(s.namedDocuments, 3);
   EXPECT_EQ(s.postings, 5);
   EXPECT_EQ(s.blocks[0].inUse, 2);  // bird, dog
   EXPECT_EQ(s.blocks[0].free, 0);

@@ -5,6 +5,7 @@
 #include "btree/treesearch.h"
 #include "text/documentwords.h"
 #include "text/wordset.h"
+#include "util/path.h"
 
 namespace ftindex {
 namespace {
@@ -19,11 +20,41 @@ std::optional<std::pair<io::File, int64_t>> openInput(const Database& db, const 
   return std::pair{std::move(*input), facts->size};
 }
 
-// Enters the words of `words` into the tree under `docStart`, in the set's order.
-void enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::function<void(const Status&)>& refused) {
+// Records `name` as the name of the document at `document`, before any of its words is indexed:
+// a kill at any later point leaves a name that belongs to a document of TEXTFILE. A write that
+// fails leaves neither the record nor, when that was cut off again, the document.
+void nameDocument(Database& db, TEXTPTR document, const std::string& name) {
+  if (!db.names.writable()) return;
+  const int64_t before = db.names.wholeEnd();
+  try {
+    db.names.append(document, name);
+  } catch (const StatusError&) {
+    if (db.names.file().size() <= before) db.text.file().truncate(document);
+    throw;
+  }
+}
+
+// The name a file inserted as `fname` is recorded under: its path made absolute against the
+// working directory; none when that directory has no name and the path is relative.
+std::optional<std::string> nameOfFile(const std::string& fname) {
+  const std::optional<std::string> cwd = io::workingDirectory();
+  if (!cwd && !fname.starts_with('/')) return std::nullopt;
+  return io::absoluteName(cwd.value_or("/"), fname);
+}
+
+// Enters the words of `words` into the tree under `docStart`, in the set's order; returns how
+// many were entered.
+int64_t enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::function<void(const Status&)>& refused) {
+  int64_t entered = 0;
   std::string word;
-  while (words.hgetnext(word) == 1)
-    if (Status entered = InsertTree(db, word, docStart); !entered.ok() && refused) refused(entered);
+  while (words.hgetnext(word) == 1) {
+    Status inserted = InsertTree(db, word, docStart);
+    if (inserted.ok())
+      ++entered;
+    else if (refused)
+      refused(inserted);
+  }
+  return entered;
 }
 
 // The refusals that come before a document's bytes are looked at: words indexed under a document
@@ -57,22 +88,26 @@ Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInp
   }
 }
 
-// Enters the words of the document just stored at `StartNewText`, scanned where it now lies in
+// Names and indexes the document just stored at `StartNewText`, scanned where it now lies in
 // TEXTFILE: every byte stored, after its TAG. A long file is copied from its mapping, which shows
 // what another process writes into the file meanwhile: a TAG that came in so is not left in
-// TEXTFILE either.
-void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, InsertOutcome& outcome) {
+// TEXTFILE either. `name` stands for the document in messages; `recorded`, when given, goes into
+// DOCNAMES.
+void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name,
+                 const std::optional<std::string>& recorded, InsertOutcome& outcome) {
   const std::string_view stored = bytesFrom(db.text, StartNewText + 1);
   if (holdsTag(stored)) {
     db.text.file().truncate(StartNewText);
     raise(holdsSeparator(name));
   }
+  if (recorded) nameDocument(db, StartNewText, *recorded);
   outcome.document = StartNewText;
   WordSet words;
   words.inithash();
   collectDocumentWords(stored, words);
   GrowInSteps steps(db);
-  enterWords(db, words, StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
+  outcome.words =
+      enterWords(db, words, StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
   words.hfree();
 }
 
@@ -97,7 +132,7 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
       return copyIn(db, fname, input);
     }();
     if (!StartNewText.ok()) raise(StartNewText.status());
-    indexStored(db, *StartNewText, fname, outcome);
+    indexStored(db, *StartNewText, fname, nameOfFile(fname), outcome);
   });
   return outcome;
 }
@@ -116,7 +151,7 @@ InsertOutcome insertText(Database& db, std::string_view text, const std::string&
   outcome.status = statusOf([&] {
     Result<TEXTPTR> StartNewText = appendDocument(db.text, text);
     if (!StartNewText.ok()) raise(StartNewText.status());
-    indexStored(db, *StartNewText, what, outcome);
+    indexStored(db, *StartNewText, what, name.empty() ? std::nullopt : std::optional(name), outcome);
   });
   return outcome;
 }

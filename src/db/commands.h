@@ -18,22 +18,25 @@ namespace ftindex {
 struct InsertOutcome {
   Status status;                     // ok, why the document was refused, or what ended the insertion
   std::optional<TEXTPTR> document;   // where the document was stored, once it was
+  int64_t words = 0;                 // distinct words entered into the tree
   std::vector<Status> refusedWords;  // each word not entered and why, in the order they came
 };
 
-// Adds the file `fname` as a new document: appends it to TEXTFILE after a TAG, then enters each
-// of its distinct non-common words, lower-cased, into the tree with the document's offset, in the
-// word set's order. A file that can't be opened, isn't a regular file or is TEXTFILE itself is
+// Adds the file `fname` as a new document: appends it to TEXTFILE after a TAG, records its name
+// in DOCNAMES (`fname` made absolute against the working directory, util/path.h), then enters
+// each of its distinct non-common words, lower-cased, into the tree with the document's offset, in
+// the word set's order. A file that can't be opened, isn't a regular file or is TEXTFILE itself is
 // refused ("Error: Cannot Open Input Word File: %s"), so is any file while TEXTFILE is open
 // read-only, one that would take TEXTFILE past its limit, and one that holds the byte 0x16
 // ("Error: %s contains the byte 0x16 that separates documents - not inserted": stored, it would
 // read back as several documents); nothing changes then. The file is read once, before anything
-// is written (text/textstore.h, DocumentInput).
+// is written (text/textstore.h, DocumentInput). The document goes unnamed where DOCNAMES can't be
+// written or the working directory has no name.
 InsertOutcome insertDocument(Database& db, const std::string& fname);
 
 // Adds `text` as a new document, stored and indexed as insertDocument does a file holding the
-// same bytes. `name` stands for it in the message of a refusal ("the text" when empty). Text
-// that holds a TAG is refused ("Error: %s contains the byte 0x16 that separates documents - not
+// same bytes. A `name` that is not empty is recorded in DOCNAMES as it stands, and stands for the
+// text in the message of a refusal ("the text" when empty). Text that holds a TAG is refused ("Error: %s contains the byte 0x16 that separates documents - not
 // inserted"), so is any while TEXTFILE is open read-only, and nothing changes.
 InsertOutcome insertText(Database& db, std::string_view text, const std::string& name);
 

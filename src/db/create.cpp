@@ -21,7 +21,7 @@ std::string parmsText(int pageSize, double gf) {
 }
 
 bool holdsDatabaseFile(const std::string& dir) {
-  for (const char* name : {PARMSFILE, BTREEFILE, POSTINGSFILE, TEXTFILE})
+  for (const char* name : kDatabaseFiles)
     if (::access(pathIn(dir, name).c_str(), F_OK) == 0) return true;
   return false;
 }
@@ -30,26 +30,10 @@ void makeDirectory(const std::string& dir) {
   if (!dir.empty() && ::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) io::failed("create", dir);
 }
 
-// Writes `text` as the file `path`, under a temporary name that is renamed into place once it is
-// whole, so that a crash meanwhile leaves no file rather than a part of one.
-void writeWhole(const std::string& path, const std::string& text) {
-  const std::string partial = path + ".new";
-  std::optional<io::File> file = io::File::open(partial, io::File::Mode::Create);
-  if (!file) io::failed("create", path);
-  try {
-    file->writeAt(0, text.data(), text.size());
-  } catch (const StatusError&) {
-    std::remove(partial.c_str());
-    throw;
-  }
-  file->close();
-  if (std::rename(partial.c_str(), path.c_str()) != 0) io::failed("create", path);
-}
-
-// Removes whatever of the database's four files `dir` holds: the directory held none before this
+// Removes whatever of the database's files `dir` holds: the directory held none before this
 // creation began, under the lock, so they are all this creation's.
 void removeDatabaseFiles(const std::string& dir) {
-  for (const char* name : {PARMSFILE, BTREEFILE, POSTINGSFILE, TEXTFILE}) std::remove(pathIn(dir, name).c_str());
+  for (const char* name : kDatabaseFiles) std::remove(pathIn(dir, name).c_str());
 }
 
 }  // namespace
@@ -61,7 +45,7 @@ Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf) {
   if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
   if (holdsDatabaseFile(dir))
     return Status::refused(format("ftindex: %s already holds a database\n", io::directoryName(dir).c_str()));
-  if (Status written = statusOf([&] { writeWhole(pathIn(dir, PARMSFILE), text); }); !written.ok()) return written;
+  if (Status written = writeParms(dir, text); !written.ok()) return written;
   Status opened = setparms(db, dir);
   if (opened.ok()) opened = dbopen(db, dir);
   // A creation that fails (a page size too small for the root, a full disk) leaves no database

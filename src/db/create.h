@@ -12,7 +12,7 @@ namespace ftindex {
 // Creates a database in `dir` with page size `pageSize` and growth factor `gf`, and opens it as
 // dbopen does, saying nothing. `dir` is made when missing (its parent must exist); its lock is
 // taken before anything in it is looked at. Refused before anything is written when "parms" with
-// these numbers would be invalid (parseParms) or when `dir` holds any of the database's four
+// these numbers would be invalid (parseParms) or when `dir` holds any of the database's
 // files already ("ftindex: DIR already holds a database"). "parms" appears whole or not at all, and
 // a creation that fails after writing it (a page size too small for the root page, a full disk)
 // removes every file it made.

@@ -69,6 +69,31 @@ TextStore openText(const std::string& path, const Said& said) {
   return TextStore(io::MappedFile(std::move(*f), Access::Read));
 }
 
+// DOCNAMES as a regular file, or nullopt with errno telling why: EINVAL for a file that is not a
+// regular one.
+std::optional<io::File> openNamesFile(const std::string& path, io::File::Mode mode) {
+  std::optional<io::File> file = io::File::open(path, mode);
+  if (!file) return std::nullopt;
+  std::optional<io::FileFacts> facts = file->examine();
+  if (facts && facts->regular) return file;
+  errno = EINVAL;
+  return std::nullopt;
+}
+
+NameStore openNamesToRead(const std::string& path) {
+  std::optional<io::File> f = openNamesFile(path, io::File::Mode::ReadOnly);
+  return f ? NameStore(io::MappedFile(std::move(*f), Access::Read)) : NameStore();
+}
+
+// Names are an aid beside the three files, never a reason to refuse a document: a DOCNAMES that
+// can't be written leaves the documents unnamed. An empty file is whole, so it is created in
+// place.
+NameStore openNames(const std::string& path) {
+  std::optional<io::File> f = openNamesFile(path, io::File::Mode::Update);
+  if (!f && errno == ENOENT) f = openNamesFile(path, io::File::Mode::Create);
+  return f ? NameStore(io::MappedFile(std::move(*f), Access::Write)) : openNamesToRead(path);
+}
+
 io::MappedFile openToRead(const std::string& dir, const char* name) {
   const std::string path = pathIn(dir, name);
   std::optional<io::File> file = io::File::open(path, io::File::Mode::ReadOnly);
@@ -119,6 +144,7 @@ Status dbopen(Database& db, const std::string& dir, const Said& said) {
                    return store;
                  });
     db.text = openText(pathIn(dir, TEXTFILE), said);
+    db.names = openNames(pathIn(dir, DOCNAMESFILE));
   });
 }
 
@@ -130,6 +156,7 @@ Status dbopenReadOnly(Database& db, const std::string& dir) {
     db.postings = BlockStore(openToRead(dir, POSTINGSFILE), db.LISTSIZE);
     db.tree = PageStore(openToRead(dir, BTREEFILE), db.PAGESIZE);
     db.text = TextStore(openToRead(dir, TEXTFILE));
+    db.names = openNamesToRead(pathIn(dir, DOCNAMESFILE));
   });
 }
 
@@ -137,6 +164,7 @@ void closeFiles(Database& db) {
   db.postings.file().close();
   db.tree.file().close();
   db.text.file().close();
+  db.names.file().close();
 }
 
 void dbclose(Database& db) {

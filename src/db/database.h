@@ -1,10 +1,10 @@
 // A database: the directory that holds "parms" and the three files POSTINGSFILE, B-TREE_FILE and
-// TEXTFILE, opened for a program's run.
+// TEXTFILE, opened for a program's run, and beside them DOCNAMES, the documents' names.
 //
 // A program owns its database for its run: it holds the directory's lock, exclusive to change
 // the database and shared to read it, from before any file is created or opened until the files
 // are closed (util/dirlock.h). Owning them, it reads B-TREE_FILE and POSTINGSFILE where they lie in
-// their mappings and changes them by stores into them. The database owns the three stores; the
+// their mappings and changes them by stores into them. The database owns the four stores; the
 // console, the tool, the library and the tests open as many databases as they like, each in its
 // own directory.
 #pragma once
@@ -15,6 +15,7 @@
 
 #include "btree/pagestore.h"
 #include "btree/treeinsert.h"
+#include "db/namestore.h"
 #include "db/parms.h"
 #include "postings/blockstore.h"
 #include "text/textstore.h"
@@ -33,7 +34,11 @@ struct Database {
   PageStore tree;          // B-TREE_FILE
   BlockStore postings;     // POSTINGSFILE
   TextStore text;          // TEXTFILE
+  NameStore names;         // DOCNAMES
 };
+
+// Every file of a database's directory.
+inline constexpr const char* kDatabaseFiles[] = {PARMSFILE, BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE};
 
 // The path of file `name` in directory `dir` (the working directory when empty).
 inline std::string pathIn(const std::string& dir, const char* name) {
@@ -55,14 +60,17 @@ using Said = std::function<void(std::string_view line)>;
 // empty content: the postings header, the empty root leaf, an empty text file, each announced to
 // `said` as it is made. Requires the parameters (setparms); takes the lock exclusively first,
 // unless db holds it already. A new file appears whole or not at all, so a crash during the first
-// run can't leave a part of one. A TEXTFILE that can't be written is opened read-only.
+// run can't leave a part of one. A TEXTFILE that can't be written is opened read-only. DOCNAMES
+// is opened to be appended to, or created empty, without a word to `said`; where it can't be
+// written it is opened read-only, or not at all, and the documents inserted go unnamed.
 Status dbopen(Database& db, const std::string& dir, const Said& said = {});
 
 // Loads the parameters of `dir`, takes the lock shared (unless db holds it) and opens the three
-// files to be read. Nothing is created or written: a missing file is "cannot open FILE: ...".
+// files to be read. Nothing is created or written: a missing file is "cannot open FILE: ...",
+// except DOCNAMES, without which no document has a name.
 Status dbopenReadOnly(Database& db, const std::string& dir);
 
-// Closes POSTINGSFILE, B-TREE_FILE and TEXTFILE, in that order; the lock stays held.
+// Closes POSTINGSFILE, B-TREE_FILE, TEXTFILE and DOCNAMES, in that order; the lock stays held.
 void closeFiles(Database& db);
 
 // Closes the files (closeFiles), then releases the lock.

@@ -1,6 +1,7 @@
 #include "db/parms.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "db/database.h"
@@ -35,6 +36,22 @@ Result<Parms> readParms(const std::string& dir) {
   Status read = statusOf([&] { text.resize(file->readAt(0, text.data(), text.size())); });
   if (!read.ok()) return read;
   return parseParms(text);
+}
+
+Status writeParms(const std::string& dir, const std::string& text) {
+  const std::string path = pathIn(dir, PARMSFILE), partial = path + ".new";
+  return statusOf([&] {
+    std::optional<io::File> file = io::File::open(partial, io::File::Mode::Create);
+    if (!file) io::failed("create", path);
+    try {
+      file->writeAt(0, text.data(), text.size());
+    } catch (const StatusError&) {
+      std::remove(partial.c_str());
+      throw;
+    }
+    file->close();
+    if (std::rename(partial.c_str(), path.c_str()) != 0) io::failed("create", path);
+  });
 }
 
 }  // namespace ftindex

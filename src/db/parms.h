@@ -29,4 +29,9 @@ Result<Parms> parseParms(std::string_view text);
 // found".
 Result<Parms> readParms(const std::string& dir);
 
+// Writes `text` as "parms" in `dir`, whole under a temporary name and renamed into place, so that
+// a crash meanwhile leaves no parms rather than a part of one. A failure is an I/O error naming
+// the file ("cannot create DIR/parms: ...").
+Status writeParms(const std::string& dir, const std::string& text);
+
 }  // namespace ftindex

@@ -15,10 +15,10 @@ Status rangeLines(Database& db, const RangeBounds& bounds, const Lines& line) {
 }
 
 Status rangeCountLine(Database& db, const RangeBounds& bounds, const Lines& line) {
-  long count = 0;
-  Status walked = range(db, bounds, [&](std::string_view, POSTINGSPTR) { ++count; });
-  if (walked.ok()) line(format("%ld\n", count));
-  return walked;
+  Result<long long> count = countRange(db, bounds);
+  if (!count.ok()) return count.status();
+  line(format("%lld\n", *count));
+  return Status();
 }
 
 Status nearLines(Database& db, double eps, const Lines& line) {

@@ -48,6 +48,9 @@ struct RangeBounds {
 // upper bound: it reads depth + the leaves of the answer + at most one more page.
 Status range(Database& db, const RangeBounds& bounds, const EntryVisitor& f);
 
+// The number of keys `range` finds for `bounds`, counted without reading their lists.
+Result<long long> countRange(Database& db, const RangeBounds& bounds);
+
 // The keys that start with `p` (lower-cased; refused with the illegal-word message unless it is
 // all letters; a common word is a fine prefix), in key order, read like `range`.
 //

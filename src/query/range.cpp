@@ -45,6 +45,13 @@ Status range(Database& db, const RangeBounds& bounds, const EntryVisitor& f) {
   return walkFrom(db, from, [&](std::string_view key) { return CompareKeys(key, to) != KEY_AFTER; }, f);
 }
 
+Result<long long> countRange(Database& db, const RangeBounds& bounds) {
+  long long count = 0;
+  Status walked = range(db, bounds, [&](std::string_view, POSTINGSPTR) { ++count; });
+  if (!walked.ok()) return walked;
+  return count;
+}
+
 QueryOutcome prefix(Database& db, std::string p, const EntryVisitor& f) {
   if (!check_word(p)) return QueryOutcome{filterMessages(FilteredWord{p, FilteredWord::Verdict::Illegal}), true, Status()};
   strtolow(p);

@@ -40,7 +40,7 @@ class Lock : public ::testing::Test {
 
 const std::vector<std::vector<std::string>> kToolCommands = {
     {"rebuild"},          {"check"},         {"check", "--deep"}, {"stats"},   {"query", "owls"},
-    {"range", "b", "z"},  {"near", "0.01"},  {"prefix", "ow"},    {"dot"},
+    {"range", "b", "z"},  {"near", "0.01"},  {"prefix", "ow"},    {"dot"},     {"add", "doc"},
 };
 
 TEST_F(Lock, ARunningConsoleKeepsEveryOtherProgramOut) {

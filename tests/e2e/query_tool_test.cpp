@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "e2e/harness.h"
 
@@ -16,6 +17,12 @@ class QueryTool : public ::testing::Test {
     console.write("d2", "A lazy cat sleeps.\nThe dog barks at the cat.\n");
     console.write("d3", "Brown bears and brown foxes\nlive in the forest.\n");
     ASSERT_EQ(console.run("i d1\ni d2\ni d3\nx\n").status, 0);
+  }
+
+  // The name that DOCNAMES records for `file` of the console's directory, inserted by a relative
+  // name: the working directory as the system gives it, joined with the name.
+  std::string name(const std::string& file) const {
+    return std::filesystem::canonical(console.dir().path()).string() + "/" + file;
   }
 
   Console console{"64 1.5\n"};
@@ -38,13 +45,22 @@ TEST_F(QueryTool, NearListsPairsByFirstKeyThenSecond) {
   EXPECT_EQ(console.tool({"near", "0"}).out, "");
 }
 
-TEST_F(QueryTool, QueryPrintsDocumentsByFirstLineOrWholeText) {
-  EXPECT_EQ(console.tool({"query", "dog", "LAZY"}).out, "0\tThe quick brown fox\n46\tA lazy cat sleeps.\n");
-  EXPECT_EQ(console.tool({"query", "dog", "cat"}).out, "46\tA lazy cat sleeps.\n");
-  EXPECT_EQ(console.tool({"query", "fox", "cat", "--any"}).out, "0\tThe quick brown fox\n46\tA lazy cat sleeps.\n");
+TEST_F(QueryTool, QueryPrintsDocumentsByOffsetNameAndFirstLineOrWholeText) {
+  EXPECT_EQ(console.tool({"query", "dog", "LAZY"}).out,
+            "0\t" + name("d1") + "\tThe quick brown fox\n46\t" + name("d2") + "\tA lazy cat sleeps.\n");
+  EXPECT_EQ(console.tool({"query", "dog", "cat"}).out, "46\t" + name("d2") + "\tA lazy cat sleeps.\n");
+  EXPECT_EQ(console.tool({"query", "fox", "cat", "--any"}).out,
+            "0\t" + name("d1") + "\tThe quick brown fox\n46\t" + name("d2") + "\tA lazy cat sleeps.\n");
   EXPECT_EQ(console.tool({"query", "forest", "--text"}).out,
-            "-------document at 92-----\nBrown bears and brown foxes\nlive in the forest.\n");
+            "-------document at 92: " + name("d3") + "-----\nBrown bears and brown foxes\nlive in the forest.\n");
   EXPECT_EQ(console.tool({"query", "unicorn"}).out, "");
+
+  // A document inserted before its names were kept, and a name with a backslash.
+  std::filesystem::remove(console.dir().file("DOCNAMES"));
+  console.write("back\\slash", "A bear in the forest.\n");
+  ASSERT_EQ(console.run("i back\\slash\nx\n").status, 0);
+  EXPECT_EQ(console.tool({"query", "forest"}).out,
+            "92\t-\tBrown bears and brown foxes\n141\t" + name("back\\x5cslash") + "\tA bear in the forest.\n");
 }
 
 TEST_F(QueryTool, RefusedWordsAreReportedOnTheErrorStream) {
@@ -54,9 +70,58 @@ TEST_F(QueryTool, RefusedWordsAreReportedOnTheErrorStream) {
   EXPECT_EQ(common.status, 2);
   EXPECT_EQ(console.tool({"prefix", "b4"}).err, "illegal word:|b4|\n");
   Outcome partly = console.tool({"query", "the", "cat"});
-  EXPECT_EQ(partly.out, "46\tA lazy cat sleeps.\n");
+  EXPECT_EQ(partly.out, "46\t" + name("d2") + "\tA lazy cat sleeps.\n");
   EXPECT_EQ(partly.err, "\"the\" is a common word - no searching is done\n");
   EXPECT_EQ(partly.status, 0);
+}
+
+// The text form of each answer, rendered by Python from the --json form: one JSON document that
+// parses, with the same answer. A name comes back byte for byte, a byte that is not UTF-8 as the
+// lone surrogate that Python's surrogateescape turns back into it.
+TEST_F(QueryTool, JsonAnswersParseAndHoldWhatTheTextShows) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  const std::string odd = "caf\xc3\xa9-\xff\x01";  // UTF-8, a byte that is none, a control character
+  console.write(odd, "Foxes in the forest.\n");
+  ASSERT_EQ(console.run("i " + odd + "\nx\n").status, 0);
+  const std::string prelude =
+      "import json, sys\n"
+      "def name(text): return text.encode('utf-8', 'surrogateescape')\n"
+      "d = json.load(sys.stdin)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string render;  // Python printing the text form from the JSON document d
+  };
+  const Case cases[] = {
+      {{"range", "b", "f"}, "for k in d['keys']: print(f\"{k['key']}:{k['count']}\")"},
+      {{"range", "b", "f", "--count"}, "print(d['count'])"},
+      {{"prefix", "fo"}, "for k in d['keys']: print(f\"{k['key']}:{k['count']}\")"},
+      {{"near", "0.001"}, "for p in d['pairs']: print(f\"{p['first']} {p['second']} {p['distance']:g}\")"},
+      {{"near", "0.1", "--count"}, "print(d['count'])"},
+      {{"check", "--deep"},
+       "s = d['summary']\n"
+       "print(f\"no problems: {s['pages']} pages, {s['keys']} keys, {s['postings']} postings, "
+       "{s['documents']} documents\")"},
+      {{"query", "fox", "forest", "--any"},
+       "for x in d['documents']:\n"
+       "  shown = name(x['name']).replace(b'\\x01', b'\\\\x01')\n"
+       "  sys.stdout.buffer.write(b'%d\\t%s\\t%s\\n' % (x['offset'], shown, x['firstLine'].encode()))"},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) command += " '" + arg + "'";
+    console.write("render.py", prelude + c.render + "\n");
+    const Outcome rendered = console.run("", "/bin/sh", {"-c", FTINDEX_TOOL + command + " --json | python3 render.py"});
+    EXPECT_EQ(rendered.err, "") << command;
+    EXPECT_EQ(rendered.out, console.tool(c.args).out) << command;
+  }
+
+  // Problem lines quote what they name; they are JSON strings like any other.
+  std::filesystem::resize_file(console.dir().file("B-TREE_FILE"), 100);
+  for (const char* command : {"stats", "check"}) {
+    const std::string script = FTINDEX_TOOL + std::string(" ") + command + " --json | python3 -m json.tool";
+    const Outcome parsed = console.run("", "/bin/sh", {"-c", script});
+    EXPECT_EQ(parsed.status, 0) << command << parsed.err;
+  }
 }
 
 TEST_F(QueryTool, UsageErrors) {

@@ -49,7 +49,7 @@ TEST(ToolUsage, HelpForTheToolAndEachCommand) {
   Outcome help = console.tool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: ftindex-tool [-C DIR] COMMAND [ARGS]\n", 0), 0u);
-  for (const char* command : {"check", "rebuild", "stats"}) {
+  for (const char* command : {"add", "check", "rebuild", "stats"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     Outcome byHelp = console.tool({"help", command});
     Outcome byOption = console.tool({command, "--help"});
@@ -71,7 +71,7 @@ TEST(ToolUsage, MistakesExitWithTwoAndAMessageOnTheErrorStream) {
   insertWithConsole(console, {"cat"});
   const std::vector<std::vector<std::string>> mistakes = {
       {}, {"nosuch"}, {"--nosuch"}, {"-C"}, {"help", "nosuch"}, {"check", "--nosuch"}, {"stats", "extra"},
-      {"rebuild", "extra"}};
+      {"rebuild", "extra"}, {"add"}, {"add", "--parms"}};
   for (const auto& args : mistakes) {
     Outcome run = console.tool(args);
     std::string shown = ::testing::PrintToString(args);
@@ -79,6 +79,33 @@ TEST(ToolUsage, MistakesExitWithTwoAndAMessageOnTheErrorStream) {
     EXPECT_EQ(run.out, "") << shown;
     EXPECT_EQ(run.err.rfind("ftindex-tool", 0), 0u) << shown << run.err;
     EXPECT_NE(run.err.find("Try 'ftindex-tool "), std::string::npos) << shown << run.err;
+  }
+}
+
+// Options as getopt_long reads them, in any of their forms, and a mistake in them said before the
+// directory is even looked at.
+TEST(ToolUsage, OptionsInEveryFormAndMistakesBeforeAnythingIsOpened) {
+  Console console("64 1.5\n");
+  insertWithConsole(console, {"owls hunt mice at night", "the fox hunts rabbits at dawn"});
+  const std::string dir = console.dir().path();
+  Console elsewhere;
+  const Outcome expected = elsewhere.tool({"-C", dir, "dot", "--max-pages", "2"});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  const std::vector<std::vector<std::string>> forms = {
+      {"-C" + dir, "dot", "--max-pages=2"},
+      {"-C", dir, "dot", "--max-pages=2"},
+      {"-C", dir, "--", "dot", "--max-pages", "2"},
+  };
+  for (const std::vector<std::string>& args : forms)
+    EXPECT_EQ(elsewhere.tool(args), expected) << ::testing::PrintToString(args);
+  EXPECT_EQ(console.tool({"query", "--", "hunts"}).out, console.tool({"query", "hunts"}).out);
+  EXPECT_EQ(console.tool({"-V"}), console.tool({"--version"}));
+
+  for (const char* option : {"--nosuch", "--deep=yes", "-q"}) {
+    const Outcome run = elsewhere.tool({"-C", "/nonexistent", "check", option});
+    EXPECT_EQ(run.status, 2) << option;
+    EXPECT_NE(run.err.find("option '"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("/nonexistent"), std::string::npos) << run.err;
   }
 }
 
@@ -229,7 +256,35 @@ TEST(ToolRebuild, GivesTheConsolesFilesForRealDocuments) {
   EXPECT_EQ(console.tool({"rebuild"}).status, 0);
   EXPECT_TRUE(console.file("B-TREE_FILE") == tree);
   EXPECT_TRUE(console.file("POSTINGSFILE") == postings);
-  EXPECT_EQ(entries(console.dir().path()).size(), docs.size() + 4);  // no .rebuild file left
+  EXPECT_EQ(entries(console.dir().path()).size(), docs.size() + 5);  // parms and four files: no .rebuild file left
+}
+
+// parms edited to another page size: check says so first, and a rebuild, in place or in a new
+// directory given TEXTFILE, DOCNAMES and the new parms, gives the tree of that page size and
+// keeps every name.
+TEST(ToolRebuild, ChangesThePageSizeInPlaceOrIntoANewDirectory) {
+  const std::vector<std::string> docs = realDocuments(20);
+  Console console;
+  insertWithConsole(console, docs);
+  const std::string names = console.tool({"query", "license", "copyright", "--any"}).out;
+  ASSERT_NE(names, "");
+
+  Console copy("128 1.5\n");
+  for (const char* file : {"TEXTFILE", "DOCNAMES"}) copy.write(file, console.file(file));
+
+  console.write("parms", "512 1.5\n");
+  const Outcome mismatch = console.tool({"check"});
+  EXPECT_EQ(mismatch.status, 1);
+  EXPECT_EQ(lines(mismatch.out).front(),
+            "B-TREE_FILE: its pages seem to be of 256 bytes, but parms gives a page size of 512");
+
+  for (const Console* rebuilt : {&console, &copy}) {
+    ASSERT_EQ(rebuilt->tool({"rebuild"}).status, 0);
+    EXPECT_EQ(rebuilt->tool({"check", "--deep"}).status, 0);
+    EXPECT_EQ(rebuilt->tool({"query", "license", "copyright", "--any"}).out, names);
+  }
+  EXPECT_NE(console.tool({"stats"}).out.find("page size:          512 bytes\n"), std::string::npos);
+  EXPECT_EQ(copy.file("B-TREE_FILE").size() % 128, 0u);
 }
 
 TEST(ToolRebuild, NeverWritesTheText) {

@@ -1,18 +1,56 @@
-// ftindex-tool check [--deep]: verifies the database without changing it.
+// ftindex-tool check [--deep] [--json]: verifies the database without changing it.
 #include "command.h"
 #include "check/check.h"
+#include "json.h"
 
 namespace ftindex::tool {
 namespace {
 
-int runCheck(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, checkCommand(), args, {"--deep"});
-  if (!split) return kUnusable;
-  if (int status = noOperands(ctx, checkCommand(), *split); status != kSuccess) return status;
-  const bool deep = split->has("--deep");
-  Problems problems([&](const std::string& line) { std::fprintf(ctx.out, "%s\n", line.c_str()); });
+// Each problem and note a line, as it is found, then the summary line.
+CheckSummary printCheck(Context& ctx, bool deep) {
+  const auto print = [&](const char* prefix) {
+    return [&ctx, prefix](const std::string& line) { std::fprintf(ctx.out, "%s%s\n", prefix, line.c_str()); };
+  };
+  Problems problems(print(""), print("note: "));
   CheckSummary summary = checkDatabase(ctx.db, deep, problems);
   std::fprintf(ctx.out, "%s\n", summaryLine(summary).c_str());
+  return summary;
+}
+
+// {"problems": [...], "notes": [...], "summary": {...}}: the problems as they are found, the
+// notes (a few at most) after them.
+CheckSummary writeCheck(Context& ctx, bool deep) {
+  JsonWriter json(ctx.out);
+  json.beginObject();
+  json.key("problems");
+  json.beginArray();
+  std::vector<std::string> notes;
+  Problems problems([&](const std::string& line) { json.string(line); },
+                    [&](const std::string& line) { notes.push_back(line); });
+  const CheckSummary summary = checkDatabase(ctx.db, deep, problems);
+  json.end();
+  json.key("notes");
+  json.beginArray();
+  for (const std::string& note : notes) json.string(note);
+  json.end();
+  json.key("summary");
+  json.beginObject(JsonWriter::Layout::Inline);
+  const std::pair<const char*, int64_t> figures[] = {{"problems", static_cast<int64_t>(summary.problems)},
+                                                     {"pages", summary.pages},
+                                                     {"keys", summary.keys},
+                                                     {"postings", summary.postings},
+                                                     {"documents", summary.documents}};
+  for (auto [name, value] : figures) {
+    json.key(name);
+    json.number(value);
+  }
+  json.endAll();
+  return summary;
+}
+
+int runCheck(Context& ctx, const Arguments& args) {
+  const bool deep = args.has("deep");
+  const CheckSummary summary = args.has("json") ? writeCheck(ctx, deep) : printCheck(ctx, deep);
   return summary.problems == 0 ? kSuccess : kProblemsFound;
 }
 
@@ -21,10 +59,10 @@ int runCheck(Context& ctx, const Args& args) {
 const Command& checkCommand() {
   static const Command command{
       "check", "verify the tree, the postings and the text without changing them",
-      "Usage: ftindex-tool [-C DIR] check [--deep]\n"
+      "Usage: ftindex-tool [-C DIR] check [--deep] [--json]\n"
       "\n"
-      "Reads B-TREE_FILE, POSTINGSFILE and TEXTFILE, opened read-only, and verifies every\n"
-      "invariant the console relies on:\n"
+      "Reads B-TREE_FILE, POSTINGSFILE, TEXTFILE and DOCNAMES, opened read-only, and\n"
+      "verifies every invariant the console relies on:\n"
       "  - every page decodes, stores its own number, has NumBytes and NumKeys that agree with\n"
       "    its entries, and is filled with '0' after them;\n"
       "  - keys are lower-case words, strictly ascending within a page and within the range\n"
@@ -38,10 +76,16 @@ const Command& checkCommand() {
       "    TEXTFILE, and every list is in non-decreasing order;\n"
       "  - TEXTFILE starts with a TAG: bytes before its first TAG belong to no document, and\n"
       "    are named as one problem (\"the text before offset N belongs to no document\"),\n"
-      "    the bytes that rebuild skips.\n"
+      "    the bytes that rebuild skips;\n"
+      "  - every name of DOCNAMES is recorded for the start of a document, the records in\n"
+      "    the order of the documents.\n"
+      "When the pages of B-TREE_FILE seem to be of another size than parms gives, the first\n"
+      "line says so and names that size.\n"
       "\n"
       "Each problem is printed as one line naming the page, key or offset at fault; a summary\n"
-      "line ends the output. The time taken is linear in the size of the files.\n"
+      "line ends the output. A line 'note: ...' is no problem: the torn end of DOCNAMES that\n"
+      "an interrupted insertion leaves, which the next insertion cuts off. The time taken is\n"
+      "linear in the size of the files.\n"
       "\n"
       "Options:\n"
       "  --deep   also re-index every document of TEXTFILE in memory and verify that the\n"
@@ -50,10 +94,12 @@ const Command& checkCommand() {
       "           console refused such files) makes it read back as two documents, and a key\n"
       "           the console refused because no split could fit it shows as missing: both\n"
       "           are reported, since a rebuild would change them.\n"
+      "  --json   print one JSON object: \"problems\" and \"notes\", arrays of the lines, and\n"
+      "           \"summary\", the figures of the summary line\n"
       "\n"
       "Exit status: 0 no problems, 1 problems found, 2 usage error, unusable database, or\n"
       "a standard output that could not take the lines.\n",
-      true, runCheck};
+      {{"deep"}, {"json"}}, {}, Opens::Database, runCheck};
   return command;
 }
 

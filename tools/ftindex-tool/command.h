@@ -5,14 +5,16 @@
 //   1. write <name>_command.cpp defining `const Command& <name>Command()` (see check_command.cpp);
 //   2. declare that function in the list at the end of this header;
 //   3. add it to kCommands in main.cpp, the one table the tool dispatches from.
-// The build picks the new file up by itself. main.cpp handles "-C DIR", "--help", "help CMD" and
-// "CMD --help"; a command's run function sees only its own arguments, after main has opened the
-// database (so a database that can't be used is reported before a mistake in the arguments).
+// The build picks the new file up by itself. main.cpp reads the tool's options ("-C DIR",
+// "--help", "--version"), "help CMD" and "CMD --help", and a command's options as its Command
+// lists them (by getopt_long: "--opt=value" or "--opt value", "--" ends them) and how many
+// operands it takes. A mistake in any of them is reported before anything is opened; then main
+// opens what the command asks for and calls its run function with its own arguments, which it
+// checks further (a number that is not one, say) as it reads them.
 #pragma once
 
 #include <cstdio>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,23 +30,56 @@ inline constexpr int kSuccess = 0;
 inline constexpr int kProblemsFound = 1;  // a check found problems
 inline constexpr int kUnusable = 2;       // a usage error, or a database that can't be used
 
-// What a command runs against: the database directory and, when the command asks for it, the
-// database opened read-only.
+// What a command runs against: the database directory and, as the command asks for it, the
+// database opened read-only or its parms loaded.
 struct Context {
   std::string dir;   // the database directory; empty for the working directory
-  Database db;       // opened read-only when Command::opensDatabase, else only its parms loaded
+  Database db;       // as Command::opens has it
   std::FILE* out = stdout;  // results
   std::FILE* err = stderr;  // diagnostics, progress
 };
 
-using Args = std::vector<std::string>;
+// An option: "--name" (or "-c", its one-letter form), with a value when `needs` says what it must
+// be ("a number": "--name needs a number" when it is missing).
+struct Option {
+  const char* name;             // the long name, without "--"; null for a letter alone
+  char letter = 0;              // the one-letter form, or 0
+  const char* needs = nullptr;  // what its value must be; null for an option without one
+};
+
+// How many operands a command takes, and what to say when they are not that many. Without
+// `expected`, an operand past `max` is "unknown argument 'X'".
+struct Operands {
+  size_t min = 0;
+  size_t max = 0;
+  const char* expected = nullptr;
+};
+
+// The arguments of a command as they were read: its options in their order, and its operands.
+struct Arguments {
+  std::vector<std::pair<std::string, std::string>> options;  // the name and the value ("" if none)
+  std::vector<std::string> operands;
+
+  bool has(std::string_view name) const;
+  // The value of the last `name` given, if any.
+  std::optional<std::string> value(std::string_view name) const;
+};
+
+// What main opens before it runs a command.
+enum class Opens {
+  Database,  // the database, read-only
+  Parms,     // only its parms are loaded
+  Nothing,   // the command opens, or creates, what it needs itself
+};
 
 struct Command {
   const char* name;
   const char* summary;  // one line for the tool's command list
   const char* help;     // the full text of "ftindex-tool help NAME": usage line first
-  bool opensDatabase;   // true: main opens the database read-only before calling run
-  int (*run)(Context& ctx, const Args& args);  // returns the exit status
+  std::vector<Option> options;  // besides --help, which every command takes
+  Operands operands;
+  Opens opens;
+  int (*run)(Context& ctx, const Arguments& args);  // returns the exit status
 };
 
 // Prints the message of `status`, a condition that left the database unusable, as the tool
@@ -58,24 +93,27 @@ int usageError(const Context& ctx, const Command& command, const std::string& me
 // A writer for ctx.out, line by line.
 std::function<void(std::string_view)> printTo(std::FILE* out);
 
-// A command's arguments, split into the flags it knows that were given and its other arguments,
-// the operands, in their order.
-struct SplitArgs {
-  std::vector<std::string> flags;
-  std::vector<std::string> operands;
-
-  bool has(std::string_view flag) const;
+// What reading arguments came to: the arguments, whether help was asked for, and the first
+// mistake (empty when there is none): an unknown option, or one without the value it needs.
+struct ReadArguments {
+  Arguments arguments;
+  bool help = false;
+  std::string mistake;
 };
 
-// Splits `args` by the flags of `command` in `known`. An argument that starts with "--" and is
-// none of them is a usage error: reported as usageError reports it, and nullopt.
-std::optional<SplitArgs> splitArgs(const Context& ctx, const Command& command, const Args& args,
-                                   std::initializer_list<std::string_view> known);
+// How far options are read: through all of `args` in any order, operands among them, or only up
+// to the first operand, after which everything is an operand.
+enum class OptionsEnd { AtDoubleDash, AtFirstOperand };
 
-// The usage error for operands that a command does not take; kSuccess when there are none.
-int noOperands(const Context& ctx, const Command& command, const SplitArgs& split);
+// Reads `args` by getopt_long against `options` and "--help" ("-h"): "--opt value" and
+// "--opt=value", "-Cvalue" and "-C value", "--" ends the options.
+ReadArguments readArguments(const std::vector<std::string>& args, const std::vector<Option>& options, OptionsEnd end);
+
+// The usage mistake of `operands` for a command that takes `expected`, or empty.
+std::string operandMistake(const std::vector<std::string>& operands, const Operands& expected);
 
 // The commands, one per file.
+const Command& addCommand();
 const Command& checkCommand();
 const Command& rebuildCommand();
 const Command& statsCommand();

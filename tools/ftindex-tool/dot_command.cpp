@@ -15,13 +15,11 @@ std::optional<PAGENO> parsePageCount(const std::string& text) {
   return static_cast<PAGENO>(n);
 }
 
-int runDot(Context& ctx, const Args& args) {
+int runDot(Context& ctx, const Arguments& args) {
   PAGENO maxPages = INT32_MAX;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != "--max-pages") return usageError(ctx, dotCommand(), "unknown argument '" + args[i] + "'");
-    if (++i == args.size()) return usageError(ctx, dotCommand(), "--max-pages needs a number");
-    std::optional<PAGENO> n = parsePageCount(args[i]);
-    if (!n) return usageError(ctx, dotCommand(), "--max-pages needs a number of at least 1, not '" + args[i] + "'");
+  if (std::optional<std::string> given = args.value("max-pages")) {
+    std::optional<PAGENO> n = parsePageCount(*given);
+    if (!n) return usageError(ctx, dotCommand(), "--max-pages needs a number of at least 1, not '" + *given + "'");
     maxPages = *n;
   }
   Status drawn = dot(ctx.db, maxPages, printTo(ctx.out));
@@ -45,7 +43,7 @@ const Command& dotCommand() {
       "Options:\n"
       "  --max-pages N   draw only the first N pages, level by level from the root, so that a\n"
       "                  large tree stays readable; the graph's label then says so\n",
-      true, runDot};
+      {{"max-pages", 0, "a number"}}, {}, Opens::Database, runDot};
   return command;
 }
 

@@ -24,6 +24,7 @@ namespace {
 
 // Every command of the tool, in the order the help lists them.
 const Command* const kCommands[] = {
+    &addCommand(),
     &checkCommand(),
     &rebuildCommand(),
     &statsCommand(),
@@ -37,14 +38,14 @@ const Command* const kCommands[] = {
 const char kToolHelp[] =
     "Usage: ftindex-tool [-C DIR] COMMAND [ARGS]\n"
     "\n"
-    "Checks, rebuilds, describes and queries the ftindex database in DIR (default: the\n"
-    "working directory): the files parms, B-TREE_FILE, POSTINGSFILE and TEXTFILE that the\n"
-    "ftindex console keeps there.\n"
+    "Fills, checks, rebuilds, describes and queries the ftindex database in DIR (default:\n"
+    "the working directory): the files parms, B-TREE_FILE, POSTINGSFILE, TEXTFILE and\n"
+    "DOCNAMES that the ftindex console keeps there.\n"
     "\n"
     "Options:\n"
-    "  -C DIR      work on the database in DIR\n"
-    "  --help      show this help; 'ftindex-tool help COMMAND' shows a command's help\n"
-    "  --version   show the version\n"
+    "  -C DIR          work on the database in DIR\n"
+    "  -h, --help      show this help; 'ftindex-tool help COMMAND' shows a command's help\n"
+    "  -V, --version   show the version\n"
     "\n"
     "Commands:\n";
 
@@ -72,14 +73,8 @@ int toolUsageError(const std::string& message) {
   return kUnusable;
 }
 
-bool asksForHelp(const Args& args) {
-  for (const std::string& arg : args)
-    if (arg == "--help" || arg == "-h") return true;
-  return false;
-}
-
 // "help" and "help COMMAND".
-int runHelp(const Args& args) {
+int runHelp(const std::vector<std::string>& args) {
   if (args.empty()) {
     printToolHelp(stdout);
     return kSuccess;
@@ -90,42 +85,56 @@ int runHelp(const Args& args) {
   return kSuccess;
 }
 
-int runCommand(const Command& command, const std::string& dir, const Args& args) {
-  if (asksForHelp(args)) {
+Status open(Context& ctx, Opens opens) {
+  switch (opens) {
+    case Opens::Database: return dbopenReadOnly(ctx.db, ctx.dir);
+    case Opens::Parms: return setparms(ctx.db, ctx.dir);
+    case Opens::Nothing: break;
+  }
+  return Status();
+}
+
+// Reads the command's own arguments, and runs it when they are right.
+int runCommand(const Command& command, const std::string& dir, const std::vector<std::string>& args) {
+  const ReadArguments read = readArguments(args, command.options, OptionsEnd::AtDoubleDash);
+  if (read.help) {
     std::fputs(command.help, stdout);
     return kSuccess;
   }
   Context ctx;
   ctx.dir = dir;
-  const Status opened = command.opensDatabase ? dbopenReadOnly(ctx.db, dir) : setparms(ctx.db, dir);
-  if (!opened.ok()) return unusable(ctx, opened);
-  return command.run(ctx, args);
+  if (!read.mistake.empty()) return usageError(ctx, command, read.mistake);
+  if (std::string mistake = operandMistake(read.arguments.operands, command.operands); !mistake.empty())
+    return usageError(ctx, command, mistake);
+  if (const Status opened = open(ctx, command.opens); !opened.ok()) return unusable(ctx, opened);
+  return command.run(ctx, read.arguments);
 }
 
+// The tool's own options, before the command.
+const std::vector<Option> kToolOptions = {
+    {nullptr, 'C', "a directory"},
+    {"version", 'V'},
+};
+
 int runTool(std::span<char* const> argv) {
-  std::string dir;
-  size_t i = 0;
-  for (; i < argv.size() && argv[i][0] == '-'; ++i) {
-    const std::string option = argv[i];
-    if (option == "--help" || option == "-h") {
-      printToolHelp(stdout);
-      return kSuccess;
-    }
-    if (option == "--version") {
-      std::printf("ftindex-tool %s\n", FTINDEX_VERSION);
-      return kSuccess;
-    }
-    if (option != "-C") return toolUsageError("unknown option '" + option + "'");
-    if (++i == argv.size()) return toolUsageError("-C needs a directory");
-    dir = argv[i];
+  const ReadArguments read =
+      readArguments(std::vector<std::string>(argv.begin(), argv.end()), kToolOptions, OptionsEnd::AtFirstOperand);
+  if (!read.mistake.empty()) return toolUsageError(read.mistake);
+  if (read.help) {
+    printToolHelp(stdout);
+    return kSuccess;
   }
-  if (i == argv.size()) return toolUsageError("no command given");
-  const std::string name = argv[i];
-  const Args args(argv.begin() + i + 1, argv.end());
-  if (name == "help") return runHelp(args);
-  const Command* command = findCommand(name);
-  if (!command) return toolUsageError("unknown command '" + name + "'");
-  return runCommand(*command, dir, args);
+  if (read.arguments.has("version")) {
+    std::printf("ftindex-tool %s\n", FTINDEX_VERSION);
+    return kSuccess;
+  }
+  const std::vector<std::string>& operands = read.arguments.operands;
+  if (operands.empty()) return toolUsageError("no command given");
+  const std::vector<std::string> args(operands.begin() + 1, operands.end());
+  if (operands[0] == "help") return runHelp(args);
+  const Command* command = findCommand(operands[0]);
+  if (!command) return toolUsageError("unknown command '" + operands[0] + "'");
+  return runCommand(*command, read.arguments.value("C").value_or(""), args);
 }
 
 }  // namespace

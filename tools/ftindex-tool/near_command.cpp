@@ -1,7 +1,8 @@
-// ftindex-tool near EPS [--count]: the pairs of keys within a distance.
+// ftindex-tool near EPS [--count] [--json]: the pairs of keys within a distance.
 #include <cmath>
 #include <cstdlib>
 
+#include "answersjson.h"
 #include "command.h"
 #include "query/answers.h"
 
@@ -16,15 +17,17 @@ std::optional<double> parseDistance(const std::string& text) {
   return eps;
 }
 
-int runNear(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, nearCommand(), args, {"--count"});
-  if (!split) return kUnusable;
-  const std::vector<std::string>& numbers = split->operands;
-  const bool countOnly = split->has("--count");
-  if (numbers.size() != 1) return usageError(ctx, nearCommand(), "expected one distance EPS");
+Status writeNear(Context& ctx, double eps, bool countOnly) {
+  return countOnly ? writeCount(ctx.out, countNear(ctx.db, eps)) : writePairs(ctx.out, ctx.db, eps);
+}
+
+int runNear(Context& ctx, const Arguments& args) {
+  const std::vector<std::string>& numbers = args.operands;
+  const bool countOnly = args.has("count");
   std::optional<double> eps = parseDistance(numbers[0]);
   if (!eps) return usageError(ctx, nearCommand(), "EPS must be a number of at least 0, not '" + numbers[0] + "'");
-  const Status answered = (countOnly ? nearCountLine : nearLines)(ctx.db, *eps, printTo(ctx.out));
+  const Status answered = args.has("json") ? writeNear(ctx, *eps, countOnly)
+                          : (countOnly ? nearCountLine : nearLines)(ctx.db, *eps, printTo(ctx.out));
   return answered.ok() ? kSuccess : unusable(ctx, answered);
 }
 
@@ -33,7 +36,7 @@ int runNear(Context& ctx, const Args& args) {
 const Command& nearCommand() {
   static const Command command{
       "near", "list the pairs of keys within a distance",
-      "Usage: ftindex-tool [-C DIR] near EPS [--count]\n"
+      "Usage: ftindex-tool [-C DIR] near EPS [--count] [--json]\n"
       "\n"
       "Prints every pair of keys whose distance is at most EPS, each pair once as a line\n"
       "'first second distance', ordered by the first key and then by the second. The\n"
@@ -43,8 +46,10 @@ const Command& nearCommand() {
       "to 1e-3, and so on. One pass over the leaf chain finds them.\n"
       "\n"
       "Options:\n"
-      "  --count   print only the number of pairs\n",
-      true, runNear};
+      "  --count   print only the number of pairs\n"
+      "  --json    print one JSON object: \"pairs\", an array of objects with \"first\",\n"
+      "            \"second\" and \"distance\" (in full precision); with --count, \"count\"\n",
+      {{"count"}, {"json"}}, {1, 1, "expected one distance EPS"}, Opens::Database, runNear};
   return command;
 }
 

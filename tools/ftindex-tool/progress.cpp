@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include <cmath>
+
 #include "util/status.h"
 
 namespace ftindex {
@@ -12,22 +14,42 @@ std::string humanBytes(double bytes) {
   return format("%.1f %s", bytes, units[unit]);
 }
 
-std::string ProgressLine::text(const RebuildProgress& p, double elapsed) {
-  double rate = elapsed > 0 ? static_cast<double>(p.bytes) / elapsed : 0;
-  return format("rebuild: %lld/%lld documents, %s/%s, %s/s", static_cast<long long>(p.documents),
-                static_cast<long long>(p.totalDocuments), humanBytes(static_cast<double>(p.bytes)).c_str(),
-                humanBytes(static_cast<double>(p.totalBytes)).c_str(), humanBytes(rate).c_str());
+std::string humanDuration(double seconds) {
+  const long long s = std::llround(seconds);
+  if (s < 60) return format("%lld s", s);
+  if (s < 3600) return format("%lld min %02lld s", s / 60, s % 60);
+  return format("%lld h %02lld min", s / 3600, s / 60 % 60);
 }
 
-void ProgressLine::update(const RebuildProgress& p) {
+std::string ProgressLine::text(const Progress& p, double elapsed) const {
+  const double rate = elapsed > 0 ? static_cast<double>(p.bytes) / elapsed : 0;
+  std::string line = format("%s: %lld/%lld %s, %s/%s, %s/s", label_.c_str(), static_cast<long long>(p.done),
+                            static_cast<long long>(p.total), items_.c_str(),
+                            humanBytes(static_cast<double>(p.bytes)).c_str(),
+                            humanBytes(static_cast<double>(p.totalBytes)).c_str(), humanBytes(rate).c_str());
+  if (rate > 0 && p.bytes < p.totalBytes)
+    line += ", " + humanDuration(static_cast<double>(p.totalBytes - p.bytes) / rate) + " left";
+  return line;
+}
+
+void ProgressLine::update(const Progress& p) {
   const Clock::time_point now = Clock::now();
-  const bool finished = p.documents == p.totalDocuments && p.bytes == p.totalBytes;
+  const bool finished = p.done == p.total && p.bytes == p.totalBytes;
   if (!finished && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
   lastDrawn_ = now;
-  const double elapsed = std::chrono::duration<double>(now - start_).count();
+  const std::string line = text(p, std::chrono::duration<double>(now - start_).count());
   // Blanks after the text wipe what a longer earlier line left.
-  std::fprintf(out_, "\r%s   %s", text(p, elapsed).c_str(), finished ? "\n" : "");
+  std::fprintf(out_, "\r%s%*s%s", line.c_str(), static_cast<int>(drawn_ > line.size() ? drawn_ - line.size() : 0), "",
+               finished ? "\n" : "");
+  drawn_ = finished ? 0 : line.size();
   std::fflush(out_);
+}
+
+void ProgressLine::clear() {
+  if (drawn_ == 0) return;
+  std::fprintf(out_, "\r%*s\r", static_cast<int>(drawn_), "");
+  drawn_ = 0;
+  lastDrawn_ = {};
 }
 
 }  // namespace ftindex

@@ -5,9 +5,13 @@
 namespace ftindex {
 namespace {
 
-TEST(Progress, ShowsDocumentsBytesAndRate) {
-  EXPECT_EQ(ProgressLine::text({3, 10, 2048, 4096}, 2.0), "rebuild: 3/10 documents, 2.0 KiB/4.0 KiB, 1.0 KiB/s");
-  EXPECT_EQ(ProgressLine::text({0, 0, 0, 0}, 0.0), "rebuild: 0/0 documents, 0 B/0 B, 0 B/s");
+TEST(Progress, ShowsItemsBytesRateAndTimeLeft) {
+  const ProgressLine rebuild(stderr, "rebuild", "documents");
+  EXPECT_EQ(rebuild.text({3, 10, 2048, 4096}, 2.0), "rebuild: 3/10 documents, 2.0 KiB/4.0 KiB, 1.0 KiB/s, 2 s left");
+  EXPECT_EQ(rebuild.text({0, 0, 0, 0}, 0.0), "rebuild: 0/0 documents, 0 B/0 B, 0 B/s");
+  EXPECT_EQ(rebuild.text({10, 10, 4096, 4096}, 2.0), "rebuild: 10/10 documents, 4.0 KiB/4.0 KiB, 2.0 KiB/s");
+  const ProgressLine add(stderr, "add", "files");
+  EXPECT_EQ(add.text({1, 4, 1024, 1024 * 1024}, 1.0), "add: 1/4 files, 1.0 KiB/1.0 MiB, 1.0 KiB/s, 17 min 03 s left");
 }
 
 TEST(Progress, PicksABinaryUnit) {
@@ -15,6 +19,13 @@ TEST(Progress, PicksABinaryUnit) {
       {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KiB"}, {1536, "1.5 KiB"}, {3.5 * (1 << 20), "3.5 MiB"},
       {1.25 * (1 << 30), "1.2 GiB"}, {2048.0 * (1LL << 40), "2048.0 TiB"}};
   for (auto [bytes, text] : cases) EXPECT_EQ(humanBytes(bytes), text) << bytes;
+}
+
+TEST(Progress, RoundsTheTimeLeftToWhatAPersonReads) {
+  const std::pair<double, const char*> cases[] = {
+      {0.4, "0 s"},         {59.4, "59 s"},       {59.6, "1 min 00 s"},
+      {185, "3 min 05 s"}, {3600, "1 h 00 min"}, {7620, "2 h 07 min"}};
+  for (auto [seconds, text] : cases) EXPECT_EQ(humanDuration(seconds), text) << seconds;
 }
 
 }  // namespace

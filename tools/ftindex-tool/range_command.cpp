@@ -1,20 +1,30 @@
-// ftindex-tool range LOW HIGH [--count]: the keys between two words.
+// ftindex-tool range LOW HIGH [--count] [--json]: the keys between two words.
+#include "answersjson.h"
 #include "command.h"
 #include "query/answers.h"
 
 namespace ftindex::tool {
 namespace {
 
-int runRange(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, rangeCommand(), args, {"--count"});
-  if (!split) return kUnusable;
-  const std::vector<std::string>& bounds = split->operands;
-  const bool countOnly = split->has("--count");
-  if (bounds.size() != 2) return usageError(ctx, rangeCommand(), "expected two words, LOW and HIGH");
+Status writeRange(Context& ctx, const RangeBounds& bounds, bool countOnly) {
+  if (countOnly) return writeCount(ctx.out, countRange(ctx.db, bounds));
+  KeysJson keys(ctx.out, ctx.db);
+  Status walked;
+  const Status read = statusOf([&] {
+    walked = range(ctx.db, bounds, [&](std::string_view key, POSTINGSPTR posting) { keys.add(key, posting); });
+  });
+  keys.end();
+  return read.ok() ? walked : read;
+}
+
+int runRange(Context& ctx, const Arguments& args) {
+  const std::vector<std::string>& bounds = args.operands;
+  const bool countOnly = args.has("count");
   const RangeBounds filtered(bounds[0], bounds[1]);
   std::fputs(filtered.said().c_str(), ctx.err);  // a refused bound is reported there
   if (!filtered.usable()) return kUnusable;
-  const Status answered = (countOnly ? rangeCountLine : rangeLines)(ctx.db, filtered, printTo(ctx.out));
+  const Status answered = args.has("json") ? writeRange(ctx, filtered, countOnly)
+                          : (countOnly ? rangeCountLine : rangeLines)(ctx.db, filtered, printTo(ctx.out));
   return answered.ok() ? kSuccess : unusable(ctx, answered);
 }
 
@@ -23,7 +33,7 @@ int runRange(Context& ctx, const Args& args) {
 const Command& rangeCommand() {
   static const Command command{
       "range", "list the keys between two words",
-      "Usage: ftindex-tool [-C DIR] range LOW HIGH [--count]\n"
+      "Usage: ftindex-tool [-C DIR] range LOW HIGH [--count] [--json]\n"
       "\n"
       "Prints the keys whose key value lies between those of LOW and HIGH, both included and\n"
       "in either order, one 'key:count' line each in key order, with the number of entries in\n"
@@ -36,8 +46,10 @@ const Command& rangeCommand() {
       "pages of one root-to-leaf path and the leaves that hold the answer.\n"
       "\n"
       "Options:\n"
-      "  --count   print only the number of keys\n",
-      true, runRange};
+      "  --count   print only the number of keys\n"
+      "  --json    print one JSON object: \"keys\", an array of objects with \"key\" and\n"
+      "            \"count\"; with --count, \"count\" alone\n",
+      {{"count"}, {"json"}}, {2, 2, "expected two words, LOW and HIGH"}, Opens::Database, runRange};
   return command;
 }
 

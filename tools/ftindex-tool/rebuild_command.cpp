@@ -10,15 +10,12 @@
 namespace ftindex::tool {
 namespace {
 
-int runRebuild(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, rebuildCommand(), args, {});
-  if (!split) return kUnusable;
-  if (int status = noOperands(ctx, rebuildCommand(), *split); status != kSuccess) return status;
+int runRebuild(Context& ctx, const Arguments&) {
   std::optional<ProgressLine> line;
   std::function<void(const RebuildProgress&)> progress;
   if (::isatty(::fileno(ctx.err))) {
-    line.emplace(ctx.err);
-    progress = [&](const RebuildProgress& p) { line->update(p); };
+    line.emplace(ctx.err, "rebuild", "documents");
+    progress = [&](const RebuildProgress& p) { line->update({p.documents, p.totalDocuments, p.bytes, p.totalBytes}); };
   }
   if (Status locked = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive); !locked.ok())
     return unusable(ctx, locked);
@@ -51,7 +48,7 @@ const Command& rebuildCommand() {
       "\n"
       "Until the renames the old index stays as it was: an interrupted rebuild leaves it\n"
       "usable. If a crash falls between the two renames, check reports the mix and running\n"
-      "rebuild again completes it. Do not run the console on the database meanwhile.\n"
+      "rebuild again completes it. The database's lock keeps the console out meanwhile.\n"
       "\n"
       "Bytes before the first TAG (0x16) of TEXTFILE, such as a damaged first byte, belong\n"
       "to no document: they are skipped and reported on standard error (\"skipped N bytes\n"
@@ -59,11 +56,15 @@ const Command& rebuildCommand() {
       "left as it is, so no document moves, and check goes on naming the skipped bytes. A\n"
       "TEXTFILE without a TAG gives an empty index. The summary line counts the documents.\n"
       "\n"
-      "Progress (documents and bytes done out of the total, and the rate) is shown on\n"
-      "standard error when it is a terminal. For a collection whose documents hold no TAG\n"
-      "byte (0x16), the files are byte-identical to those the console built by inserting the\n"
-      "same documents in order.\n",
-      false, runRebuild};
+      "DOCNAMES is left as it is: the documents keep their names, since their offsets in\n"
+      "TEXTFILE do not change. The page size and growth factor are those of parms now, so a\n"
+      "rebuild is also how they are changed (see ftindex-tool(1)).\n"
+      "\n"
+      "Progress (documents and bytes done out of the total, the rate and the time left) is\n"
+      "shown on standard error when it is a terminal. For a collection whose documents hold\n"
+      "no TAG byte (0x16), the files are byte-identical to those the console built by\n"
+      "inserting the same documents in order.\n",
+      {}, {}, Opens::Parms, runRebuild};
   return command;
 }
 

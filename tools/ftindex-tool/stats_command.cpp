@@ -4,12 +4,9 @@
 
 namespace ftindex::tool {
 namespace {
-int runStats(Context& ctx, const Args& args) {
-  const std::optional<SplitArgs> split = splitArgs(ctx, statsCommand(), args, {"--json"});
-  if (!split) return kUnusable;
-  if (int status = noOperands(ctx, statsCommand(), *split); status != kSuccess) return status;
+int runStats(Context& ctx, const Arguments& args) {
   DatabaseStats stats = collectStats(ctx.db);
-  if (split->has("--json"))
+  if (args.has("json"))
     printStatsJson(ctx.out, stats);
   else
     printStats(ctx.out, stats);
@@ -26,14 +23,15 @@ const Command& statsCommand() {
       "Prints figures about the database, read without changing it: the page size and growth\n"
       "factor, the bytes of each file, the pages of B-TREE_FILE by kind, the tree's height,\n"
       "the number of keys, the average page fill (bytes in use over the page size), the\n"
-      "documents of TEXTFILE and the document offsets in all posting lists, the posting\n"
-      "blocks in use and free in each size class, and the empty slots they waste: the slots\n"
-      "of free blocks and those past the end of each list. A damaged database still gets its\n"
-      "figures; the number of problems found tells whether 'check' has something to say.\n"
+      "documents of TEXTFILE and how many of them DOCNAMES names, the document offsets in\n"
+      "all posting lists, the posting blocks in use and free in each size class, and the\n"
+      "empty slots they waste: the slots of free blocks and those past the end of each list.\n"
+      "A damaged database still gets its figures; the number of problems found tells\n"
+      "whether 'check' has something to say.\n"
       "\n"
       "Options:\n"
       "  --json   print one JSON object for scripts instead of the text\n",
-      true, runStats};
+      {{"json"}}, {}, Opens::Database, runStats};
   return command;
 }
 

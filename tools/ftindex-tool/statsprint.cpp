@@ -1,9 +1,6 @@
 #include "statsprint.h"
 
-#include <cmath>
-#include <string>
-
-#include "util/status.h"
+#include "json.h"
 
 namespace ftindex::tool {
 namespace {
@@ -17,9 +14,6 @@ int classesInUse(const DatabaseStats& s) {
 }
 
 long long ll(int64_t v) { return static_cast<long long>(v); }
-
-// A JSON number, or null for what JSON can't write (a growth factor of "inf" in parms).
-std::string jsonNumber(double v) { return std::isfinite(v) ? format("%g", v) : "null"; }
 
 }  // namespace
 
@@ -35,6 +29,7 @@ void printStats(std::FILE* out, const DatabaseStats& s) {
   std::fprintf(out, "keys:               %lld\n", ll(s.keys));
   std::fprintf(out, "average page fill:  %.1f%%\n", 100 * s.averageFill);
   std::fprintf(out, "documents:          %lld\n", ll(s.documents));
+  std::fprintf(out, "named documents:    %lld\n", ll(s.namedDocuments));
   std::fprintf(out, "postings:           %lld\n", ll(s.postings));
   std::fprintf(out, "empty slots:        %lld in free blocks, %lld in blocks in use\n", ll(s.freeSlots),
                ll(s.unusedSlots));
@@ -47,23 +42,52 @@ void printStats(std::FILE* out, const DatabaseStats& s) {
 }
 
 void printStatsJson(std::FILE* out, const DatabaseStats& s) {
-  std::fprintf(out, "{\n  \"pageSize\": %d,\n  \"growthFactor\": %s,\n", s.pageSize,
-               jsonNumber(s.growthFactor).c_str());
-  std::fprintf(out, "  \"bytes\": {\"B-TREE_FILE\": %lld, \"POSTINGSFILE\": %lld, \"TEXTFILE\": %lld},\n",
-               ll(s.treeBytes), ll(s.postingsBytes), ll(s.textBytes));
-  std::fprintf(out, "  \"pages\": {\"total\": %lld, \"leaf\": %lld, \"nonLeaf\": %lld},\n", ll(s.pages),
-               ll(s.leafPages), ll(s.nonLeafPages));
-  std::fprintf(out, "  \"height\": %d,\n  \"keys\": %lld,\n  \"averagePageFill\": %.4f,\n", s.height, ll(s.keys),
-               s.averageFill);
-  std::fprintf(out, "  \"documents\": %lld,\n  \"postings\": %lld,\n", ll(s.documents), ll(s.postings));
-  std::fprintf(out, "  \"emptySlots\": {\"freeBlocks\": %lld, \"blocksInUse\": %lld},\n", ll(s.freeSlots),
-               ll(s.unusedSlots));
-  std::fprintf(out, "  \"problems\": %llu,\n  \"blocks\": [", static_cast<unsigned long long>(s.problems));
-  for (int cls = 0, n = classesInUse(s); cls < n; ++cls)
-    std::fprintf(out, "%s\n    {\"class\": %d, \"capacity\": %d, \"inUse\": %lld, \"free\": %lld}", cls ? "," : "",
-                 cls, s.capacity[cls], ll(s.blocks[cls].inUse), ll(s.blocks[cls].free));
-  std::fprintf(out, "\n  ]\n}\n");
+  using Layout = JsonWriter::Layout;
+  JsonWriter json(out);
+  const auto member = [&](const char* name, int64_t value) {
+    json.key(name);
+    json.number(value);
+  };
+  json.beginObject();
+  member("pageSize", s.pageSize);
+  json.key("growthFactor");
+  json.number(s.growthFactor, "%g");
+  json.key("bytes");
+  json.beginObject(Layout::Inline);
+  member("B-TREE_FILE", s.treeBytes);
+  member("POSTINGSFILE", s.postingsBytes);
+  member("TEXTFILE", s.textBytes);
+  json.end();
+  json.key("pages");
+  json.beginObject(Layout::Inline);
+  member("total", s.pages);
+  member("leaf", s.leafPages);
+  member("nonLeaf", s.nonLeafPages);
+  json.end();
+  member("height", s.height);
+  member("keys", s.keys);
+  json.key("averagePageFill");
+  json.number(s.averageFill, "%.4f");
+  member("documents", s.documents);
+  member("namedDocuments", s.namedDocuments);
+  member("postings", s.postings);
+  json.key("emptySlots");
+  json.beginObject(Layout::Inline);
+  member("freeBlocks", s.freeSlots);
+  member("blocksInUse", s.unusedSlots);
+  json.end();
+  member("problems", static_cast<int64_t>(s.problems));
+  json.key("blocks");
+  json.beginArray();
+  for (int cls = 0, n = classesInUse(s); cls < n; ++cls) {
+    json.beginObject(Layout::Inline);
+    member("class", cls);
+    member("capacity", s.capacity[cls]);
+    member("inUse", s.blocks[cls].inUse);
+    member("free", s.blocks[cls].free);
+    json.end();
+  }
+  json.endAll();
 }
-
 
 }  // namespace ftindex::tool

@@ -1,0 +1,130 @@
+// ftindex-tool add end to end: a tree of files added as the console inserts them one by one, the
+// database it creates, and what it skips.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e/harness.h"
+#include "support/realdocs.h"
+
+namespace ftindex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDatabaseFiles[] = {"parms", "B-TREE_FILE", "POSTINGSFILE", "TEXTFILE", "DOCNAMES"};
+
+// A tree of real documents in a directory and a subdirectory, with what add must pass over: a
+// binary file, a symbolic link to a file and one to a directory.
+class AddTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // In the byte order of their whole paths: "Z" before "a", "-" before ".", "sub.txt" ('.')
+    // before "sub/" ('/') and "sub/" before "subway", "sub/d" before "sub/deeper/", a name of UTF-8
+    // after every ASCII one.
+    const char* const names[] = {"Z.txt", "a.txt",        "b-1",           "b.txt",  "sub.txt",           "sub/b",
+                                 "sub/d", "sub/deeper/c", "sub/deeper/c2", "subway", "\xc3\xa9t\xc3\xa9"};
+    const std::vector<std::string> docs = realDocuments(std::size(names));
+    ASSERT_EQ(docs.size(), std::size(names)) << "too few documentation files on this machine";
+    fs::create_directories(tree.file("sub/deeper"));
+    for (size_t k = std::size(names); k-- > 0;) tree.write(names[k], docs[k]);  // made in another order
+    for (const char* name : names) inOrder.push_back(tree.file(name));
+    tree.write("sub/binary.dat", std::string("\x7f" "ELF\0\0\0", 7) + docs[0]);
+    fs::create_symlink(tree.file("a.txt"), tree.file("sub/link-to-a"));
+    fs::create_symlink(tree.file("sub"), tree.file("link-to-sub"));
+  }
+
+  TempDir tree;
+  std::vector<std::string> inOrder;  // the files add inserts, in its order
+};
+
+TEST_F(AddTree, GivesTheFilesOfTheConsoleInsertingTheSameFilesInOrder) {
+  Console console;
+  std::string script;
+  for (const std::string& file : inOrder) script += "i " + file + "\n";
+  ASSERT_EQ(console.run(script + "x\n").status, 0);
+
+  Console added("");
+  const Outcome run = added.tool({"add", tree.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The words depend on the documents of this machine, the time on its speed.
+  const std::string counts = "added " + std::to_string(inOrder.size()) + " documents, skipped 1 file, indexed ";
+  EXPECT_TRUE(run.out.starts_with(counts) && run.out.find(" words in ") != std::string::npos &&
+              run.out.ends_with(" s\n") && run.out.find('\n') == run.out.size() - 1)
+      << run.out;
+  EXPECT_EQ(run.err, "Creating parms (256 1.5)...\nCreating postings file...\nInitializing Postings File...\n"
+                     "Creating B-tree file...\nCreating text file...\nftindex-tool add: skipped " +
+                         tree.file("sub/binary.dat") + ": it looks binary (a NUL byte in its first 8 KiB)\n");
+  for (const char* file : kDatabaseFiles) EXPECT_TRUE(added.file(file) == console.file(file)) << file;
+  EXPECT_EQ(added.tool({"check", "--deep"}).status, 0);
+}
+
+// Inputs given one by one, the order kept; a directory given by a relative path, from the working
+// directory; what the console's i refuses, skipped with its message.
+TEST_F(AddTree, TakesOperandsInTheirOrderAndSkipsWhatInsertionRefuses) {
+  Console added;
+  added.write("doc", "Owls hunt mice at night.\n");
+  const Outcome run = added.tool({"add", "--binary", tree.file("sub/d"), "nosuch", "TEXTFILE", "doc",
+                                  tree.file("sub/binary.dat"), tree.file("link-to-sub")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("added 8 documents, skipped 2 files, "), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Error: Cannot Open Input Word File: nosuch\nError: Cannot Open Input Word File: TEXTFILE\n"),
+            std::string::npos)
+      << run.err;
+  const std::string here = fs::canonical(added.dir().path()).string();
+  const Outcome owls = added.tool({"query", "owls", "--json"});
+  EXPECT_NE(owls.out.find("\"name\": \"" + here + "/doc\""), std::string::npos) << owls.out;
+}
+
+// A condition that ends the insertions (here a full disk, as a file-size limit makes it) ends the
+// add with the summary of what it did and the condition's message; what was added stays.
+TEST_F(AddTree, AConditionEndsTheRunAndWhatWasAddedStays) {
+  Console added;
+  ASSERT_EQ(added.run("x\n").status, 0);
+  added.limitFileSize(20000);
+  const Outcome run = added.tool({"add", tree.path()});
+  added.limitFileSize(RLIM_INFINITY);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.out.starts_with("added ")) << run.out;
+  EXPECT_TRUE(run.err.ends_with(": File too large\n")) << run.err;
+  EXPECT_EQ(added.tool({"check"}).status, 0);
+}
+
+TEST(Add, CreatesADatabaseOnlyWhereThereIsNone) {
+  Console fresh("");
+  fresh.write("doc", "Owls hunt mice at night.\n");
+  EXPECT_EQ(fresh.tool({"add", "--parms=64 2", "doc"}).status, 0);
+  EXPECT_EQ(fresh.file("parms"), "64 2\n");
+  EXPECT_EQ(fresh.tool({"add", "--parms", "64 2", "doc"}).status, 0);  // the parms it has
+
+  const Outcome other = fresh.tool({"add", "--parms", "128 2", "doc"});
+  EXPECT_EQ(other.status, 2);
+  EXPECT_EQ(other.err, "ftindex-tool: add: the database has parms 64 2 already: --parms is for a new one\n");
+  for (const char* parms : {"64", "64 1.2", "abc"}) {
+    const Outcome bad = fresh.tool({"add", "--parms", parms, "doc"});
+    EXPECT_EQ(bad.status, 2) << parms;
+    EXPECT_NE(bad.err.find("--parms needs a page size and a growth factor"), std::string::npos) << bad.err;
+  }
+
+  // Without parms but with its files a database can't be read: no page size can be assumed.
+  fs::remove(fresh.dir().file("parms"));
+  const std::string text = fresh.file("TEXTFILE");
+  EXPECT_EQ(fresh.tool({"add", "doc"}).err, "ftindex-tool: file parms not found\n");
+  EXPECT_EQ(fresh.file("TEXTFILE"), text);
+  EXPECT_FALSE(fresh.dir().exists("parms"));
+}
+
+// A name that holds a tab, which the console can't be given: query shows it escaped in its line,
+// and as it is in JSON.
+TEST(Add, NamesAnyFileItAdds) {
+  Console console;
+  console.write("tab\there", "Owls hunt mice at night.\n");
+  ASSERT_EQ(console.tool({"add", "tab\there"}).status, 0);
+  const std::string here = fs::canonical(console.dir().path()).string();
+  EXPECT_EQ(console.tool({"query", "owls"}).out, "0\t" + here + "/tab\\x09here\tOwls hunt mice at night.\n");
+  EXPECT_NE(console.tool({"query", "owls", "--json"}).out.find("\"" + here + "/tab\\u0009here\""), std::string::npos);
+  EXPECT_EQ(console.tool({"stats"}).out.find("named documents:    1\n") != std::string::npos, true);
+}
+
+}  // namespace
+}  // namespace ftindex::testing
