@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Differential runs of two builds of ftindex on the same random work.
 
-    scripts/difffuzz.py OLD_BUILD NEW_BUILD [--trials N] [--seed S]
+    scripts/difffuzz.py OLD_BUILD NEW_BUILD [--trials N] [--seed S] [--no-separator] [--tools LIST]
 
 Each build directory holds ftindex and tools/ftindex-tool. Every trial makes a collection of
 random documents (common, capitalised, rare and over-long words, digits, punctuation, now and then
@@ -12,6 +12,12 @@ output, the exit status and the bytes of B-TREE_FILE, POSTINGSFILE and TEXTFILE 
 must the output of ftindex-tool's read-only commands (its diagnostics compared without the tool's
 name, which it may place at another line of a message). The first difference is printed with the
 trial's seed, so that it can be replayed; the exit status is 1 when one is found.
+
+Against a build from before a change that was meant to show, leave that change out of the
+comparison: --no-separator keeps the byte 0x16 out of the documents (a document holding it is
+refused since, where it used to be stored), and --tools names the ftindex-tool commands compared
+(for example "range,near,prefix": query, check and stats have printed document names and more
+checks since).
 
 Python 3 standard library only.
 """
@@ -40,12 +46,12 @@ def word(rng):
     return text.capitalize() if rng.random() < 0.2 else text
 
 
-def document(rng):
+def document(rng, separators):
     parts = []
     for _ in range(rng.randint(0, 80)):
         parts.append(word(rng))
         parts.append(rng.choice((" ", " ", " ", ", ", ".\n", "42 ", "-", "\xe9 ")))
-        if rng.random() < 0.005:
+        if separators and rng.random() < 0.005:
             parts.append("\x16")
     return "".join(parts).encode("latin-1")
 
@@ -124,12 +130,12 @@ def compare(what, old, new, seed):
     return True
 
 
-def trial(seed, builds):
+def trial(seed, builds, separators, compared):
     rng = random.Random(seed)
     dirs = [tempfile.mkdtemp(prefix="difffuzz-") for _ in builds]
     try:
         parms = rng.choice(PARMS)
-        docs = [document(rng) for _ in range(rng.randint(1, 12))]
+        docs = [document(rng, separators) for _ in range(rng.randint(1, 12))]
         for d in dirs:
             with open(os.path.join(d, "parms"), "w") as f:
                 f.write(parms + "\n")
@@ -150,6 +156,8 @@ def trial(seed, builds):
         tools = [("check",), ("check", "--deep"), ("stats",), ("range", word(rng), word(rng)),
                  ("near", "0.01"), ("prefix", word(rng)[:3]), ("query", word(rng), word(rng), "--any")]
         for args in tools:
+            if compared and args[0] not in compared:
+                continue
             old, new = (run(b, d, b"", args) for b, d in zip(builds, dirs))
             if not compare(" ".join(args), old, new, seed):
                 return False
@@ -165,10 +173,13 @@ def main():
     parser.add_argument("new")
     parser.add_argument("--trials", type=int, default=200)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--no-separator", action="store_true", help="no document holds the byte 0x16")
+    parser.add_argument("--tools", default="", help="the ftindex-tool commands to compare (default: all)")
     args = parser.parse_args()
     builds = (os.path.abspath(args.old), os.path.abspath(args.new))
+    compared = set(filter(None, args.tools.split(",")))
     for n in range(args.trials):
-        if not trial(args.seed + n, builds):
+        if not trial(args.seed + n, builds, not args.no_separator, compared):
             return 1
     print("%d trials, no difference" % args.trials)
     return 0
