@@ -70,6 +70,13 @@ void fillIn(PageHdr& page);
 // computes it, to be at most pageSize.
 void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize);
 
+// Inserts the leaf entry of `key` and `posting` into the encoded leaf at `page`, whose entries end
+// at byte `entriesEnd`, at byte `at` (where an entry starts, or entriesEnd): the entries from
+// there on move up to make room, and NumBytes and NumKeys count the new entry. Requires a leaf
+// whose NumBytes is entriesEnd and room for the entry: entriesEnd + KEYOVERHEAD + key.size() bytes
+// of the page are written, those past them left as they are.
+void insertLeafEntry(unsigned char* page, size_t at, size_t entriesEnd, std::string_view key, POSTINGSPTR posting);
+
 // Reads a page from `len` bytes at `buf` into `page`, every field of which it sets, using again
 // the memory of the entries `page` held before. False when the page is damaged: a field or an
 // entry runs past `len`, or a count or key length is negative. A type byte other than 'L' or 'N'

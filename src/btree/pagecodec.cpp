@@ -42,6 +42,20 @@ void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize) {
   std::memset(p, PAGEFILL, pageSize - (p - buf));
 }
 
+void insertLeafEntry(unsigned char* page, size_t at, size_t entriesEnd, std::string_view key, POSTINGSPTR posting) {
+  // Where a leaf's header keeps NumBytes and NumKeys (see the layout at the top of page.h).
+  constexpr size_t kNumBytesAt = 9, kNumKeysAt = 13;
+  assert(page[0] == LEAF && at >= PAGEHEADERSIZE && at <= entriesEnd &&
+         io::get32(page + kNumBytesAt) == static_cast<int32_t>(entriesEnd));
+  const size_t entrySize = KEYOVERHEAD + key.size();
+  std::memmove(page + at + entrySize, page + at, entriesEnd - at);
+  io::put32(page + at, static_cast<int32_t>(key.size()));
+  std::memcpy(page + at + 4, key.data(), key.size());
+  io::put32(page + at + 4 + key.size(), posting);
+  io::put32(page + kNumBytesAt, static_cast<int32_t>(entriesEnd + entrySize));
+  io::put32(page + kNumKeysAt, io::get32(page + kNumKeysAt) + 1);
+}
+
 PageReader::PageReader(const unsigned char* buf, size_t len) : buf_(buf), len_(len) {
   if (len_ < 1) return;
   type_ = static_cast<char>(buf_[0]);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "btree/page.h"
 #include "support/pages.h"
@@ -23,6 +24,26 @@ constexpr int kPageSize = 64;
 
 bool decode(const std::string& bytes, size_t len, PageHdr& page) {
   return decodePage(reinterpret_cast<const unsigned char*>(bytes.data()), len, page);
+}
+
+// Inserting an entry where a leaf lies gives the bytes that encoding the leaf with the entry
+// gives, wherever the entry goes: first, among the others, last, into an empty leaf.
+TEST(PageCodec, AnEntryInsertedInPlaceEncodesAsTheLeafWithIt) {
+  const std::vector<KeyRecord> entries = {entry("cat", 400), entry("dog", 408), entry("eel", 416)};
+  for (size_t at = 0; at <= entries.size(); ++at) {
+    for (const bool empty : {false, true}) {
+      if (empty && at > 0) continue;
+      SCOPED_TRACE(::testing::Message() << "at " << at << (empty ? ", empty leaf" : ""));
+      const PageHdr before = leafPage(7, empty ? std::vector<KeyRecord>{} : entries, 9);
+      std::vector<KeyRecord> withNew = before.KeyList;
+      withNew.insert(withNew.begin() + at, entry("ant", 424));
+      std::string bytes = pageImage(before, kPageSize);
+      size_t start = PAGEHEADERSIZE;
+      for (size_t k = 0; k < at; ++k) start += before.KeyList[k].diskSize();
+      insertLeafEntry(reinterpret_cast<unsigned char*>(bytes.data()), start, before.NumBytes, "ant", 424);
+      EXPECT_EQ(bytes, pageImage(leafPage(7, withNew, 9), kPageSize));
+    }
+  }
 }
 
 TEST(PageCodec, BothKindsSurviveARoundTrip) {

@@ -52,6 +52,26 @@ std::optional<upKey> flushOrSplit(PageStore& store, PageHdr&& page) {
   return std::nullopt;
 }
 
+// Enters `Key` into the leaf of `place` where it lies in the file, when the leaf is stored as a
+// flush would store it and has room for the entry: the new list first, then the entry moved in
+// among the others, so the page comes out byte for byte as FetchPage, insertion and FlushPage
+// would leave it. False, with nothing written, when the leaf is not so; a refused list is
+// `refusal`.
+bool insertNewKeyInPlace(PageStore& store, PostingLists& lists, const LeafPlace& place, std::string_view Key,
+                         TEXTPTR TextOffset, Status& refusal) {
+  const size_t newEnd = place.entriesEnd + KEYOVERHEAD + Key.size();
+  if (newEnd > static_cast<size_t>(store.pageSize()) || !storedAsFlushed(store, place.leaf, place.entriesEnd))
+    return false;
+  Result<POSTINGSPTR> PostOffset = lists.create(TextOffset);
+  if (!PostOffset.ok()) {
+    refusal = PostOffset.status();
+    return true;
+  }
+  unsigned char* page = store.file().change(pageOffset(store, place.leaf), newEnd);
+  insertLeafEntry(page, place.insertAt, place.entriesEnd, Key, *PostOffset);
+  return true;
+}
+
 // Enters `Key`, which leaf `page` lacks, at `InsertionPosition`, with a new list holding the
 // document; refused, with nothing written, when no page could hold it.
 std::optional<upKey> insertNewKey(PageStore& store, PostingLists& lists, PageHdr&& page, int InsertionPosition,
@@ -101,7 +121,7 @@ std::optional<upKey> PropagatedInsertion(PageStore& store, PostingLists& lists, 
   std::optional<upKey> split;
   if (place.found)
     refusal = appendToListOf(store, lists, place, TextOffset);
-  else
+  else if (!insertNewKeyInPlace(store, lists, place, Key, TextOffset, refusal))
     split = insertNewKey(store, lists, FetchPage(store, place.leaf), place.position, Key, TextOffset, refusal);
   for (; split && !path.empty(); path.pop_back())
     split = InsertKeyInNonLeaf(store, FetchPage(store, path.back()), std::move(split));

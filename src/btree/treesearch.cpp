@@ -13,23 +13,28 @@ void checkDepth(const PageStore& store, PAGENO& depth, PAGENO child) {
   if (++depth > FindNumPagesInTree(store)) corruptedPage(child);
 }
 
-// The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it. Every
-// entry is read, as FindPageNumOfChild reads them.
+// The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it. The
+// entries after the place are passed over by their lengths, as FindPageNumOfChild passes them.
 LeafPlace placeIn(PageReader& page, const SearchKey& key) {
   LeafPlace place{page.PgNum(), page.NumKeys(), false, KEYNOTFOUND};
-  bool placed = false;
   PageReader::Entry entry;
-  for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
+  NUMKEYS k = 0;
+  for (; k < page.NumKeys(); ++k) {
+    const size_t start = page.position();
     if (!page.next(entry)) corruptedPage(page.PgNum());
-    if (placed) continue;
     const int order = key.compareStored(entry.StoredKey, entry.readable);
     if (order == 0) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting, page.position() - 4};
     if (order >= 0) {
-      if (!place.found) place.position = k;
-      placed = true;
+      if (!place.found) {
+        place.position = k;
+        place.insertAt = start;
+      }
+      break;
     }
   }
+  if (k < page.NumKeys() && !page.skip(page.NumKeys() - k - 1)) corruptedPage(page.PgNum());
   place.entriesEnd = page.position();
+  if (k == page.NumKeys()) place.insertAt = place.entriesEnd;
   return place;
 }
 

@@ -125,6 +125,10 @@ MappedFile::MappedFile(File&& file, Access access) : file_(std::move(file)), acc
 bool MappedFile::mapFile(size_t length) {
   const int protection = access_ == Access::Store ? PROT_READ | PROT_WRITE : PROT_READ;
   if (::mmap(base_, length, protection, MAP_SHARED | MAP_FIXED, file_.fd(), 0) == MAP_FAILED) return false;
+  // The tree and the postings are reached by descents and list offsets, not in file order: each
+  // page is mapped as it is first touched, without its neighbours, which a run seldom needs and
+  // would have to unmap at its end. Only advice: a refusal changes nothing but speed.
+  if (access_ == Access::Store) ::madvise(base_, length, MADV_RANDOM);
   mapped_ = length;
   return true;
 }
