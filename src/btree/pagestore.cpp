@@ -29,7 +29,11 @@ const unsigned char* pageBytes(PageStore& store, PAGENO Page) {
 }
 
 PageReader readPage(PageStore& store, PAGENO Page) {
-  PageReader page(pageBytes(store, Page), store.pageSize());
+  const unsigned char* bytes = pageBytes(store, Page);
+  // A page is read from its first byte to its entries' end: asked for all at once, its cache
+  // lines arrive together rather than one after the other.
+  for (int at = 64; at < std::min(store.pageSize(), 1024); at += 64) __builtin_prefetch(bytes + at);
+  PageReader page(bytes, store.pageSize());
   if (!page.headerOk() || page.PgNum() != Page) corruptedPage(Page);
   return page;
 }
