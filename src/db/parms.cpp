@@ -19,10 +19,10 @@ std::string readUpToLimit(const io::File& file) {
   std::string text;
   char piece[4096];
   while (text.size() < kMaxParmsBytes) {
-    const size_t got = file.readAt(static_cast<int64_t>(text.size()), piece,
-                                   std::min(sizeof piece, kMaxParmsBytes - text.size()));
-    if (got == 0) break;
+    const size_t wanted = std::min(sizeof piece, kMaxParmsBytes - text.size());
+    const size_t got = file.readAt(static_cast<int64_t>(text.size()), piece, wanted);
     text.append(piece, got);
+    if (got < wanted) break;  // the end of the file
   }
   return text;
 }
