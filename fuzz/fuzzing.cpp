@@ -37,10 +37,15 @@ std::string bytesOf(const io::MappedFile& file) {
   return size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(bytes), size);
 }
 
+bool fileHolds(const io::MappedFile& file, std::string_view bytes) {
+  return file.size() == static_cast<int64_t>(bytes.size()) &&
+         (bytes.empty() || std::memcmp(file.bytes(0, bytes.size()), bytes.data(), bytes.size()) == 0);
+}
+
 void restoreFile(io::MappedFile& file, std::string_view bytes) {
+  if (fileHolds(file, bytes)) return;
   if (file.size() != static_cast<int64_t>(bytes.size())) file.truncate(static_cast<int64_t>(bytes.size()));
-  if (bytes.empty() || std::memcmp(file.bytes(0, bytes.size()), bytes.data(), bytes.size()) == 0) return;
-  file.writeAt(0, bytes.data(), bytes.size());
+  if (!bytes.empty()) file.writeAt(0, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -91,6 +96,11 @@ Status openScratchDb(Database& db, int pageSize, double gf, const std::string& s
 
 DatabaseImage imageOf(const Database& db) {
   return DatabaseImage{bytesOf(db.postings.file()), bytesOf(db.tree.file()), bytesOf(db.text.file())};
+}
+
+bool holds(const Database& db, const DatabaseImage& image) {
+  return fileHolds(db.postings.file(), image.postings) && fileHolds(db.tree.file(), image.btree) &&
+         fileHolds(db.text.file(), image.text);
 }
 
 void restore(Database& db, const DatabaseImage& image) {

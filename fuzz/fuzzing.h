@@ -47,6 +47,9 @@ struct DatabaseImage {
 // What the files of the open database `db` hold now.
 DatabaseImage imageOf(const Database& db);
 
+// True when the files of the open database `db` hold exactly `image`.
+bool holds(const Database& db, const DatabaseImage& image);
+
 // Makes the files of the open database `db` hold `image` again through its own files (each cut or
 // grown to the image's length, its bytes written where they differ), so that a database kept open
 // from one input to the next starts each as if just opened over the image.
