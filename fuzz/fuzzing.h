@@ -1,5 +1,6 @@
-// What the fuzz targets share: a scratch directory of their own, files written into it, and
-// databases opened over it with their output thrown away.
+// What the fuzz targets share: a scratch directory of their own (in TMPDIR, which fuzz/run.sh puts
+// on a memory file system), files written into it, databases opened over it with their output
+// thrown away, and databases kept open from one input to the next.
 //
 // A fuzz target is a function LLVMFuzzerTestOneInput in a file <name>_fuzz.cpp beside the code it
 // fuzzes. It must end normally on every input: a condition the core raises (util/status.h) is its
@@ -27,15 +28,33 @@ std::string scratchPath(const std::string& name);
 // Replaces the file `name` of the scratch directory by `bytes`.
 void writeScratch(const std::string& name, std::string_view bytes);
 
-// The bytes of `name` in the scratch directory, empty when it does not exist.
-std::string readScratch(const std::string& name);
-
 // A stream that discards what is written to it.
 std::FILE* discard();
 
-// Opens (creating what is missing) the database of the scratch directory with `pageSize` and
-// `gf`. Its DOCNAMES starts empty, so that the names of one input never reach the next.
-Status openScratchDb(Database& db, int pageSize, double gf);
+// Makes "parms" of the scratch directory, or of its subdirectory `subdir`, say `pageSize` and
+// `gf`.
+void writeScratchParms(int pageSize, double gf, const std::string& subdir = "");
+
+// Opens (creating what is missing) the database of the scratch directory, or of its subdirectory
+// `subdir` (made if missing), with `pageSize` and `gf`. Its DOCNAMES starts empty, so that the
+// names of one run never reach the next.
+Status openScratchDb(Database& db, int pageSize, double gf, const std::string& subdir = "");
+
+// The bytes of a database's files.
+struct DatabaseImage {
+  std::string postings, btree, text, names;
+};
+
+// What the files of the open database `db` hold now.
+DatabaseImage imageOf(const Database& db);
+
+// True when the files of the open database `db` hold exactly `image`.
+bool holds(const Database& db, const DatabaseImage& image);
+
+// Makes the files of the open database `db` hold `image` again through its own files (each cut or
+// grown to the image's length, its bytes written where they differ), so that a database kept open
+// from one input to the next starts each as if just opened over the image.
+void restore(Database& db, const DatabaseImage& image);
 
 // Runs `f`; a condition it raises is an orderly ending. True when `f` returned.
 bool completes(const std::function<void()>& f);

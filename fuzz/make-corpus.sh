@@ -40,7 +40,7 @@ database empty 64
 database wide 256 "${docs[@]}" "${docs[@]}" "${docs[@]}"
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{page,postings,words,console,check}
+mkdir -p "$corpus"/{page,postings,words,console,check,rebuild,queries}
 
 # page: a B-TREE_FILE, then the page size less 17.
 for db in small empty; do
@@ -69,4 +69,29 @@ for db in small one empty; do
   { le16 "$d/B-TREE_FILE"; le16 "$d/POSTINGSFILE"; cat "$d/B-TREE_FILE" "$d/POSTINGSFILE" "$d/TEXTFILE"; } \
     >"$corpus/check/$db"
 done
+# rebuild: a byte of parameters (3: page size 64, growth factor 1.5), then a TEXTFILE, whole or
+# damaged: its first byte changed, cut short, text before the first document, empty documents and
+# words too long for a page of 32 (1), pages of 20 (0), of 256 with growth factor 3 (17).
+for db in small one empty; do
+  { printf '\x03'; cat "$work/$db/TEXTFILE"; } >"$corpus/rebuild/$db"
+done
+{ printf '\x03\x17'; tail -c +2 "$work/small/TEXTFILE"; } >"$corpus/rebuild/first-byte-changed"
+{ printf '\x03'; head -c 150 "$work/small/TEXTFILE"; } >"$corpus/rebuild/cut-short"
+{ printf '\x03stray text\n'; cat "$work/small/TEXTFILE"; } >"$corpus/rebuild/text-before-the-first"
+printf '\x01\x16\x16Short words, then %s and %s\x16' "$(printf 'y%.0s' {1..40})" "$(printf 'z%.0s' {1..120})" \
+  >"$corpus/rebuild/empty-and-long"
+{ printf '\x00'; cat "$work/small/TEXTFILE"; } >"$corpus/rebuild/pages-of-20"
+{ printf '\x11'; cat "$work/wide/TEXTFILE"; } >"$corpus/rebuild/pages-of-256"
+# queries: a database (0-2), then commands s S P T p R r A a (0-8), each with its arguments: a
+# word is a key, a change and a letter; a distance two keys and a change; a page a number.
+every='\x00\x05\x00\x00\x01\x10\x01\x00\x02\x03\x04\x03\x05\x02\x00\x00\x30\x00\x00\x06\x30\x00\x00\x02\x00\x00'
+every+='\x07\x10\x01\x08\x10\x03'
+for db in 0 1 2; do
+  printf "\\x0$db$every" >"$corpus/queries/every-command-$db"
+done
+# Bounds changed, at the first and last keys; distances 0, NaN and infinite; odd words.
+printf '\x00\x05\x00\x03\x02\x05\xff\x04\x01\x06\x00\x06\x00\xff\x07\x01\x07\x00\x08\x00\x0c\x08\x00\x14\x08\x00\x18' \
+  >"$corpus/queries/edges"
+printf '\x01\x00\x00\x07\x00\x01\x07\x03\x01\x07\x05\x05\x07\x00\x07\x07\x04\x00\x03\x02\x01\x06\x01\x02\x04\x00' \
+  >"$corpus/queries/odd-words"
 ls -l "$corpus"/*

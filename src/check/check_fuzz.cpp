@@ -51,19 +51,23 @@ void useCleanDatabase(Database& db) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ftindex;
   if (size < 4) return 0;
+  // Opened once, as a program opens it (opening reads none of the bytes); each input's image is
+  // then put into its files.
+  static Database db = [] {
+    Database opened;
+    fuzzing::require(fuzzing::openScratchDb(opened, kPageSize, 1.5).ok(), "the database opens");
+    return opened;
+  }();
   const std::string_view image(reinterpret_cast<const char*>(data), size);
   size_t btree = std::min<size_t>(data[0] | data[1] << 8, size - 4);
   size_t postings = std::min<size_t>(data[2] | data[3] << 8, size - 4 - btree);
-  fuzzing::writeScratch(BTREEFILE, image.substr(4, btree));
-  fuzzing::writeScratch(POSTINGSFILE, image.substr(4 + btree, postings));
-  fuzzing::writeScratch(TEXTFILE, image.substr(4 + btree + postings));
+  fuzzing::restore(db, fuzzing::DatabaseImage{std::string(image.substr(4 + btree, postings)),
+                                              std::string(image.substr(4, btree)),
+                                              std::string(image.substr(4 + btree + postings)), ""});
 
-  Database db;
-  if (!fuzzing::openScratchDb(db, kPageSize, 1.5).ok()) return 0;
   if (problemsIn(db) == 0) {
     fuzzing::require(fuzzing::completes([&] { useCleanDatabase(db); }), "the console can use a clean database");
     fuzzing::require(problemsIn(db) == 0, "a clean database stays clean after an insertion");
   }
-  dbclose(db);
   return 0;
 }

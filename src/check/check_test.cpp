@@ -255,6 +255,9 @@ const Damage kDamages[] = {
     {"TwoKeysOneBlock",
      [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { p.KeyList[1].Posting = p.KeyList[0].Posting; }); },
      "overlaps the block at"},
+    {"PostingsEndInsideAWord",
+     [](Indexed& ix) { ix.db().postings.file().writeAt(ix.db().postings.file().size(), "\0\0\0", 3); },
+     "is not its 400-byte header and a whole number of 4-byte words"},
     {"FreeChainLoops",
      [](Indexed& ix) {
        int32_t head = word32(ix.db().postings.file(), 0);

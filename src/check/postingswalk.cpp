@@ -37,6 +37,11 @@ class PostingsWalk {
                        static_cast<long long>(size_), static_cast<long long>(POSTINGSHEADERSIZE));
       return facts_;
     }
+    // Blocks are whole words, so every block starts on a word boundary, and the next one added
+    // starts where the file ends: past a part of a word it could not be read back.
+    if ((size_ - POSTINGSHEADERSIZE) % 4 != 0)
+      problems_.report("%s: %lld bytes is not its %lld-byte header and a whole number of 4-byte words", POSTINGSFILE,
+                       static_cast<long long>(size_), static_cast<long long>(POSTINGSHEADERSIZE));
     for (size_t i = 0; i < entries_.size(); ++i) addListBlock(i);
     for (int cls = 0; cls < NUMCLASSES; ++cls) walkFreeChain(cls);
     checkOverlaps();

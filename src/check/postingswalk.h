@@ -30,7 +30,7 @@ using ListVisitor = std::function<void(size_t entry, const std::vector<TEXTPTR>&
 
 // Reads the lists of `entries` and the free chains and reports each broken invariant as one
 // problem:
-// - the file holds its 400-byte header;
+// - the file holds its 400-byte header, and after it whole words;
 // - each entry's posting offset starts a block within the file, whose count is at least 1, in the
 //   block of the smallest size class that holds it, which ends within the file;
 // - each list's offsets are starts of `documents` (as documentStarts gives them), non-decreasing;

@@ -1,5 +1,6 @@
 #include "db/parms.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,20 @@ namespace {
 
 // A parameter file is a few bytes; more than this is not read.
 constexpr size_t kMaxParmsBytes = 1 << 20;
+
+// The first kMaxParmsBytes of `file`, read a small piece at a time: a buffer of the whole limit
+// would cost more than the rest of opening a database.
+std::string readUpToLimit(const io::File& file) {
+  std::string text;
+  char piece[4096];
+  while (text.size() < kMaxParmsBytes) {
+    const size_t wanted = std::min(sizeof piece, kMaxParmsBytes - text.size());
+    const size_t got = file.readAt(static_cast<int64_t>(text.size()), piece, wanted);
+    text.append(piece, got);
+    if (got < wanted) break;  // the end of the file
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -32,8 +47,8 @@ Result<Parms> parseParms(std::string_view text) {
 Result<Parms> readParms(const std::string& dir) {
   std::optional<io::File> file = io::File::open(pathIn(dir, PARMSFILE), io::File::Mode::ReadOnly);
   if (!file) return Status::notFound("file parms not found\n");
-  std::string text(kMaxParmsBytes, '\0');
-  Status read = statusOf([&] { text.resize(file->readAt(0, text.data(), text.size())); });
+  std::string text;
+  Status read = statusOf([&] { text = readUpToLimit(*file); });
   if (!read.ok()) return read;
   return parseParms(text);
 }

@@ -5,6 +5,9 @@
 // the words of the file; the rest is POSTINGSFILE. TEXTFILE holds two small documents. A damaged
 // file may end an operation with its Fatal, never otherwise; no read may leave the file, and an
 // append may grow the file only by one block of the next size class.
+#include <array>
+#include <string>
+
 #include "console/printers.h"
 #include "fuzzing.h"
 #include "postings/blockstore.h"
@@ -12,21 +15,40 @@
 #include "postings/sizeclass.h"
 #include "db/database.h"
 
+namespace {
+
+constexpr int kGrowthFactors = 4;
+
+// One database for each growth factor, in a directory of its own, opened once and kept open.
+ftindex::Database& databaseOf(int factor) {
+  static std::array<ftindex::Database, kGrowthFactors> dbs = [] {
+    std::array<ftindex::Database, kGrowthFactors> opened;
+    for (int f = 0; f < kGrowthFactors; ++f)
+      ftindex::fuzzing::require(
+          ftindex::fuzzing::openScratchDb(opened[f], 64, 1.5 + 0.5 * f, "gf" + std::to_string(f)).ok(),
+          "the database opens");
+    return opened;
+  }();
+  return dbs[factor];
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ftindex;
   if (size < 3) return 0;
-  const double gf = 1.5 + 0.5 * (data[0] % 4);
+  Database& db = databaseOf(data[0] % kGrowthFactors);
   const std::string_view postings(reinterpret_cast<const char*>(data + 3), size - 3);
-  fuzzing::writeScratch(POSTINGSFILE, postings);
-  fuzzing::writeScratch(BTREEFILE, "");
-  fuzzing::writeScratch(TEXTFILE, "\x16one document\x16two documents");
+  fuzzing::restore(db, fuzzing::DatabaseImage{std::string(postings), "", "\x16one document\x16two documents", ""});
 
-  Database db;
-  if (!fuzzing::openScratchDb(db, 64, gf).ok()) return 0;
   std::FILE* out = fuzzing::discard();
   POSTINGSPTR pptr = 4 * static_cast<POSTINGSPTR>((data[1] | data[2] << 8) % (postings.size() / 4 + 2));
 
-  for (int i = 0; i < NUMCLASSES; ++i) fuzzing::completes([&] { getcount(db.postings, i); });
+  // Up to the first damaged chain: how one class's chain is walked does not depend on the chains
+  // before it, so the fuzzer reaches each class's through inputs whose earlier chains are whole,
+  // without paying for a raised condition per class on every damaged header.
+  for (int i = 0; i < NUMCLASSES && fuzzing::completes([&] { getcount(db.postings, i); }); ++i) {
+  }
   fuzzing::completes([&] { postStats(out, db); });
   fuzzing::completes([&] { getpostings(out, db, pptr); });
 
@@ -40,6 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::require(readPostingCount(db.postings, pptr) == count + 1, "an append adds one offset");
     getpostings(out, db, pptr);
   });
-  dbclose(db);
   return 0;
 }
