@@ -110,7 +110,9 @@ def run(build, d, stdin, args=()):
     for name in FILES:
         path = os.path.join(d, name)
         files[name] = open(path, "rb").read() if os.path.exists(path) else None
-    return done.returncode, done.stdout, done.stderr, files
+    # Documents are recorded under their absolute names, which hold the run's own directory.
+    here = os.fsencode(d)
+    return done.returncode, done.stdout.replace(here, b"DIR"), done.stderr.replace(here, b"DIR"), files
 
 
 def compare(what, old, new, seed):

@@ -5,6 +5,16 @@
 #include "util/status.h"
 
 namespace ftindex {
+namespace {
+
+// Asks for the cache lines of the `n` bytes at `bytes` all at once. A page is read from its first
+// byte to its entries' end, and lines asked for together arrive together rather than one after
+// the other.
+void prefetchBytes(const unsigned char* bytes, int n) {
+  for (int at = 0; at < n; at += 64) __builtin_prefetch(bytes + at);
+}
+
+}  // namespace
 
 PAGENO FindNumPagesInTree(const PageStore& store) {
   int64_t pages = store.file().size() / store.pageSize();
@@ -18,6 +28,11 @@ PAGENO getNewPageNum(const PageStore& store) {
 
 void corruptedPage(PAGENO Page) { raise(Status::corrupted(format("FetchPage: corrupted Page %d\n", Page), Page)); }
 
+void prefetchPage(const PageStore& store, PAGENO Page) {
+  if (const unsigned char* bytes = store.file().bytes(pageOffset(store, Page), store.pageSize()))
+    prefetchBytes(bytes, std::min(store.pageSize(), 1024));
+}
+
 const unsigned char* pageBytes(PageStore& store, PAGENO Page) {
   PAGENO numPages = FindNumPagesInTree(store);
   if (Page <= 0 || Page > numPages)
@@ -30,9 +45,7 @@ const unsigned char* pageBytes(PageStore& store, PAGENO Page) {
 
 PageReader readPage(PageStore& store, PAGENO Page) {
   const unsigned char* bytes = pageBytes(store, Page);
-  // A page is read from its first byte to its entries' end: asked for all at once, its cache
-  // lines arrive together rather than one after the other.
-  for (int at = 64; at < std::min(store.pageSize(), 1024); at += 64) __builtin_prefetch(bytes + at);
+  prefetchBytes(bytes + 64, std::min(store.pageSize(), 1024) - 64);
   PageReader page(bytes, store.pageSize());
   if (!page.headerOk() || page.PgNum() != Page) corruptedPage(Page);
   return page;

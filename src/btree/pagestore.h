@@ -59,6 +59,10 @@ inline int64_t pageOffset(const PageStore& store, PAGENO page) {
 // before "FetchPage: corrupted Page %d". Every page read counts in pagesRead().
 const unsigned char* pageBytes(PageStore& store, PAGENO Page);
 
+// A hint that page `Page` is soon read: its first bytes (up to 1 KiB) are fetched from memory
+// meanwhile. Reads nothing and checks nothing; a page out of range is passed over.
+void prefetchPage(const PageStore& store, PAGENO Page);
+
 // Reads page `Page` into a record. A page number out of range is corrupted as for pageBytes;
 // so is a page whose stored number disagrees with its position or whose entries do not decode.
 PageHdr FetchPage(PageStore& store, PAGENO Page);

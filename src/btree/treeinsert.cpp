@@ -110,22 +110,28 @@ Status InsertTree(PageStore& store, PostingLists& lists, std::string_view Key, T
 
 std::optional<upKey> PropagatedInsertion(PageStore& store, PostingLists& lists, PAGENO PageNo, std::string_view Key,
                                          TEXTPTR TextOffset, Status& refusal) {
-  // The non-leaf pages passed on the way down, by number. Each is fetched again only to absorb the
-  // split of its child, and is then still as the descent read it: a descent that reaches a leaf
-  // passes every page once (one that came back to a page would go round forever, which the depth
-  // check stops), and until a page absorbs its child's split the insertion writes only the
-  // posting file, the pages of the path below it and new pages at the end of the file.
   std::vector<PAGENO> path;
   path.reserve(16);  // deeper than any tree of pages of a usual size
   const LeafPlace place = findLeafPlace(store, PageNo, SearchKey(Key), "Prop-Insertion", &path);
-  std::optional<upKey> split;
+  return insertAtPlace(store, lists, place, path, Key, TextOffset, refusal).split;
+}
+
+InsertedAt insertAtPlace(PageStore& store, PostingLists& lists, const LeafPlace& place, std::vector<PAGENO>& path,
+                         std::string_view Key, TEXTPTR TextOffset, Status& refusal) {
+  // Each page of `path` is fetched again only to absorb the split of its child, and is then still
+  // as the descent read it: a descent that reaches a leaf passes every page once (one that came
+  // back to a page would go round forever, which the depth check stops), and until a page absorbs
+  // its child's split the insertion writes only the posting file, the pages of the path below it
+  // and new pages at the end of the file.
+  InsertedAt inserted;
   if (place.found)
     refusal = appendToListOf(store, lists, place, TextOffset);
   else if (!insertNewKeyInPlace(store, lists, place, Key, TextOffset, refusal))
-    split = insertNewKey(store, lists, FetchPage(store, place.leaf), place.position, Key, TextOffset, refusal);
-  for (; split && !path.empty(); path.pop_back())
-    split = InsertKeyInNonLeaf(store, FetchPage(store, path.back()), std::move(split));
-  return split;
+    inserted.split = insertNewKey(store, lists, FetchPage(store, place.leaf), place.position, Key, TextOffset, refusal);
+  inserted.leafSplit = inserted.split.has_value();
+  for (; inserted.split && !path.empty(); path.pop_back())
+    inserted.split = InsertKeyInNonLeaf(store, FetchPage(store, path.back()), std::move(inserted.split));
+  return inserted;
 }
 
 std::optional<upKey> InsertKeyInNonLeaf(PageStore& store, PageHdr&& page, std::optional<upKey> MiddleKey) {

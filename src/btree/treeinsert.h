@@ -13,9 +13,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "btree/page.h"
 #include "btree/pagestore.h"
+#include "btree/treesearch.h"
 #include "util/status.h"
 #include "util/types.h"
 
@@ -33,6 +35,10 @@ class PostingLists {
   // Appends `TextOffset` to the list at *pptr, which may move to another block (*pptr then
   // changes): ok, or why not (nothing written).
   virtual Status append(POSTINGSPTR* pptr, TEXTPTR TextOffset) = 0;
+
+  // A hint that the list at `pptr` is soon appended to: its bytes may be fetched from memory
+  // meanwhile. Changes nothing; an offset that is no list is passed over.
+  virtual void prefetch(POSTINGSPTR) const {}
 };
 
 // The result of a split, handed to the parent level.
@@ -56,6 +62,18 @@ bool keyTooLong(int pageSize, std::string_view Key);
 // is left in `refusal`, with nothing written.
 std::optional<upKey> PropagatedInsertion(PageStore& store, PostingLists& lists, PAGENO PageNo, std::string_view Key,
                                          TEXTPTR TextOffset, Status& refusal);
+
+// What an insertion at a known place did to the tree.
+struct InsertedAt {
+  std::optional<upKey> split;  // the split of the top page of the path, which the caller absorbs
+  bool leafSplit = false;      // false: no page changed but the place's leaf
+};
+
+// Inserts `Key` at `place`, which a descent through the non-leaf pages `path` (root first) found
+// in the tree as it is now; `path` is used up. A refusal is left in `refusal`, with nothing
+// written.
+InsertedAt insertAtPlace(PageStore& store, PostingLists& lists, const LeafPlace& place, std::vector<PAGENO>& path,
+                         std::string_view Key, TEXTPTR TextOffset, Status& refusal);
 
 // Absorbs a child's split into non-leaf `page`, consuming it.
 std::optional<upKey> InsertKeyInNonLeaf(PageStore& store, PageHdr&& page, std::optional<upKey> MiddleKey);

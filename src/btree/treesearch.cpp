@@ -6,11 +6,14 @@
 namespace ftindex {
 namespace {
 
-// On a sound tree every root-to-leaf path visits distinct pages, so it is no longer than the file
-// has pages: one longer has gone round a cycle. Asked after the child was read, so that a child
-// out of range is reported as such first.
-void checkDepth(const PageStore& store, PAGENO& depth, PAGENO child) {
-  if (++depth > FindNumPagesInTree(store)) corruptedPage(child);
+// Reads page `Page` on a descent that has read `depth` pages before it, and counts it. On a sound
+// tree every root-to-leaf path visits distinct pages, so it is no longer than the file has pages:
+// one longer has gone round a cycle. Asked after the page was read, so that a child out of range
+// is reported as such first.
+PageReader readOnDescent(PageStore& store, PAGENO Page, PAGENO& depth) {
+  PageReader page = readPage(store, Page);
+  if (++depth > 1 && depth > FindNumPagesInTree(store)) corruptedPage(Page);
+  return page;
 }
 
 // The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it. The
@@ -69,13 +72,28 @@ PAGENO FindPageNumOfChild(PageReader page, const SearchKey& Key) {
 
 LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, const char* where,
                         std::vector<PAGENO>* path) {
-  PAGENO depth = 1;
-  PageReader page = readPage(store, PageNo);
+  return findLeafPlaceFrom(store, DescentPoint{PageNo, 0}, key, where, path);
+}
+
+DescentPoint descendLevels(PageStore& store, const SearchKey& key, DescentPoint point, size_t levels,
+                           std::vector<PAGENO>& path) {
+  for (; levels > 0; --levels) {
+    PAGENO depth = point.depth;
+    PageReader page = readOnDescent(store, point.page, depth);
+    if (!page.isNonLeaf()) break;  // read again, and counted then, by the descent that goes on from here
+    path.push_back(page.PgNum());
+    point = DescentPoint{FindPageNumOfChild(page, key), depth};
+  }
+  return point;
+}
+
+LeafPlace findLeafPlaceFrom(PageStore& store, DescentPoint from, const SearchKey& key, const char* where,
+                            std::vector<PAGENO>* path) {
+  PAGENO depth = from.depth;
+  PageReader page = readOnDescent(store, from.page, depth);
   while (page.isNonLeaf()) {
     if (path) path->push_back(page.PgNum());
-    const PAGENO child = FindPageNumOfChild(page, key);
-    page = readPage(store, child);
-    checkDepth(store, depth, child);
+    page = readOnDescent(store, FindPageNumOfChild(page, key), depth);
   }
   if (!page.isLeaf()) illegalPageType(where, page.PgTypeID(), page.PgNum());
   return placeIn(page, key);

@@ -47,4 +47,21 @@ struct LeafPlace {
 LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, const char* where,
                         std::vector<PAGENO>* path = nullptr);
 
+// Where a descent from the root stands: the page it reads next, and how many it has read.
+struct DescentPoint {
+  PAGENO page = 1;
+  PAGENO depth = 0;
+};
+
+// Descends from `point` through at most `levels` non-leaf pages, pushing each on `path`, and
+// stops before the page it would read next, which it does not touch: a page's number is known
+// before its bytes are needed. A descent that meets a page other than a non-leaf stops before it.
+// Checks each page read as findLeafPlace does.
+DescentPoint descendLevels(PageStore& store, const SearchKey& key, DescentPoint point, size_t levels,
+                           std::vector<PAGENO>& path);
+
+// findLeafPlace, gone on with from `from`, where descendLevels left the same key's descent.
+LeafPlace findLeafPlaceFrom(PageStore& store, DescentPoint from, const SearchKey& key, const char* where,
+                            std::vector<PAGENO>* path = nullptr);
+
 }  // namespace ftindex

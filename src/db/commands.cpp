@@ -45,15 +45,16 @@ std::optional<std::string> nameOfFile(const std::string& fname) {
 // Enters the words of `words` into the tree under `docStart`, in the set's order; returns how
 // many were entered.
 int64_t enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::function<void(const Status&)>& refused) {
-  int64_t entered = 0;
+  std::vector<std::string> keys;
   std::string word;
-  while (words.hgetnext(word) == 1) {
-    Status inserted = InsertTree(db, word, docStart);
+  while (words.hgetnext(word) == 1) keys.push_back(word);
+  int64_t entered = 0;
+  insertKeys(db, keys, docStart, [&](const Status& inserted) {
     if (inserted.ok())
       ++entered;
     else if (refused)
       refused(inserted);
-  }
+  });
   return entered;
 }
 

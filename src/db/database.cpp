@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "btree/insertpipeline.h"
 #include "postings/postinglist.h"
 
 namespace ftindex {
@@ -24,6 +25,7 @@ class DatabasePostings : public PostingLists {
   Status append(POSTINGSPTR* pptr, TEXTPTR TextOffset) override {
     return UpdatePostingsFile(store_, pptr, TextOffset);
   }
+  void prefetch(POSTINGSPTR pptr) const override { prefetchBlock(store_, pptr); }
 
  private:
   BlockStore& store_;
@@ -175,6 +177,12 @@ void dbclose(Database& db) {
 Status InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset) {
   DatabasePostings lists(db.postings);
   return InsertTree(db.tree, lists, Key, TextOffset);
+}
+
+void insertKeys(Database& db, const std::vector<std::string>& keys, TEXTPTR TextOffset,
+                const std::function<void(const Status&)>& inserted) {
+  DatabasePostings lists(db.postings);
+  InsertionPipeline(db.tree, lists).insertAll(keys, TextOffset, inserted);
 }
 
 }  // namespace ftindex

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "btree/pagestore.h"
 #include "btree/treeinsert.h"
@@ -79,6 +80,11 @@ void dbclose(Database& db);
 // Inserts word `Key` occurring in the document at `TextOffset` into the tree of `db`, whose
 // posting lists take the document (btree/treeinsert.h).
 Status InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset);
+
+// Inserts `keys` in order, as InsertTree one after another would, each occurring in the document
+// at `TextOffset`; each insertion's status goes to `inserted`, in order (btree/insertpipeline.h).
+void insertKeys(Database& db, const std::vector<std::string>& keys, TEXTPTR TextOffset,
+                const std::function<void(const Status&)>& inserted);
 
 // For as long as it lives, one command that changes the index: B-TREE_FILE and POSTINGSFILE grow
 // in steps ahead of what they hold, and on every path out of the command they are cut back to

@@ -136,6 +136,10 @@ bool isBlockOf(const BlockStore& store, int64_t offset, int cls) {
          offset + blockBytes(store.LISTSIZE(), cls) <= store.file().size();
 }
 
+void prefetchBlock(const BlockStore& store, POSTINGSPTR pptr) {
+  if (const unsigned char* count = store.file().bytes(pptr, 4)) __builtin_prefetch(count, 1);
+}
+
 NUMPTRS readPostingCount(const BlockStore& store, POSTINGSPTR pptr) {
   return checkedCount(store, pptr, readPostingsWord(store, pptr));
 }

@@ -64,6 +64,10 @@ int getcount(const BlockStore& store, int i);
 // that holds it lies within the file.
 NUMPTRS readPostingCount(const BlockStore& store, POSTINGSPTR pptr);
 
+// A hint that the block at `pptr` is soon read: its count word is fetched from memory meanwhile.
+// Reads nothing and checks nothing; an offset outside the file is passed over.
+void prefetchBlock(const BlockStore& store, POSTINGSPTR pptr);
+
 // The 32-bit word at `offset` of POSTINGSFILE; one outside the file is corrupted.
 int32_t readPostingsWord(const BlockStore& store, int64_t offset);
 

@@ -123,12 +123,17 @@ MappedFile::MappedFile(File&& file, Access access) : file_(std::move(file)), acc
 }
 
 bool MappedFile::mapFile(size_t length) {
+  // Only the part not yet mapped is mapped, at its own offset in the file: the pages of the part
+  // already mapped stay in place, with whatever this run has touched of them.
   const int protection = access_ == Access::Store ? PROT_READ | PROT_WRITE : PROT_READ;
-  if (::mmap(base_, length, protection, MAP_SHARED | MAP_FIXED, file_.fd(), 0) == MAP_FAILED) return false;
-  // The tree and the postings are reached by descents and list offsets, not in file order: each
-  // page is mapped as it is first touched, without its neighbours, which a run seldom needs and
-  // would have to unmap at its end. Only advice: a refusal changes nothing but speed.
-  if (access_ == Access::Store) ::madvise(base_, length, MADV_RANDOM);
+  if (::mmap(base_ + mapped_, length - mapped_, protection, MAP_SHARED | MAP_FIXED, file_.fd(),
+             static_cast<off_t>(mapped_)) == MAP_FAILED)
+    return false;
+  // The tree and the postings are reached by descents and list offsets, not in file order: a
+  // page that is not in memory is read from the disk alone, without the read-ahead that would
+  // bring its neighbours, which a run seldom needs. Only advice: a refusal changes nothing but
+  // speed.
+  if (access_ == Access::Store) ::madvise(base_ + mapped_, length - mapped_, MADV_RANDOM);
   mapped_ = length;
   return true;
 }

@@ -91,8 +91,8 @@ class MappedFile {
   void sync() const;
 
  private:
-  // Maps the file's first `length` bytes over the start of the reserved range; false (errno
-  // tells why) when the system refuses.
+  // Makes the mapping over the start of the reserved range reach the file's first `length` bytes
+  // (more than it maps now); false (errno tells why) when the system refuses.
   bool mapFile(size_t length);
   // Makes the mapping reach `end` at least, within the reserved range.
   void mapThrough(int64_t end);

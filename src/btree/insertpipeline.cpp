@@ -1,0 +1,93 @@
+#include "btree/insertpipeline.h"
+
+namespace ftindex {
+namespace {
+
+constexpr const char* kWhere = "Prop-Insertion";  // names a page of an illegal type met on the way
+
+}  // namespace
+
+void InsertionPipeline::route(const std::string& key, Descent& descent) {
+  descent.stage = Descent::Stage::None;
+  descent.path.clear();
+  if (keyTooLong(store_.pageSize(), key)) return;  // refused before any descent
+  descent.key.emplace(key);
+  descent.point = DescentPoint{};
+  if (levels_ > 1) {
+    try {
+      descent.point = descendLevels(store_, *descent.key, descent.point, levels_ - 1, descent.path);
+    } catch (const StatusError&) {
+      return;
+    }
+  }
+  prefetchPage(store_, descent.point.page);
+  descent.stage = Descent::Stage::Routed;
+}
+
+void InsertionPipeline::advance(Descent& descent) {
+  if (descent.stage != Descent::Stage::Routed) return;
+  descent.stage = Descent::Stage::None;
+  try {
+    descent.point = descendLevels(store_, *descent.key, descent.point, 1, descent.path);
+  } catch (const StatusError&) {
+    return;
+  }
+  prefetchPage(store_, descent.point.page);
+  descent.stage = Descent::Stage::Routed;
+}
+
+void InsertionPipeline::place(Descent& descent) {
+  if (descent.stage != Descent::Stage::Routed) return;
+  descent.stage = Descent::Stage::None;
+  try {
+    descent.place = findLeafPlaceFrom(store_, descent.point, *descent.key, kWhere, &descent.path);
+  } catch (const StatusError&) {
+    return;
+  }
+  if (descent.place.found) lists_.prefetch(descent.place.posting);
+  descent.stage = Descent::Stage::Placed;
+}
+
+InsertedAt InsertionPipeline::insert(const std::string& key, Descent& descent, TEXTPTR TextOffset,
+                                     Status& refusal) {
+  if (keyTooLong(store_.pageSize(), key)) {
+    refusal = InsertTree(store_, lists_, key, TextOffset);
+    return InsertedAt{};
+  }
+  if (descent.stage != Descent::Stage::Placed) {
+    descent.path.clear();
+    descent.place = findLeafPlace(store_, 1, SearchKey(key), kWhere, &descent.path);
+  }
+  levels_ = descent.path.size();
+  InsertedAt done = insertAtPlace(store_, lists_, descent.place, descent.path, key, TextOffset, refusal);
+  if (done.split) SplitRoot(store_, 1, std::move(*done.split));
+  return done;
+}
+
+void InsertionPipeline::invalidate(const InsertedAt& done, PAGENO leaf, size_t k) {
+  for (size_t behind = k + 1; behind < k + inFlight_.size(); ++behind) {
+    Descent& descent = inFlight(behind);
+    const bool readLeaf = descent.stage == Descent::Stage::Placed;
+    if (done.leafSplit || (readLeaf && descent.place.leaf == leaf)) descent.stage = Descent::Stage::None;
+  }
+}
+
+void InsertionPipeline::insertAll(const std::vector<std::string>& keys, TEXTPTR TextOffset,
+                                  const std::function<void(const Status&)>& inserted) {
+  const size_t n = keys.size();
+  // The first keys are started as the loop below would have left them: key j has had 3 - j steps.
+  for (size_t j = 0; j < std::min<size_t>(n, 3); ++j) route(keys[j], inFlight(j));
+  for (size_t j = 0; j < std::min<size_t>(n, 2); ++j) advance(inFlight(j));
+  if (n > 0) place(inFlight(0));
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 3 < n) route(keys[k + 3], inFlight(k + 3));
+    if (k + 2 < n) advance(inFlight(k + 2));
+    if (k + 1 < n) place(inFlight(k + 1));
+    Status refusal;
+    const InsertedAt done = insert(keys[k], inFlight(k), TextOffset, refusal);
+    invalidate(done, inFlight(k).place.leaf, k);
+    inserted(refusal);
+  }
+}
+
+}  // namespace ftindex

@@ -1,0 +1,80 @@
+// Inserting many keys, one after another, with each key's descent made ahead of its turn.
+//
+// An insertion mostly waits for memory: once the files outgrow the processor's caches, the lower
+// pages of its descent and its posting list lie anywhere in them. The pipeline keeps four keys in
+// flight, each a step further down than the one behind it: while key k is inserted, the descent
+// for key k+1 has reached its place in its leaf and asked for the key's posting list, the one for
+// key k+2 has asked for its leaf, and the one for key k+3 has passed all but the lowest non-leaf
+// page and asked for that. Each step finds the page it reads arrived, and the waits overlap.
+//
+// A descent made ahead reads the tree as it was before the insertions in front of it. It stands
+// for the key's own descent only while those insertions have not changed what it read, and the
+// pipeline knows what they changed: an insertion that splits changes non-leaf pages, one that
+// does not changes no page but its own leaf. A descent that no longer stands, or that met a
+// damaged page, is made again in the key's turn, where it meets the damage just as InsertTree
+// would. The tree, the posting lists and every status therefore come out exactly as InsertTree
+// for each key in order leaves them.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "btree/keyorder.h"
+#include "btree/pagestore.h"
+#include "btree/treeinsert.h"
+#include "btree/treesearch.h"
+#include "util/status.h"
+#include "util/types.h"
+
+namespace ftindex {
+
+class InsertionPipeline {
+ public:
+  InsertionPipeline(PageStore& store, PostingLists& lists) : store_(store), lists_(lists) {}
+
+  // Inserts `keys` in order, each occurring in the document at `TextOffset`, and hands the status
+  // of each insertion (as InsertTree returns it) to `inserted`, in order. A condition raised by an
+  // insertion (util/status.h) leaves the pipeline with the insertions before it done.
+  void insertAll(const std::vector<std::string>& keys, TEXTPTR TextOffset,
+                 const std::function<void(const Status&)>& inserted);
+
+ private:
+  // One key's descent, as far as it has been made ahead of the key's insertion.
+  struct Descent {
+    enum class Stage {
+      None,    // not made, or no longer standing: the insertion descends itself
+      Routed,  // through non-leaf pages: `point` is where it goes on
+      Placed,  // to the key's place in its leaf
+    };
+    Stage stage = Stage::None;
+    std::optional<SearchKey> key;
+    DescentPoint point;
+    LeafPlace place;
+    std::vector<PAGENO> path;  // the non-leaf pages passed, root first
+  };
+
+  // Starts the descent for `key`: through all but the lowest non-leaf page, which it asks for.
+  void route(const std::string& key, Descent& descent);
+  // Takes a routed descent one page further down and asks for the page it reaches.
+  void advance(Descent& descent);
+  // Takes a routed descent to its place and asks for the place's posting list.
+  void place(Descent& descent);
+  // Inserts `key` at the place of `descent`, descending now unless it was placed ahead; returns
+  // what the insertion changed.
+  InsertedAt insert(const std::string& key, Descent& descent, TEXTPTR TextOffset, Status& refusal);
+  // Drops the descents behind an insertion at `leaf` that `done` changed under them.
+  void invalidate(const InsertedAt& done, PAGENO leaf, size_t k);
+
+  // The descent of key k.
+  Descent& inFlight(size_t k) { return inFlight_[k % inFlight_.size()]; }
+
+  PageStore& store_;
+  PostingLists& lists_;
+  size_t levels_ = 0;  // non-leaf pages above the leaves, as the last insertion's descent found them
+  std::array<Descent, 4> inFlight_;
+};
+
+}  // namespace ftindex

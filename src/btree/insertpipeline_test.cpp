@@ -1,0 +1,137 @@
+#include "btree/insertpipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "support/testdb.h"
+
+namespace ftindex {
+namespace {
+
+using testing::TestDb;
+
+// What a run of insertions leaves: the status of each, in order, and the condition that ended
+// the run early, if one did.
+struct Run {
+  std::vector<std::string> statuses;
+  std::optional<std::string> raised;
+};
+
+Run pipelined(Database& db, const std::vector<std::string>& keys, TEXTPTR document) {
+  Run run;
+  try {
+    insertKeys(db, keys, document, [&](const Status& s) { run.statuses.push_back(s.message()); });
+  } catch (const StatusError& e) {
+    run.raised = e.status().message();
+  }
+  return run;
+}
+
+Run oneByOne(Database& db, const std::vector<std::string>& keys, TEXTPTR document) {
+  Run run;
+  try {
+    for (const std::string& key : keys) run.statuses.push_back(InsertTree(db, key, document).message());
+  } catch (const StatusError& e) {
+    run.raised = e.status().message();
+  }
+  return run;
+}
+
+void expectSameRun(const Run& pipelinedRun, const Run& oneByOneRun) {
+  EXPECT_EQ(pipelinedRun.statuses, oneByOneRun.statuses);
+  EXPECT_EQ(pipelinedRun.raised, oneByOneRun.raised);
+}
+
+void expectSameFiles(const TestDb& a, const TestDb& b) {
+  EXPECT_EQ(a.file(BTREEFILE), b.file(BTREEFILE));
+  EXPECT_EQ(a.file(POSTINGSFILE), b.file(POSTINGSFILE));
+}
+
+// A document's distinct keys, drawn so that its neighbours in the pipeline often share a leaf and
+// the tree splits, grows taller and moves lists while keys are in flight: known keys from a small
+// vocabulary, new keys, and now and then one too long for any page.
+std::vector<std::string> documentKeys(std::mt19937& rng, int count) {
+  std::vector<std::string> keys;
+  std::uniform_int_distribution<int> kind(0, 19), letter('a', 'z'), length(1, 12);
+  while (static_cast<int>(keys.size()) < count) {
+    std::string key;
+    const int k = kind(rng);
+    if (k < 10) {
+      key = "w" + std::to_string(std::uniform_int_distribution<int>(0, 40)(rng));  // known before long
+    } else if (k < 19) {
+      for (int n = length(rng); n > 0; --n) key += static_cast<char>(letter(rng));
+    } else {
+      key.assign(101, static_cast<char>(letter(rng)));  // too long for MAXWORDSIZE
+    }
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  }
+  return keys;
+}
+
+TEST(InsertionPipeline, LeavesTheFilesAndStatusesOfOneInsertTreeAfterAnother) {
+  struct Case {
+    int pageSize;
+    double gf;
+  };
+  // The smallest pages split at almost every new key and refuse the longest; the larger ones
+  // let neighbours share leaves.
+  for (const Case c : {Case{40, 1.5}, Case{64, 2}, Case{128, 1.5}, Case{256, 3}}) {
+    SCOPED_TRACE(::testing::Message() << "pages of " << c.pageSize << ", gf " << c.gf);
+    TestDb a(c.pageSize, c.gf), b(c.pageSize, c.gf);
+    std::mt19937 rng(c.pageSize);
+    for (TEXTPTR document = 0; document < 60; ++document) {
+      const std::vector<std::string> keys = documentKeys(rng, 1 + document % 23);
+      expectSameRun(pipelined(a.db(), keys, document), oneByOne(b.db(), keys, document));
+      expectSameFiles(a, b);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(InsertionPipeline, MeetsDamageAtTheKeyThatInsertTreeMeetsItAt) {
+  // Each case damages one page of a grown tree, the same way in both copies, and inserts keys of
+  // which only some reach it: the keys before the first that does must go in, and that one must
+  // raise the same condition, whether the damage is met on a descent made ahead or not.
+  struct Damage {
+    const char* what;
+    int at;            // byte within the page
+    std::string with;  // the bytes written there
+    bool nonLeaves;    // only into non-leaf pages
+  };
+  const Damage cases[] = {
+      {"a page's number", 1, std::string("\x0f\x27\0\0", 4), false},
+      {"a page's type", 0, "Q", false},
+      {"a final child out of range", 13, "\x7f\x7f\x7f\x7f", true},
+  };
+  for (const Damage& damage : cases) {
+    SCOPED_TRACE(damage.what);
+    TestDb a(64), b(64);
+    std::mt19937 rng(7);
+    for (TEXTPTR document = 0; document < 20; ++document) {
+      const std::vector<std::string> keys = documentKeys(rng, 12);
+      pipelined(a.db(), keys, document);
+      oneByOne(b.db(), keys, document);
+    }
+    const PAGENO pages = FindNumPagesInTree(a.db().tree);
+    for (PAGENO page = 2; page <= pages; page += 5) {
+      if (damage.nonLeaves && !readPage(a.db().tree, page).isNonLeaf()) continue;
+      for (TestDb* t : {&a, &b})
+        t->db().tree.file().writeAt(pageOffset(t->db().tree, page) + damage.at, damage.with.data(), damage.with.size());
+    }
+    for (TEXTPTR document = 20; document < 30; ++document) {
+      const std::vector<std::string> keys = documentKeys(rng, 12);
+      expectSameRun(pipelined(a.db(), keys, document), oneByOne(b.db(), keys, document));
+      expectSameFiles(a, b);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ftindex
