@@ -1,5 +1,7 @@
 #include "btree/insertpipeline.h"
 
+#include <algorithm>
+
 namespace ftindex {
 namespace {
 
@@ -64,11 +66,22 @@ InsertedAt InsertionPipeline::insert(const std::string& key, Descent& descent, T
   return done;
 }
 
+bool InsertionPipeline::Descent::read(PAGENO page, bool leafOnly) const {
+  if (stage == Stage::Placed && place.leaf == page) return true;
+  return !leafOnly && std::find(path.begin(), path.end(), page) != path.end();
+}
+
 void InsertionPipeline::invalidate(const InsertedAt& done, PAGENO leaf, size_t k) {
+  if (done.highestChanged == 0) return;  // nothing written
+  // Every page the insertion changed is the highest one or below it on its path, or new: a
+  // descent that read any of them passed through the highest, its ancestor on every path. When
+  // that is the insertion's own leaf, only a descent that ended in it read it: no path holds a
+  // leaf.
+  const bool leafOnly = done.highestChanged == leaf;
   for (size_t behind = k + 1; behind < k + inFlight_.size(); ++behind) {
     Descent& descent = inFlight(behind);
-    const bool readLeaf = descent.stage == Descent::Stage::Placed;
-    if (done.leafSplit || (readLeaf && descent.place.leaf == leaf)) descent.stage = Descent::Stage::None;
+    if (descent.stage != Descent::Stage::None && descent.read(done.highestChanged, leafOnly))
+      descent.stage = Descent::Stage::None;
   }
 }
 

@@ -8,11 +8,12 @@
 // page and asked for that. Each step finds the page it reads arrived, and the waits overlap.
 //
 // A descent made ahead reads the tree as it was before the insertions in front of it. It stands
-// for the key's own descent only while those insertions have not changed what it read, and the
-// pipeline knows what they changed: an insertion that splits changes non-leaf pages, one that
-// does not changes no page but its own leaf. A descent that no longer stands, or that met a
-// damaged page, is made again in the key's turn, where it meets the damage just as InsertTree
-// would. The tree, the posting lists and every status therefore come out exactly as InsertTree
+// for the key's own descent only while those insertions have not changed a page it read, and the
+// pipeline knows which they may have changed: an insertion that does not split changes no page but
+// its leaf, and one that splits changes pages of its own path from the leaf up to the highest
+// that absorbed a split (and new pages); any descent that read one of them passed through that
+// highest page. A descent that no longer stands, or that met a damaged page, is made again in the
+// key's turn, where it meets the damage just as InsertTree would. The tree, the posting lists and every status therefore come out exactly as InsertTree
 // for each key in order leaves them.
 #pragma once
 
@@ -54,6 +55,9 @@ class InsertionPipeline {
     DescentPoint point;
     LeafPlace place;
     std::vector<PAGENO> path;  // the non-leaf pages passed, root first
+
+    // True when the descent read `page` as its leaf or, unless `leafOnly`, as a page it passed.
+    bool read(PAGENO page, bool leafOnly) const;
   };
 
   // Starts the descent for `key`: through all but the lowest non-leaf page, which it asks for.
@@ -65,7 +69,7 @@ class InsertionPipeline {
   // Inserts `key` at the place of `descent`, descending now unless it was placed ahead; returns
   // what the insertion changed.
   InsertedAt insert(const std::string& key, Descent& descent, TEXTPTR TextOffset, Status& refusal);
-  // Drops the descents behind an insertion at `leaf` that `done` changed under them.
+  // Drops the descents behind insertion k, made at `leaf`, that it changed pages under.
   void invalidate(const InsertedAt& done, PAGENO leaf, size_t k);
 
   // The descent of key k.

@@ -5,16 +5,6 @@
 #include "util/status.h"
 
 namespace ftindex {
-namespace {
-
-// Asks for the cache lines of the `n` bytes at `bytes` all at once. A page is read from its first
-// byte to its entries' end, and lines asked for together arrive together rather than one after
-// the other.
-void prefetchBytes(const unsigned char* bytes, int n) {
-  for (int at = 0; at < n; at += 64) __builtin_prefetch(bytes + at);
-}
-
-}  // namespace
 
 PAGENO FindNumPagesInTree(const PageStore& store) {
   int64_t pages = store.file().size() / store.pageSize();
@@ -27,11 +17,6 @@ PAGENO getNewPageNum(const PageStore& store) {
 }
 
 void corruptedPage(PAGENO Page) { raise(Status::corrupted(format("FetchPage: corrupted Page %d\n", Page), Page)); }
-
-void prefetchPage(const PageStore& store, PAGENO Page) {
-  if (const unsigned char* bytes = store.file().bytes(pageOffset(store, Page), store.pageSize()))
-    prefetchBytes(bytes, std::min(store.pageSize(), 1024));
-}
 
 const unsigned char* pageBytes(PageStore& store, PAGENO Page) {
   PAGENO numPages = FindNumPagesInTree(store);

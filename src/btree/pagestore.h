@@ -13,6 +13,7 @@
 // large to write or of an illegal type is aborted.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -59,9 +60,19 @@ inline int64_t pageOffset(const PageStore& store, PAGENO page) {
 // before "FetchPage: corrupted Page %d". Every page read counts in pagesRead().
 const unsigned char* pageBytes(PageStore& store, PAGENO Page);
 
+// Asks for the cache lines of the `n` bytes at `bytes` all at once. A page is read from its first
+// byte to its entries' end, and lines asked for together arrive together rather than one after
+// the other.
+inline void prefetchBytes(const unsigned char* bytes, int n) {
+  for (int at = 0; at < n; at += 64) __builtin_prefetch(bytes + at);
+}
+
 // A hint that page `Page` is soon read: its first bytes (up to 1 KiB) are fetched from memory
 // meanwhile. Reads nothing and checks nothing; a page out of range is passed over.
-void prefetchPage(const PageStore& store, PAGENO Page);
+inline void prefetchPage(const PageStore& store, PAGENO Page) {
+  if (const unsigned char* bytes = store.file().bytes(pageOffset(store, Page), store.pageSize()))
+    prefetchBytes(bytes, std::min(store.pageSize(), 1024));
+}
 
 // Reads page `Page` into a record. A page number out of range is corrupted as for pageBytes;
 // so is a page whose stored number disagrees with its position or whose entries do not decode.

@@ -128,9 +128,11 @@ InsertedAt insertAtPlace(PageStore& store, PostingLists& lists, const LeafPlace&
     refusal = appendToListOf(store, lists, place, TextOffset);
   else if (!insertNewKeyInPlace(store, lists, place, Key, TextOffset, refusal))
     inserted.split = insertNewKey(store, lists, FetchPage(store, place.leaf), place.position, Key, TextOffset, refusal);
-  inserted.leafSplit = inserted.split.has_value();
-  for (; inserted.split && !path.empty(); path.pop_back())
+  inserted.highestChanged = place.leaf;
+  for (; inserted.split && !path.empty(); path.pop_back()) {
+    inserted.highestChanged = path.back();
     inserted.split = InsertKeyInNonLeaf(store, FetchPage(store, path.back()), std::move(inserted.split));
+  }
   return inserted;
 }
 

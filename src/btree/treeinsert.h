@@ -66,7 +66,11 @@ std::optional<upKey> PropagatedInsertion(PageStore& store, PostingLists& lists, 
 // What an insertion at a known place did to the tree.
 struct InsertedAt {
   std::optional<upKey> split;  // the split of the top page of the path, which the caller absorbs
-  bool leafSplit = false;      // false: no page changed but the place's leaf
+  // The highest page the insertion may have changed: the place's leaf unless it split, else the
+  // highest page of the path that absorbed a split (the root, when the split reached it). The
+  // other pages changed are below it, on the path, and new pages; so a descent that did not pass
+  // through this page read nothing that changed.
+  PAGENO highestChanged = 0;
 };
 
 // Inserts `Key` at `place`, which a descent through the non-leaf pages `path` (root first) found
