@@ -21,7 +21,9 @@ Phases (each one whole process per side, repeated --reps times, the two sides al
   S          500 lookups of rare words (in at most two documents) printing their documents.
              SQLite: SELECT body ... MATCH ... ORDER BY rowid, printed as the console prints them.
   On the zipf corpora the insert phase is two processes: the first N-256 documents, then the last
-  256 (the probe), whose time per document is the insert cost at collection size N.
+  256 (the probe), whose time per document is the insert cost at collection size N. The probe
+  then runs alone --probe-reps more times (default 6) on copies of the state before it, the
+  sides alternating, and its median over all its runs is taken.
 
 SQLite setup: an FTS5 table with one column holding the document. Documents are decoded as
 latin-1 so that each byte is one character, and the tokenizer is "unicode61" with the digits and
@@ -473,6 +475,11 @@ def depth_of(dbdir, pagesize):
         depth += 1
 
 
+def copy_tree(source, target):
+    shutil.rmtree(target, ignore_errors=True)
+    shutil.copytree(source, target)
+
+
 class Bench:
     def __init__(self, args, work, common):
         self.args, self.work, self.common = args, work, common
@@ -485,7 +492,9 @@ class Bench:
 
     def insert(self, sides, corpus, reps, probe):
         """The insert phase; with `probe`, in two processes, the second timing the last PROBE
-        documents. Returns the measures and, with probe, each side's probe seconds."""
+        documents, and then the probe alone again --probe-reps times on copies of the state the
+        first process left (the probe is short, so one run of it is at the mercy of a moment's
+        noise). Returns the measures and, with probe, each side's median probe seconds."""
         head, tail = (corpus.paths[:-PROBE], corpus.paths[-PROBE:]) if probe else (corpus.paths, [])
         probes = {side.label: [] for side in sides}
 
@@ -494,15 +503,26 @@ class Bench:
             side.fresh(dbdir)
             run = side.run(dbdir, "insert", head, "insert")
             if tail:
+                copy_tree(dbdir, dbdir + "-head")
                 last = side.run(dbdir, "insert", tail, "probe")
                 probes[side.label].append(last.seconds)
                 run = Run(run.seconds + last.seconds, run.process_seconds + last.process_seconds,
                           (max(run.rss_kib, last.rss_kib), max(run.anon_kib, last.anon_kib), last.file_kib), None)
             return run
 
+        def probe_again(side, rep):
+            dbdir = self.dbdir(side, corpus)
+            copy_tree(dbdir + "-head", dbdir + "-probe")
+            probes[side.label].append(side.run(dbdir + "-probe", "insert", tail, "probe").seconds)
+
         runs = alternate(sides, reps, one)
         measures = [Measure("insert", side, runs[side.label], len(corpus.paths), side.disk(self.dbdir(side, corpus)))
                     for side in sides]
+        if tail:
+            alternate(sides, self.args.probe_reps, probe_again)
+            for side in sides:
+                for suffix in ("-head", "-probe"):
+                    shutil.rmtree(self.dbdir(side, corpus) + suffix, ignore_errors=True)
         return measures, {label: statistics.median(p) for label, p in probes.items() if p}
 
     def lookups(self, sides, corpus, phase, words, reps, against=None, beside=()):
@@ -671,6 +691,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="a fast smoke run")
     parser.add_argument("--reps", type=int, help="repetitions on the copyright corpus (default 5)")
     parser.add_argument("--zipf-reps", type=int, help="repetitions on the Zipf corpora (default 3)")
+    parser.add_argument("--probe-reps", type=int, help="further runs of each probe alone (default 6)")
     parser.add_argument("--sizes", help="Zipf corpus sizes (default 1000,4000,16000,64000; \"\" for none)")
     parser.add_argument("--lookups", type=int, help="s lookups per corpus (default 20000)")
     parser.add_argument("--rare", type=int, default=500, help="S lookups per corpus (default 500)")
@@ -685,6 +706,7 @@ def main():
     args = parser.parse_args()
     args.reps = args.reps or (1 if args.quick else 5)
     args.zipf_reps = args.zipf_reps or (1 if args.quick else 3)
+    args.probe_reps = args.probe_reps if args.probe_reps is not None else (0 if args.quick else 6)
     args.lookups = args.lookups or (2000 if args.quick else 20000)
     args.rare = min(args.rare, 100) if args.quick else args.rare
     if args.sizes is None:
@@ -702,8 +724,9 @@ def main():
     print("ftindex against SQLite FTS5 - %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"))
     print("machine: %s; load average %.1f at the start" % (machine(), os.getloadavg()[0]))
     print("console: %s, parms \"%s\"; SQLite %s (Python %s); medians of %d (copyright) and %d (zipf) "
-          "alternating repetitions" % (os.path.relpath(args.binary, ROOT), args.parms, sqlite3.sqlite_version,
-                                       platform.python_version(), args.reps, args.zipf_reps))
+          "alternating repetitions, %d of each probe" % (os.path.relpath(args.binary, ROOT), args.parms,
+                                                         sqlite3.sqlite_version, platform.python_version(),
+                                                         args.reps, args.zipf_reps, args.zipf_reps + args.probe_reps))
     failed = False
     try:
         bench = Bench(args, work, common)
