@@ -52,10 +52,6 @@ void InsertionPipeline::place(Descent& descent) {
 
 InsertedAt InsertionPipeline::insert(const std::string& key, Descent& descent, TEXTPTR TextOffset,
                                      Status& refusal) {
-  if (keyTooLong(store_.pageSize(), key)) {
-    refusal = InsertTree(store_, lists_, key, TextOffset);
-    return InsertedAt{};
-  }
   if (descent.stage != Descent::Stage::Placed) {
     descent.path.clear();
     descent.place = findLeafPlace(store_, 1, SearchKey(key), kWhere, &descent.path);
@@ -66,21 +62,23 @@ InsertedAt InsertionPipeline::insert(const std::string& key, Descent& descent, T
   return done;
 }
 
-bool InsertionPipeline::Descent::read(PAGENO page, bool leafOnly) const {
-  if (stage == Stage::Placed && place.leaf == page) return true;
-  return !leafOnly && std::find(path.begin(), path.end(), page) != path.end();
+bool InsertionPipeline::Descent::read(PAGENO leaf, std::span<const PAGENO> nonLeaves) const {
+  if (stage == Stage::Placed && place.leaf == leaf) return true;
+  for (PAGENO page : nonLeaves)
+    if (std::find(path.begin(), path.end(), page) != path.end()) return true;
+  return false;
 }
 
-void InsertionPipeline::invalidate(const InsertedAt& done, PAGENO leaf, size_t k) {
-  if (done.highestChanged == 0) return;  // nothing written
-  // Every page the insertion changed is the highest one or below it on its path, or new: a
-  // descent that read any of them passed through the highest, its ancestor on every path. When
-  // that is the insertion's own leaf, only a descent that ended in it read it: no path holds a
-  // leaf.
-  const bool leafOnly = done.highestChanged == leaf;
+void InsertionPipeline::invalidate(const InsertedAt& done, size_t k) {
+  // The pages insertion k may have changed: its leaf and the pages of its path that absorbed a
+  // split (new pages no descent has read). No path holds a leaf, and on a sound tree a descent
+  // that read one of them passed through the highest; on a damaged one a page may have two
+  // parents, so each is looked for.
+  const Descent& made = inFlight(k);
+  const std::span<const PAGENO> absorbed = std::span(made.path).subspan(done.absorbedFrom);
   for (size_t behind = k + 1; behind < k + inFlight_.size(); ++behind) {
     Descent& descent = inFlight(behind);
-    if (descent.stage != Descent::Stage::None && descent.read(done.highestChanged, leafOnly))
+    if (descent.stage != Descent::Stage::None && descent.read(made.place.leaf, absorbed))
       descent.stage = Descent::Stage::None;
   }
 }
@@ -97,8 +95,10 @@ void InsertionPipeline::insertAll(const std::vector<std::string>& keys, TEXTPTR 
     if (k + 2 < n) advance(inFlight(k + 2));
     if (k + 1 < n) place(inFlight(k + 1));
     Status refusal;
-    const InsertedAt done = insert(keys[k], inFlight(k), TextOffset, refusal);
-    invalidate(done, inFlight(k).place.leaf, k);
+    if (keyTooLong(store_.pageSize(), keys[k]))
+      refusal = InsertTree(store_, lists_, keys[k], TextOffset);  // refused, with nothing written
+    else
+      invalidate(insert(keys[k], inFlight(k), TextOffset, refusal), k);
     inserted(refusal);
   }
 }

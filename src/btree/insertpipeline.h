@@ -9,17 +9,17 @@
 //
 // A descent made ahead reads the tree as it was before the insertions in front of it. It stands
 // for the key's own descent only while those insertions have not changed a page it read, and the
-// pipeline knows which they may have changed: an insertion that does not split changes no page but
-// its leaf, and one that splits changes pages of its own path from the leaf up to the highest
-// that absorbed a split (and new pages); any descent that read one of them passed through that
-// highest page. A descent that no longer stands, or that met a damaged page, is made again in the
-// key's turn, where it meets the damage just as InsertTree would. The tree, the posting lists and every status therefore come out exactly as InsertTree
-// for each key in order leaves them.
+// pipeline knows which they may have changed: an insertion changes its leaf, the pages of its path
+// that absorbed a split, and new pages. A descent that read one of those, or that met a damaged
+// page, is made again in the key's turn, where it meets the damage just as InsertTree would. The
+// tree, the posting lists and every status therefore come out exactly as InsertTree for each key
+// in order leaves them.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,8 +56,8 @@ class InsertionPipeline {
     LeafPlace place;
     std::vector<PAGENO> path;  // the non-leaf pages passed, root first
 
-    // True when the descent read `page` as its leaf or, unless `leafOnly`, as a page it passed.
-    bool read(PAGENO page, bool leafOnly) const;
+    // True when the descent read `leaf` as its leaf or one of `nonLeaves` on its way.
+    bool read(PAGENO leaf, std::span<const PAGENO> nonLeaves) const;
   };
 
   // Starts the descent for `key`: through all but the lowest non-leaf page, which it asks for.
@@ -66,11 +66,11 @@ class InsertionPipeline {
   void advance(Descent& descent);
   // Takes a routed descent to its place and asks for the place's posting list.
   void place(Descent& descent);
-  // Inserts `key` at the place of `descent`, descending now unless it was placed ahead; returns
-  // what the insertion changed.
+  // Inserts `key`, no longer than a key may be, at the place of `descent`, descending now unless
+  // it was placed ahead; returns what the insertion changed.
   InsertedAt insert(const std::string& key, Descent& descent, TEXTPTR TextOffset, Status& refusal);
-  // Drops the descents behind insertion k, made at `leaf`, that it changed pages under.
-  void invalidate(const InsertedAt& done, PAGENO leaf, size_t k);
+  // Drops the descents behind insertion k that read a page it changed (`done`).
+  void invalidate(const InsertedAt& done, size_t k);
 
   // The descent of key k.
   Descent& inFlight(size_t k) { return inFlight_[k % inFlight_.size()]; }

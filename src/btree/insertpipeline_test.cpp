@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "support/testdb.h"
+#include "util/le.h"
 
 namespace ftindex {
 namespace {
@@ -126,6 +127,39 @@ TEST(InsertionPipeline, MeetsDamageAtTheKeyThatInsertTreeMeetsItAt) {
     }
     for (TEXTPTR document = 20; document < 30; ++document) {
       const std::vector<std::string> keys = documentKeys(rng, 12);
+      expectSameRun(pipelined(a.db(), keys, document), oneByOne(b.db(), keys, document));
+      expectSameFiles(a, b);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(InsertionPipeline, ALeafThatTwoParentsLeadToIsReadAgainOnceItChanged) {
+  // A damaged tree where the last child of each lowest non-leaf page is also a child of the next:
+  // a leaf that splits under one parent changes under descents made ahead through the other,
+  // which passed none of the pages above it that the split changed.
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    TestDb a(64), b(64);
+    std::mt19937 rng(seed);
+    for (TEXTPTR document = 0; document < 20; ++document) {
+      const std::vector<std::string> keys = documentKeys(rng, 12);
+      pipelined(a.db(), keys, document);
+      oneByOne(b.db(), keys, document);
+    }
+    std::vector<PAGENO> lowest;  // non-leaf pages whose children are leaves
+    for (PAGENO page = 1; page <= FindNumPagesInTree(a.db().tree); ++page) {
+      const PageReader reader = readPage(a.db().tree, page);
+      if (reader.isNonLeaf() && !readPage(a.db().tree, reader.PtrToFinalRtgPg()).isNonLeaf()) lowest.push_back(page);
+    }
+    for (size_t k = 0; k + 1 < lowest.size(); ++k) {
+      const PAGENO shared = readPage(a.db().tree, lowest[k]).PtrToFinalRtgPg();
+      unsigned char bytes[4];
+      io::put32(bytes, shared);
+      for (TestDb* t : {&a, &b}) t->db().tree.file().writeAt(pageOffset(t->db().tree, lowest[k + 1]) + 13, bytes, 4);
+    }
+    for (TEXTPTR document = 20; document < 40; ++document) {
+      const std::vector<std::string> keys = documentKeys(rng, 16);
       expectSameRun(pipelined(a.db(), keys, document), oneByOne(b.db(), keys, document));
       expectSameFiles(a, b);
       if (::testing::Test::HasFailure()) return;

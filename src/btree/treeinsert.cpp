@@ -116,8 +116,8 @@ std::optional<upKey> PropagatedInsertion(PageStore& store, PostingLists& lists, 
   return insertAtPlace(store, lists, place, path, Key, TextOffset, refusal).split;
 }
 
-InsertedAt insertAtPlace(PageStore& store, PostingLists& lists, const LeafPlace& place, std::vector<PAGENO>& path,
-                         std::string_view Key, TEXTPTR TextOffset, Status& refusal) {
+InsertedAt insertAtPlace(PageStore& store, PostingLists& lists, const LeafPlace& place,
+                         const std::vector<PAGENO>& path, std::string_view Key, TEXTPTR TextOffset, Status& refusal) {
   // Each page of `path` is fetched again only to absorb the split of its child, and is then still
   // as the descent read it: a descent that reaches a leaf passes every page once (one that came
   // back to a page would go round forever, which the depth check stops), and until a page absorbs
@@ -128,11 +128,10 @@ InsertedAt insertAtPlace(PageStore& store, PostingLists& lists, const LeafPlace&
     refusal = appendToListOf(store, lists, place, TextOffset);
   else if (!insertNewKeyInPlace(store, lists, place, Key, TextOffset, refusal))
     inserted.split = insertNewKey(store, lists, FetchPage(store, place.leaf), place.position, Key, TextOffset, refusal);
-  inserted.highestChanged = place.leaf;
-  for (; inserted.split && !path.empty(); path.pop_back()) {
-    inserted.highestChanged = path.back();
-    inserted.split = InsertKeyInNonLeaf(store, FetchPage(store, path.back()), std::move(inserted.split));
-  }
+  size_t level = path.size();
+  for (; inserted.split && level > 0; --level)
+    inserted.split = InsertKeyInNonLeaf(store, FetchPage(store, path[level - 1]), std::move(inserted.split));
+  inserted.absorbedFrom = level;
   return inserted;
 }
 

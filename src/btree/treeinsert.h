@@ -66,18 +66,16 @@ std::optional<upKey> PropagatedInsertion(PageStore& store, PostingLists& lists, 
 // What an insertion at a known place did to the tree.
 struct InsertedAt {
   std::optional<upKey> split;  // the split of the top page of the path, which the caller absorbs
-  // The highest page the insertion may have changed: the place's leaf unless it split, else the
-  // highest page of the path that absorbed a split (the root, when the split reached it). The
-  // other pages changed are below it, on the path, and new pages; so a descent that did not pass
-  // through this page read nothing that changed.
-  PAGENO highestChanged = 0;
+  // The pages of the path from this index on absorbed a split (none when it is the path's size).
+  // They, the place's leaf and new pages at the end of the file are all the pages the insertion
+  // may have changed.
+  size_t absorbedFrom = 0;
 };
 
 // Inserts `Key` at `place`, which a descent through the non-leaf pages `path` (root first) found
-// in the tree as it is now; `path` is used up. A refusal is left in `refusal`, with nothing
-// written.
-InsertedAt insertAtPlace(PageStore& store, PostingLists& lists, const LeafPlace& place, std::vector<PAGENO>& path,
-                         std::string_view Key, TEXTPTR TextOffset, Status& refusal);
+// in the tree as it is now. A refusal is left in `refusal`, with nothing written.
+InsertedAt insertAtPlace(PageStore& store, PostingLists& lists, const LeafPlace& place,
+                         const std::vector<PAGENO>& path, std::string_view Key, TEXTPTR TextOffset, Status& refusal);
 
 // Absorbs a child's split into non-leaf `page`, consuming it.
 std::optional<upKey> InsertKeyInNonLeaf(PageStore& store, PageHdr&& page, std::optional<upKey> MiddleKey);
