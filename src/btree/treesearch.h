@@ -40,10 +40,11 @@ struct LeafPlace {
 };
 
 // Descends from page `PageNo` to the leaf that holds, or is to hold, `key`, as treesearch does,
-// reading each page where it lies; each non-leaf page passed is pushed on `path` when given. Each page is checked as FetchPage checks it; a child pointer out
-// of range is reported as FetchPage reports it, and a descent longer than the file has pages
-// (which only a cycle makes) is a corrupted page. A page that is neither leaf nor non-leaf ends
-// the run with `where` in the message.
+// reading each page where it lies; each non-leaf page passed is pushed on `path` when given. Each
+// page is checked as FetchPage checks it; a child pointer out of range is reported as FetchPage
+// reports it, and a descent longer than the file has pages (which only a cycle makes) is a
+// corrupted page. A page that is neither leaf nor non-leaf ends the run with `where` in the
+// message.
 LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, const char* where,
                         std::vector<PAGENO>* path = nullptr);
 
