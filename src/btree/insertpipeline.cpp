@@ -15,22 +15,15 @@ void InsertionPipeline::route(const std::string& key, Descent& descent) {
   if (keyTooLong(store_.pageSize(), key)) return;  // refused before any descent
   descent.key.emplace(key);
   descent.point = DescentPoint{};
-  if (levels_ > 1) {
-    try {
-      descent.point = descendLevels(store_, *descent.key, descent.point, levels_ - 1, descent.path);
-    } catch (const StatusError&) {
-      return;
-    }
-  }
-  prefetchPage(store_, descent.point.page);
   descent.stage = Descent::Stage::Routed;
+  advance(descent, levels_ > 1 ? levels_ - 1 : 0);
 }
 
-void InsertionPipeline::advance(Descent& descent) {
+void InsertionPipeline::advance(Descent& descent, size_t levels) {
   if (descent.stage != Descent::Stage::Routed) return;
   descent.stage = Descent::Stage::None;
   try {
-    descent.point = descendLevels(store_, *descent.key, descent.point, 1, descent.path);
+    descent.point = descendLevels(store_, *descent.key, descent.point, levels, descent.path);
   } catch (const StatusError&) {
     return;
   }
@@ -88,11 +81,11 @@ void InsertionPipeline::insertAll(const std::vector<std::string>& keys, TEXTPTR 
   const size_t n = keys.size();
   // The first keys are started as the loop below would have left them: key j has had 3 - j steps.
   for (size_t j = 0; j < std::min<size_t>(n, 3); ++j) route(keys[j], inFlight(j));
-  for (size_t j = 0; j < std::min<size_t>(n, 2); ++j) advance(inFlight(j));
+  for (size_t j = 0; j < std::min<size_t>(n, 2); ++j) advance(inFlight(j), 1);
   if (n > 0) place(inFlight(0));
   for (size_t k = 0; k < n; ++k) {
     if (k + 3 < n) route(keys[k + 3], inFlight(k + 3));
-    if (k + 2 < n) advance(inFlight(k + 2));
+    if (k + 2 < n) advance(inFlight(k + 2), 1);
     if (k + 1 < n) place(inFlight(k + 1));
     Status refusal;
     if (keyTooLong(store_.pageSize(), keys[k]))

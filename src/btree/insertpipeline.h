@@ -62,8 +62,8 @@ class InsertionPipeline {
 
   // Starts the descent for `key`: through all but the lowest non-leaf page, which it asks for.
   void route(const std::string& key, Descent& descent);
-  // Takes a routed descent one page further down and asks for the page it reaches.
-  void advance(Descent& descent);
+  // Takes a routed descent `levels` non-leaf pages further down and asks for the page it reaches.
+  void advance(Descent& descent, size_t levels);
   // Takes a routed descent to its place and asks for the place's posting list.
   void place(Descent& descent);
   // Inserts `key`, no longer than a key may be, at the place of `descent`, descending now unless

@@ -36,8 +36,9 @@ InsertOutcome insertDocument(Database& db, const std::string& fname);
 
 // Adds `text` as a new document, stored and indexed as insertDocument does a file holding the
 // same bytes. A `name` that is not empty is recorded in DOCNAMES as it stands, and stands for the
-// text in the message of a refusal ("the text" when empty). Text that holds a TAG is refused ("Error: %s contains the byte 0x16 that separates documents - not
-// inserted"), so is any while TEXTFILE is open read-only, and nothing changes.
+// text in the message of a refusal ("the text" when empty). Text that holds a TAG is refused
+// ("Error: %s contains the byte 0x16 that separates documents - not inserted"), so is any while
+// TEXTFILE is open read-only, and nothing changes.
 InsertOutcome insertText(Database& db, std::string_view text, const std::string& name);
 
 // Indexes every document of TEXTFILE into the tree and postings as they are (forEachDocument,
