@@ -16,9 +16,10 @@ namespace {
 // Names the bytes before the first TAG of TEXTFILE, which belong to no document: exactly what
 // rebuild skips (db/rebuild.h), and what the deep check leaves out of what indexing gives.
 void checkTextStart(const Database& db, const std::vector<int64_t>& documents, Problems& problems) {
-  if (db.text.file().size() == 0 || (!documents.empty() && documents.front() == 0)) return;
+  const int64_t first = firstDocumentStart(db.text, documents);
+  if (first == 0) return;
   problems.report("%s: byte 0 is not a TAG, so the text before offset %lld belongs to no document", TEXTFILE,
-                  static_cast<long long>(documents.empty() ? db.text.file().size() : documents.front()));
+                  static_cast<long long>(first));
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ void checkNames(const Database& db, const std::vector<int64_t>& documents, Probl
   const std::vector<DocName>& records = names.records();
   // A name for an offset before the first document names one that a damaged first TAG took away:
   // the stretch before the first document is a problem of its own (checkTextStart), not this.
-  const int64_t firstDocument = documents.empty() ? db.text.file().size() : documents.front();
+  const int64_t firstDocument = firstDocumentStart(db.text, documents);
   for (size_t k = 0; k < records.size(); ++k) {
     const DocName& record = records[k];
     if (record.document < firstDocument && record.document >= 0) continue;

@@ -97,7 +97,7 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string
     db.text = openText(dir);
     const std::vector<int64_t> documents = documentStarts(db.text);
     // What check names as the text that belongs to no document.
-    const int64_t skipped = documents.empty() ? db.text.file().size() : documents.front();
+    const int64_t skipped = firstDocumentStart(db.text, documents);
     done = RebuildProgress{0, static_cast<int64_t>(documents.size()), 0, db.text.file().size() - skipped, skipped};
 
     NewIndexFiles files(dir);

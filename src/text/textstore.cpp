@@ -105,6 +105,10 @@ std::vector<int64_t> documentStarts(const TextStore& store) {
   return starts;
 }
 
+int64_t firstDocumentStart(const TextStore& store, const std::vector<int64_t>& starts) {
+  return starts.empty() ? store.file().size() : starts.front();
+}
+
 bool isDocumentStart(const std::vector<int64_t>& starts, int64_t offset) {
   return std::binary_search(starts.begin(), starts.end(), offset);
 }

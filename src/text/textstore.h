@@ -85,6 +85,10 @@ std::optional<std::string> firstLine(const TextStore& store, TEXTPTR start, size
 // The offset of every TAG of the file, ascending: where its documents start.
 std::vector<int64_t> documentStarts(const TextStore& store);
 
+// Where the first document of `starts` (as documentStarts gives them) begins: the end of the file
+// when it has none. The bytes before it belong to no document.
+int64_t firstDocumentStart(const TextStore& store, const std::vector<int64_t>& starts);
+
 // True when `offset` is one of `starts` (as documentStarts gives them).
 bool isDocumentStart(const std::vector<int64_t>& starts, int64_t offset);
 
