@@ -31,11 +31,6 @@ bool looksBinary(const std::string& path) {
   return read.ok() && head.find('\0') != std::string::npos;
 }
 
-// "1 file", "2 files".
-std::string counted(int64_t n, const char* thing) {
-  return format("%lld %s%s", static_cast<long long>(n), thing, n == 1 ? "" : "s");
-}
-
 bool exists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);

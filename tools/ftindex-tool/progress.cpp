@@ -14,6 +14,10 @@ std::string humanBytes(double bytes) {
   return format("%.1f %s", bytes, units[unit]);
 }
 
+std::string counted(int64_t n, const char* thing) {
+  return format("%lld %s%s", static_cast<long long>(n), thing, n == 1 ? "" : "s");
+}
+
 std::string humanDuration(double seconds) {
   const long long s = std::llround(seconds);
   if (s < 60) return format("%lld s", s);

@@ -49,4 +49,7 @@ std::string humanBytes(double bytes);
 // `seconds` rounded to what a person reads: "42 s", "3 min 05 s", "2 h 07 min".
 std::string humanDuration(double seconds);
 
+// `n` things, in the singular for one: "1 file", "2 files".
+std::string counted(int64_t n, const char* thing);
+
 }  // namespace ftindex

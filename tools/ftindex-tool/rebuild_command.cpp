@@ -22,13 +22,13 @@ int runRebuild(Context& ctx, const Arguments&) {
   const Result<RebuildProgress> done = rebuildIndex(
       ctx.db, ctx.dir, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress);
   if (!done.ok()) return unusable(ctx, done.status());
-  const char* const bytes = done->skipped == 1 ? "byte" : "bytes";
+  const std::string skipped = counted(done->skipped, "byte");
   if (done->skipped > 0 && done->totalDocuments > 0)
-    std::fprintf(ctx.err, "ftindex-tool rebuild: skipped %lld %s before the first document of %s\n",
-                 static_cast<long long>(done->skipped), bytes, TEXTFILE);
+    std::fprintf(ctx.err, "ftindex-tool rebuild: skipped %s before the first document of %s\n", skipped.c_str(),
+                 TEXTFILE);
   if (done->skipped > 0 && done->totalDocuments == 0)
-    std::fprintf(ctx.err, "ftindex-tool rebuild: skipped %lld %s: %s holds no TAG, so no document\n",
-                 static_cast<long long>(done->skipped), bytes, TEXTFILE);
+    std::fprintf(ctx.err, "ftindex-tool rebuild: skipped %s: %s holds no TAG, so no document\n", skipped.c_str(),
+                 TEXTFILE);
   std::fprintf(ctx.out, "rebuilt the index of %lld documents (%lld bytes of %s)\n",
                static_cast<long long>(done->documents), static_cast<long long>(done->bytes), TEXTFILE);
   return kSuccess;
