@@ -53,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   // Opened once, as a program opens it (opening reads none of the bytes); each input's image is
   // then put into its files.
-  static Database db = [] {
-    Database opened;
-    fuzzing::require(fuzzing::openScratchDb(opened, kPageSize, 1.5).ok(), "the database opens");
+  // On the heap: an open database is never moved, since its files and journal refer to each other.
+  static Database& db = *[] {
+    Database* opened = new Database;
+    fuzzing::require(fuzzing::openScratchDb(*opened, kPageSize, 1.5).ok(), "the database opens");
     return opened;
   }();
   const std::string_view image(reinterpret_cast<const char*>(data), size);

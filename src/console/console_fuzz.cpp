@@ -36,13 +36,14 @@ struct StartingDatabase {
 };
 
 StartingDatabase& startingDatabase() {
-  static StartingDatabase start = [] {
+  // On the heap: an open database is never moved, since its files and journal refer to each other.
+  static StartingDatabase& start = *[] {
     if (::chdir(fuzzing::scratchDir().c_str()) != 0) fuzzing::require(false, "the scratch directory is entered");
     for (const auto& [name, text] : kDocuments) fuzzing::writeScratch(name, text);
-    StartingDatabase built;
-    fuzzing::require(fuzzing::openScratchDb(built.db, kPageSize, 1.5).ok(), "the starting database opens");
-    for (const auto& [name, text] : kDocuments) insertDocument(built.db, name);
-    built.image = fuzzing::imageOf(built.db);
+    StartingDatabase* built = new StartingDatabase;
+    fuzzing::require(fuzzing::openScratchDb(built->db, kPageSize, 1.5).ok(), "the starting database opens");
+    for (const auto& [name, text] : kDocuments) insertDocument(built->db, name);
+    built->image = fuzzing::imageOf(built->db);
     return built;
   }();
   return start;

@@ -70,7 +70,9 @@ int runProgram(int argc, char** argv) {
   try {
     ftindex::Database db;
     if (ftindex::Status parms = ftindex::setparms(db, ""); !parms.ok()) return ended(parms);
-    ftindex::Status opened = ftindex::dbopen(db, "", [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); });
+    ftindex::Status opened =
+        ftindex::dbopen(db, "", [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); },
+                        [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); });
     if (!opened.ok()) return ended(opened);
     if (ftindex::Status run = ftindex::runConsole(db, stdin, stdout); !run.ok()) return ended(run);
     ftindex::dbclose(db);

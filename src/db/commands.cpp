@@ -20,18 +20,9 @@ std::optional<std::pair<io::File, int64_t>> openInput(const Database& db, const 
   return std::pair{std::move(*input), facts->size};
 }
 
-// Records `name` as the name of the document at `document`, before any of its words is indexed:
-// a kill at any later point leaves a name that belongs to a document of TEXTFILE. A write that
-// fails leaves neither the record nor, when that was cut off again, the document.
+// Records `name` as the name of the document at `document`, before any of its words is indexed.
 void nameDocument(Database& db, TEXTPTR document, const std::string& name) {
-  if (!db.names.writable()) return;
-  const int64_t before = db.names.wholeEnd();
-  try {
-    db.names.append(document, name);
-  } catch (const StatusError&) {
-    if (db.names.file().size() <= before) db.text.file().truncate(document);
-    throw;
-  }
+  if (db.names.writable()) db.names.append(document, name);
 }
 
 // The name a file inserted as `fname` is recorded under: its path made absolute against the
@@ -91,22 +82,18 @@ Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInp
 
 // Names and indexes the document just stored at `StartNewText`, scanned where it now lies in
 // TEXTFILE: every byte stored, after its TAG. A long file is copied from its mapping, which shows
-// what another process writes into the file meanwhile: a TAG that came in so is not left in
-// TEXTFILE either. `name` stands for the document in messages; `recorded`, when given, goes into
+// what another process writes into the file meanwhile: a TAG that came in so is refused, and the
+// unit of the insertion takes the document out of TEXTFILE again. `name` stands for the document in messages; `recorded`, when given, goes into
 // DOCNAMES.
 void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name,
                  const std::optional<std::string>& recorded, InsertOutcome& outcome) {
   const std::string_view stored = bytesFrom(db.text, StartNewText + 1);
-  if (holdsTag(stored)) {
-    db.text.file().truncate(StartNewText);
-    raise(holdsSeparator(name));
-  }
+  if (holdsTag(stored)) raise(holdsSeparator(name));
   if (recorded) nameDocument(db, StartNewText, *recorded);
   outcome.document = StartNewText;
   WordSet words;
   words.inithash();
   collectDocumentWords(stored, words);
-  GrowInSteps steps(db);
   outcome.words =
       enterWords(db, words, StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
   words.hfree();
@@ -125,7 +112,7 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
     outcome.status = refused;
     return outcome;
   }
-  outcome.status = statusOf([&] {
+  outcome.status = changeWhole(db, [&] {
     // The input is let go once copied (a long one unmapped), before the stored copy is scanned.
     Result<TEXTPTR> StartNewText = [&] {
       const DocumentInput input = DocumentInput::read(std::move(fpinp->first), fpinp->second);
@@ -149,7 +136,7 @@ InsertOutcome insertText(Database& db, std::string_view text, const std::string&
     outcome.status = holdsSeparator(what);
     return outcome;
   }
-  outcome.status = statusOf([&] {
+  outcome.status = changeWhole(db, [&] {
     Result<TEXTPTR> StartNewText = appendDocument(db.text, text);
     if (!StartNewText.ok()) raise(StartNewText.status());
     indexStored(db, *StartNewText, what, name.empty() ? std::nullopt : std::optional(name), outcome);

@@ -1,8 +1,9 @@
 // Crash at every write: a small collection is inserted, and for every N from 1 to the number of
-// writes that takes, the N-th write fails (as a full disk) or the process stops just before it
-// (as a crash). Whatever is left, check either passes or names the damage, rebuild makes it pass,
-// and every document of TEXTFILE is found by each of its words. No document whose insertion had
-// finished is lost.
+// writes that takes (the journal's among them), the N-th write fails (as a full disk) or the
+// process stops just before it (as a crash). Once the next writer has opened the database, it
+// holds exactly the documents whose insertion finished, nothing of the one cut short, and an
+// index that check passes without a rebuild, in which every document is found by each of its
+// words.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,16 +124,11 @@ void rebuild(const std::string& dir) {
   raiseUnlessOk(rebuildIndex(settings, dir, {}).status());
 }
 
-// TEXTFILE holds, in order, every document that was inserted completely, and nothing else but
-// the one whose insertion the fault cut short.
-void expectNoDocumentLost(const std::string& text, size_t finished) {
+// TEXTFILE holds, in order, every document that was inserted completely, and nothing else.
+void expectExactly(const std::string& text, size_t finished) {
   std::string expected;
   for (size_t k = 0; k < finished; ++k) expected += '\x16' + kCollection[k];
-  ASSERT_EQ(text.substr(0, expected.size()), expected);
-  if (finished < kCollection.size()) {
-    const std::string next = '\x16' + kCollection[finished];
-    EXPECT_TRUE(text.size() == expected.size() || text.substr(expected.size()) == next);
-  }
+  EXPECT_EQ(text, expected);
 }
 
 // How many documents were inserted completely before write `n`.
@@ -142,19 +138,27 @@ size_t finishedBefore(const WriteCounts& counts, uint64_t n) {
   return finished;
 }
 
-// What every crash point must leave: check names the damage or passes; rebuild makes it pass and
-// every document is found by each of its words.
-void expectRecovered(const Collection& collection, size_t finished) {
-  expectNoDocumentLost(collection.text(), finished);
-  check(collection.dir());
-  rebuild(collection.dir());
+// Opens the database in `dir` as a writer does, which undoes a change left unfinished, and closes
+// it again.
+void reopen(const std::string& dir) {
+  Database db;
+  raiseUnlessOk(setparms(db, dir));
+  raiseUnlessOk(dbopen(db, dir));
+  dbclose(db);
+}
+
+// What every crash point must leave once the next writer has opened the database: the documents
+// whose insertion finished, all of them and nothing more, indexed whole.
+void expectAllOrNothing(const Collection& collection, size_t finished) {
+  reopen(collection.dir());
+  expectExactly(collection.text(), finished);
   EXPECT_EQ(check(collection.dir()), 0u);
   testing::WordsFound found = testing::findEveryWord(collection.dir());
   EXPECT_EQ(found.lost, 0) << found.firstMiss;
-  EXPECT_GE(found.documents, static_cast<int64_t>(finished));
+  EXPECT_EQ(found.documents, static_cast<int64_t>(finished));
 }
 
-TEST(CrashPoints, EveryFailedWriteIsRecovered) {
+TEST(CrashPoints, EveryFailedWriteIsUndone) {
   const WriteCounts counts = countWrites();
   ASSERT_GT(counts.total, 50u);
   RecordProperty("crash_points", static_cast<int>(counts.total));
@@ -162,17 +166,17 @@ TEST(CrashPoints, EveryFailedWriteIsRecovered) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(counts.total));
     Collection collection;
     failAt(n, [&] { collection.insertAll(); });
-    expectRecovered(collection, finishedBefore(counts, n));
+    expectAllOrNothing(collection, finishedBefore(counts, n));
   }
 }
 
-TEST(CrashPoints, EveryCrashIsRecovered) {
+TEST(CrashPoints, EveryCrashIsUndoneByTheNextWriter) {
   const WriteCounts counts = countWrites();
   for (uint64_t n = 1; n <= counts.total; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(counts.total));
     Collection collection;
     crashAt(n, [&] { collection.insertAll(); });
-    expectRecovered(collection, finishedBefore(counts, n));
+    expectAllOrNothing(collection, finishedBefore(counts, n));
   }
 }
 
@@ -197,7 +201,7 @@ TEST(CrashPoints, AnInterruptedRebuildIsCompletedByTheNext) {
     crashAt(n, [&] { rebuild(crashed.dir()); });
     for (const Collection* collection : {&failed, &crashed}) {
       EXPECT_EQ(check(collection->dir()), 0u) << "the old index stays in place until the new one is whole";
-      expectRecovered(*collection, kCollection.size());
+      expectAllOrNothing(*collection, kCollection.size());
     }
   }
 }

@@ -126,10 +126,27 @@ Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kin
                          dir, error);
 }
 
-Status dbopen(Database& db, const std::string& dir, const Said& said) {
+namespace {
+
+// Opens the journal of the database just opened in `dir` and undoes the change a killed writer
+// left in it, before anything else reads the files.
+Status openJournal(Database& db, const std::string& dir, const Said& noted) {
+  if (Status opened = db.journal.open(pathIn(dir, JOURNALFILE)); !opened.ok()) return opened;
+  auto opened = [](io::MappedFile& file) { return file.isOpen() ? &file : nullptr; };
+  db.journal.keep({opened(db.tree.file()), opened(db.postings.file()), opened(db.text.file()), opened(db.names.file())});
+  if (!db.journal.hot()) return Status();
+  if (Status undone = db.journal.undoInterrupted(); !undone.ok()) return undone;
+  db.names.reread();
+  if (noted) noted(format("ftindex: undid an interrupted change in %s\n", io::directoryName(dir).c_str()));
+  return Status();
+}
+
+}  // namespace
+
+Status dbopen(Database& db, const std::string& dir, const Said& said, const Said& noted) {
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
-  return statusOf([&] {
+  Status opened = statusOf([&] {
     openOrCreate(db.postings, pathIn(dir, POSTINGSFILE), "Creating postings file...\n", said,
                  [&](io::MappedFile&& file, bool fresh) {
                    BlockStore store(std::move(file), db.LISTSIZE);
@@ -148,12 +165,16 @@ Status dbopen(Database& db, const std::string& dir, const Said& said) {
     db.text = openText(pathIn(dir, TEXTFILE), said);
     db.names = openNames(pathIn(dir, DOCNAMESFILE));
   });
+  return opened.ok() ? openJournal(db, dir, noted) : opened;
 }
 
 Status dbopenReadOnly(Database& db, const std::string& dir) {
   if (Status parms = setparms(db, dir); !parms.ok()) return parms;
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Shared); !locked.ok()) return locked;
+  if (Journal::isHot(pathIn(dir, JOURNALFILE)))
+    return Status::refused(format("ftindex: %s holds an interrupted change that a writer must finish\n",
+                                  io::directoryName(dir).c_str()));
   return statusOf([&] {
     db.postings = BlockStore(openToRead(dir, POSTINGSFILE), db.LISTSIZE);
     db.tree = PageStore(openToRead(dir, BTREEFILE), db.PAGESIZE);
@@ -162,7 +183,23 @@ Status dbopenReadOnly(Database& db, const std::string& dir) {
   });
 }
 
+Status changeWhole(Database& db, const std::function<void()>& change) {
+  GrowInSteps steps(db);
+  return statusOf([&] {
+    db.journal.begin();
+    try {
+      change();
+      db.journal.commit();
+    } catch (...) {
+      db.journal.rollback();
+      db.names.reread();
+      throw;
+    }
+  });
+}
+
 void closeFiles(Database& db) {
+  db.journal.close();
   db.postings.file().close();
   db.tree.file().close();
   db.text.file().close();

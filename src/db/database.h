@@ -16,6 +16,7 @@
 
 #include "btree/pagestore.h"
 #include "btree/treeinsert.h"
+#include "db/journal.h"
 #include "db/namestore.h"
 #include "db/parms.h"
 #include "postings/blockstore.h"
@@ -25,6 +26,7 @@
 
 namespace ftindex {
 
+// An open database is never moved: its files and its journal refer to each other.
 struct Database {
   // The settings, fixed once the parameters are loaded (setparms).
   int PAGESIZE = 0;
@@ -36,10 +38,12 @@ struct Database {
   BlockStore postings;     // POSTINGSFILE
   TextStore text;          // TEXTFILE
   NameStore names;         // DOCNAMES
+  Journal journal;         // JOURNAL, while the files are open to be changed
 };
 
 // Every file of a database's directory.
-inline constexpr const char* kDatabaseFiles[] = {PARMSFILE, BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE};
+inline constexpr const char* kDatabaseFiles[] = {PARMSFILE, BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE,
+                                                  JOURNALFILE};
 
 // The path of file `name` in directory `dir` (the working directory when empty).
 inline std::string pathIn(const std::string& dir, const char* name) {
@@ -63,13 +67,25 @@ using Said = std::function<void(std::string_view line)>;
 // unless db holds it already. A new file appears whole or not at all, so a crash during the first
 // run can't leave a part of one. A TEXTFILE that can't be written is opened read-only. DOCNAMES
 // is opened to be appended to, or created empty, without a word to `said`; where it can't be
-// written it is opened read-only, or not at all, and the documents inserted go unnamed.
-Status dbopen(Database& db, const std::string& dir, const Said& said = {});
+// written it is opened read-only, or not at all, and the documents inserted go unnamed. Then the
+// journal (db/journal.h): a change that a killed writer left unfinished is undone before anything
+// else is read, and `noted` is told so in one line ("ftindex: undid an interrupted change in
+// DIR").
+Status dbopen(Database& db, const std::string& dir, const Said& said = {}, const Said& noted = {});
 
 // Loads the parameters of `dir`, takes the lock shared (unless db holds it) and opens the three
 // files to be read. Nothing is created or written: a missing file is "cannot open FILE: ...",
-// except DOCNAMES, without which no document has a name.
+// except DOCNAMES, without which no document has a name. A database that holds a change a killed
+// writer left unfinished is refused ("ftindex: DIR holds an interrupted change that a writer
+// must finish"): only a writer may undo it.
 Status dbopenReadOnly(Database& db, const std::string& dir);
+
+// Runs `change`, which changes the database opened by dbopen, as one unit: all of it or nothing.
+// When it raises (a failed write, damage met midway, a refusal), every file is put back byte for
+// byte as it was before, and its condition is returned; so it is when it is killed, by the next
+// writer. B-TREE_FILE and POSTINGSFILE grow in steps ahead of what they hold meanwhile, and are
+// cut back to their exact sizes before the unit ends.
+Status changeWhole(Database& db, const std::function<void()>& change);
 
 // Closes POSTINGSFILE, B-TREE_FILE, TEXTFILE and DOCNAMES, in that order; the lock stays held.
 void closeFiles(Database& db);

@@ -69,6 +69,10 @@ class NameStore {
   // Requires a writable store.
   void append(TEXTPTR document, std::string_view name);
 
+  // Forgets what it found of the file, which was put back as it was by another hand (a unit
+  // undone).
+  void reread() { wholeEnd_.reset(); }
+
  private:
   io::MappedFile file_;
   std::optional<int64_t> wholeEnd_;  // found when first asked

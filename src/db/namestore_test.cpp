@@ -96,11 +96,12 @@ TEST_F(Named, ATornTailIsCutOffBeforeTheNextRecord) {
   EXPECT_EQ(t_.file(DOCNAMESFILE), whole + encodeDocName(5, b));
 }
 
-// The write of the record is the second of a small document's insertion, after its text.
+// The write of the record is the fourth of a small document's insertion, after the journal's
+// header and magic and the document's text.
 TEST_F(Named, AFailedRecordTakesItsDocumentOffTheText) {
   insertDocument(t_.db(), t_.document("a", "owls"));
   const std::string text = t_.file(TEXTFILE), names = t_.file(DOCNAMESFILE);
-  io::fault::failWrite(2, io::fault::Action::Fail);
+  io::fault::failWrite(4, io::fault::Action::Fail);
   const InsertOutcome failed = insertDocument(t_.db(), t_.document("b", "mice"));
   io::fault::disarm();
   EXPECT_EQ(failed.status.message(), "cannot write " + t_.dir().file(DOCNAMESFILE) + ": No space left on device\n");

@@ -113,9 +113,9 @@ void requireSoundIndex(Database& db, const Settings& settings, const Refusals& r
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ftindex;
   if (size == 0) return 0;
-  static Database db = [] {
-    Database locked;
-    fuzzing::require(lockDatabase(locked, fuzzing::scratchDir(), io::DirectoryLock::Kind::Exclusive).ok(),
+  static Database& db = *[] {
+    Database* locked = new Database;
+    fuzzing::require(lockDatabase(*locked, fuzzing::scratchDir(), io::DirectoryLock::Kind::Exclusive).ok(),
                      "the scratch database can be locked");
     return locked;
   }();

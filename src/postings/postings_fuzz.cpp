@@ -21,11 +21,12 @@ constexpr int kGrowthFactors = 4;
 
 // One database for each growth factor, in a directory of its own, opened once and kept open.
 ftindex::Database& databaseOf(int factor) {
-  static std::array<ftindex::Database, kGrowthFactors> dbs = [] {
-    std::array<ftindex::Database, kGrowthFactors> opened;
+  // On the heap: an open database is never moved, since its files and journal refer to each other.
+  static std::array<ftindex::Database, kGrowthFactors>& dbs = *[] {
+    auto* opened = new std::array<ftindex::Database, kGrowthFactors>;
     for (int f = 0; f < kGrowthFactors; ++f)
       ftindex::fuzzing::require(
-          ftindex::fuzzing::openScratchDb(opened[f], 64, 1.5 + 0.5 * f, "gf" + std::to_string(f)).ok(),
+          ftindex::fuzzing::openScratchDb((*opened)[f], 64, 1.5 + 0.5 * f, "gf" + std::to_string(f)).ok(),
           "the database opens");
     return opened;
   }();

@@ -35,6 +35,9 @@ void disarm() {
 
 uint64_t writes() { return written; }
 
+Suspended::Suspended() : wasArmed_(detail::armed) { detail::armed = false; }
+Suspended::~Suspended() { detail::armed = wasArmed_; }
+
 bool detail::countWrite() {
   if (++written != target) return false;
   if (action == Action::Exit) ::_exit(kCrashStatus);

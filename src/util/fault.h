@@ -36,6 +36,19 @@ void disarm();
 // Writes passed since the hook was last armed or told to count.
 uint64_t writes();
 
+// While one lives, writes pass the hook uncounted and never fail: undoing a change that a failed
+// write stopped must not be stopped by the same hook.
+class Suspended {
+ public:
+  Suspended();
+  ~Suspended();
+  Suspended(const Suspended&) = delete;
+  Suspended& operator=(const Suspended&) = delete;
+
+ private:
+  bool wasArmed_;
+};
+
 // In a build with the CMake option FTINDEX_FAULT_INJECTION, arms the hook from the environment
 // variable FTINDEX_FAULT_WRITE, "N:fail" or "N:exit", so that the real programs can be stopped at
 // their N-th write from outside; a malformed value is ignored. Elsewhere it does nothing and the

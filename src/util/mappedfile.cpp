@@ -154,7 +154,9 @@ MappedFile::MappedFile(MappedFile&& other) noexcept
       mapped_(std::exchange(other.mapped_, 0)),
       size_(std::exchange(other.size_, 0)),
       allocated_(std::exchange(other.allocated_, 0)),
-      ahead_(std::exchange(other.ahead_, false)) {}
+      ahead_(std::exchange(other.ahead_, false)),
+      watcher_(std::exchange(other.watcher_, nullptr)),
+      watchedBelow_(std::exchange(other.watchedBelow_, 0)) {}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
   if (this != &other) {
@@ -169,6 +171,8 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     allocated_ = std::exchange(other.allocated_, 0);
     ahead_ = std::exchange(other.ahead_, false);
+    watcher_ = std::exchange(other.watcher_, nullptr);
+    watchedBelow_ = std::exchange(other.watchedBelow_, 0);
   }
   return *this;
 }
@@ -185,6 +189,7 @@ size_t MappedFile::readAt(int64_t offset, void* buf, size_t n) const {
 unsigned char* MappedFile::change(int64_t offset, size_t n) {
   assert(access_ == Access::Store && offset >= 0);
   if (fault::writeFails()) failed("write", file_.name());
+  tell(offset, n);
   const int64_t end = offset + static_cast<int64_t>(n);
   if (end > size_) growTo(end);
   return base_ + offset;
@@ -202,6 +207,7 @@ void MappedFile::writeAt(int64_t offset, const void* data, size_t n) {
     errno = EFBIG;
     failed("write", file_.name());
   }
+  tell(offset, n);
   file_.writeAt(offset, data, n);
   if (n == 0 || end <= size_) return;
   mapThrough(end);
@@ -213,6 +219,7 @@ void MappedFile::truncate(int64_t length) {
     errno = EFBIG;
     failed("truncate", file_.name());
   }
+  if (watcher_ && std::min(length, size_) < watchedBelow_) watcher_->beforeResize(*this, length);
   file_.truncate(length);
   mapThrough(length);
   size_ = allocated_ = length;

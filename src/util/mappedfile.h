@@ -16,7 +16,10 @@
 //
 // Changes go one of two ways, chosen when the file is opened: Store, a store into the mapping
 // (B-TREE_FILE, POSTINGSFILE), or Write, a pwrite at the offset (TEXTFILE, which grows a document
-// at a time); Read admits none. Every change passes the fault hook of io/fault.h first.
+// at a time); Read admits none. Every change passes the fault hook of io/fault.h first, and then
+// the file's watcher, if it has one: a change that reaches below the watcher's mark (the bytes
+// the file held when the watcher last set it) is told to it before a byte is changed, so that it
+// can keep what the change overwrites (db/journal.h).
 #pragma once
 
 #include <cstddef>
@@ -28,6 +31,19 @@
 #include "util/types.h"
 
 namespace ftindex::io {
+
+class MappedFile;
+
+// Told of the changes to a file that reach below the mark it set (MappedFile::watch), before each
+// is made, so that a watcher that raises stops it.
+class ChangeWatcher {
+ public:
+  virtual ~ChangeWatcher() = default;
+  // The `n` bytes at `offset` of `file` are about to change.
+  virtual void beforeChange(const MappedFile& file, int64_t offset, size_t n) = 0;
+  // `file` is about to be cut or extended to `length` bytes.
+  virtual void beforeResize(const MappedFile& file, int64_t length) = 0;
+};
 
 // Files are addressed by 32-bit offsets: none grows past this.
 inline constexpr int64_t kMaxFileBytes = MAXFILEOFFSET;
@@ -51,6 +67,7 @@ class MappedFile {
   // Cuts the file back to size() and unmaps it.
   ~MappedFile();
 
+  bool isOpen() const { return file_.isOpen(); }
   bool writable() const { return access_ != Access::Read; }
   const std::string& name() const { return file_.name(); }
   // Which file this is.
@@ -90,12 +107,22 @@ class MappedFile {
   // Makes the file's contents durable (fsync).
   void sync() const;
 
+  // From now on, changes to bytes below `mark` are told to `watcher` first (none when null).
+  void watch(ChangeWatcher* watcher, int64_t mark) {
+    watcher_ = watcher;
+    watchedBelow_ = mark;
+  }
+
  private:
   // Makes the mapping over the start of the reserved range reach the file's first `length` bytes
   // (more than it maps now); false (errno tells why) when the system refuses.
   bool mapFile(size_t length);
   // Makes the mapping reach `end` at least, within the reserved range.
   void mapThrough(int64_t end);
+  // Tells the watcher of a change to the `n` bytes at `offset`, when they reach below its mark.
+  void tell(int64_t offset, size_t n) const {
+    if (watcher_ && offset < watchedBelow_) watcher_->beforeChange(*this, offset, n);
+  }
   // Makes the file at least `end` bytes long, allocated; size() becomes `end`.
   void growTo(int64_t end);
   // Gives back what was allocated ahead. A failure leaves zeros past the end of the file, which
@@ -113,6 +140,8 @@ class MappedFile {
   int64_t size_ = 0;       // the file's size as this program made it
   int64_t allocated_ = 0;  // the file's size on disk: size_, or more while allocating ahead
   bool ahead_ = false;
+  ChangeWatcher* watcher_ = nullptr;
+  int64_t watchedBelow_ = 0;
 };
 
 // Installs a handler for SIGBUS, which a store or load in a mapping meets only when another

@@ -1,7 +1,9 @@
 // Crash recovery: the console is killed with SIGKILL at random moments (from a fixed seed) of a
-// long insertion, many times over. After each kill ftindex-tool check passes or names the damage;
-// after ftindex-tool rebuild it passes and every word of every document in TEXTFILE is found,
-// and TEXTFILE holds exactly the documents inserted so far, in order: none is lost.
+// long insertion, many times over. After each kill ftindex-tool check passes, or refuses a
+// database that holds an interrupted change; the next console undoes that change, saying so on
+// standard error, and then check --deep passes with no rebuild, every word of every document in
+// TEXTFILE is found, and TEXTFILE holds exactly the documents inserted so far, in order: none is
+// lost and none is left half indexed.
 //
 // FTINDEX_KILL_TRIALS sets the number of kills (20 unless set; scripts/crash-soak.sh runs many).
 #include <gtest/gtest.h>
@@ -57,7 +59,7 @@ std::string insertFrom(const Console& console, int first) {
   return script + "x\n";
 }
 
-TEST(Kill, EveryKilledInsertionIsRecovered) {
+TEST(Kill, EveryKilledInsertionIsUndoneByTheNextWriter) {
   // The time a whole insertion takes here bounds the moments at which to kill.
   Console timing("128 1.5\n");
   auto start = std::chrono::steady_clock::now();
@@ -66,7 +68,7 @@ TEST(Kill, EveryKilledInsertionIsRecovered) {
 
   std::mt19937 random(20261222);
   std::uniform_int_distribution<useconds_t> moment(1, static_cast<useconds_t>(whole.count()) + 1);
-  int killed = 0, damaged = 0;
+  int killed = 0, undone = 0;
   auto console = std::make_unique<Console>("128 1.5\n");
   for (int trial = 0; trial < killTrials(); ++trial) {
     SCOPED_TRACE("kill " + std::to_string(trial));
@@ -87,10 +89,16 @@ TEST(Kill, EveryKilledInsertionIsRecovered) {
       ASSERT_NE(check.err.find("cannot open"), std::string::npos) << check.err;
       continue;
     }
-    ASSERT_TRUE(check.status == 0 || (check.status == 1 && check.out.find(" found: ") != std::string::npos))
-        << check.status << "\n" << check.out << check.err;
-    damaged += check.status == 1;
-    ASSERT_EQ(console->tool({"rebuild"}).status, 0);
+    const bool interrupted = check.status == 2;
+    if (interrupted)
+      ASSERT_NE(check.err.find(" holds an interrupted change that a writer must finish\n"), std::string::npos)
+          << check.err;
+    else
+      ASSERT_EQ(check.status, 0) << check.out << check.err;
+    undone += interrupted;
+    const Outcome next = console->run("x\n");
+    ASSERT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_EQ(next.err.find("undid an interrupted change") != std::string::npos, interrupted) << next.err;
     Outcome recheck = console->tool({"check", "--deep"});
     ASSERT_EQ(recheck.status, 0) << recheck.out;
     WordsFound found = findEveryWord(console->dir().path());
@@ -99,7 +107,7 @@ TEST(Kill, EveryKilledInsertionIsRecovered) {
   }
   RecordProperty("trials", killTrials());
   RecordProperty("kills", killed);
-  RecordProperty("damaged", damaged);
+  RecordProperty("undone", undone);
   EXPECT_GT(killed, 0);
 }
 

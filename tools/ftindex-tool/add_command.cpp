@@ -133,7 +133,7 @@ int runAdd(Context& ctx, const Arguments& args) {
   Status opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
   if (opened.ok()) opened = settleParms(ctx, given, said);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
-  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said);
+  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, said);
   if (!opened.ok()) return unusable(ctx, opened);
   if (!ctx.db.names.writable()) adding.say("ftindex-tool add: DOCNAMES can't be written: the documents go unnamed\n");
 
