@@ -101,6 +101,10 @@ void Journal::start() {
   std::memcpy(file_.change(0, sizeof kMagic), kMagic, sizeof kMagic);
   end_ = JOURNALHEADERSIZE;
   records_ = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const size_t words = static_cast<size_t>((sizes_[i] + 64 * kPiece - 1) / (64 * kPiece));
+    if (kept_[i].size() < words) kept_[i].resize(words, 0);
+  }
   started_ = true;
   watchFrom(sizes_);
 }
@@ -129,27 +133,15 @@ void Journal::beforeResize(const io::MappedFile& file, int64_t length) {
 
 template <typename Keep>
 void Journal::markPieces(int index, int64_t first, int64_t last, Keep keep) {
-  if (kept_.empty()) kept_.assign(1 << 12, 0);
+  std::vector<uint64_t>& kept = kept_[index];
   int64_t runFrom = -1;
   for (int64_t piece = first; piece <= last; ++piece) {
-    if (2 * (taken_.size() + 1) > kept_.size()) {  // at most half full, so probes stay short
-      std::vector<uint64_t> old = std::exchange(kept_, std::vector<uint64_t>(2 * kept_.size(), 0));
-      taken_.clear();
-      for (uint64_t key : old)
-        if (key != 0) {
-          size_t slot = (key * 0x9E3779B97F4A7C15ull) & (kept_.size() - 1);
-          while (kept_[slot] != 0) slot = (slot + 1) & (kept_.size() - 1);
-          kept_[slot] = key;
-          taken_.push_back(slot);
-        }
-    }
-    const uint64_t key = (static_cast<uint64_t>(index) << 40 | static_cast<uint64_t>(piece)) + 1;
-    size_t slot = (key * 0x9E3779B97F4A7C15ull) & (kept_.size() - 1);
-    while (kept_[slot] != 0 && kept_[slot] != key) slot = (slot + 1) & (kept_.size() - 1);
-    const bool fresh = kept_[slot] == 0;
+    uint64_t& word = kept[static_cast<size_t>(piece / 64)];
+    const uint64_t bit = uint64_t(1) << (piece % 64);
+    const bool fresh = (word & bit) == 0;
     if (fresh) {
-      kept_[slot] = key;
-      taken_.push_back(slot);
+      if (word == 0) taken_.push_back({index, static_cast<size_t>(piece / 64)});
+      word |= bit;
       if (runFrom < 0) runFrom = piece;
     }
     if (runFrom >= 0 && (!fresh || piece == last)) {
@@ -261,7 +253,7 @@ Status Journal::undoInterrupted() {
 
 void Journal::finish() {
   if (hot()) std::memset(file_.change(0, sizeof kMagic), 0, sizeof kMagic);
-  for (size_t slot : taken_) kept_[slot] = 0;
+  for (const auto& [index, word] : taken_) kept_[index][word] = 0;
   taken_.clear();
   inUnit_ = started_ = false;
   std::array<int64_t, kFiles> everything;

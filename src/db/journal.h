@@ -36,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/mappedfile.h"
@@ -120,10 +121,10 @@ class Journal : public io::ChangeWatcher {
   std::array<int64_t, kFiles> sizes_{};  // of the files when the unit began
   int64_t end_ = JOURNALHEADERSIZE;      // where the next record goes
   uint32_t records_ = 0;
-  // The pieces kept in this unit: an open-addressed set of (file, piece) + 1, 0 for a free slot,
-  // and the slots taken, so that clearing it costs what the unit used.
-  std::vector<uint64_t> kept_;
-  std::vector<size_t> taken_;
+  // The pieces kept in this unit, a bit for each piece the file held when it began, and the
+  // words of bits set, so that clearing them costs what the unit used.
+  std::array<std::vector<uint64_t>, kFiles> kept_;
+  std::vector<std::pair<int, size_t>> taken_;
 };
 
 }  // namespace ftindex
