@@ -64,16 +64,16 @@ Trial insertUnderLimit(Console& console, Grows grows, rlim_t limit) {
   return trial;
 }
 
-// TEXTFILE begins with the inserted documents, in order.
+// TEXTFILE holds the inserted documents, in order, and nothing of the one a failure cut short.
 void expectInsertedKept(const Console& console, Grows grows, int inserted) {
   std::string expected;
   for (int k = 0; k < inserted; ++k) expected += '\x16' + documentText(grows, k);
-  EXPECT_EQ(console.file("TEXTFILE").substr(0, expected.size()), expected);
+  EXPECT_EQ(console.file("TEXTFILE"), expected);
 }
 
-TEST(WriteFailure, EveryInsertedDocumentSurvivesAFileSizeLimit) {
+TEST(WriteFailure, AFileSizeLimitUndoesTheInsertionItStopped) {
   std::map<std::string, int> failures;  // by the file whose write failed
-  int trials = 0, rebuilds = 0;
+  int trials = 0;
   for (Grows grows : {Grows::Tree, Grows::Postings, Grows::Text}) {
     // Past 16 KB, so that the limit never cuts the captured output of a run short.
     for (rlim_t limit = 16 * 1024; limit <= 40 * 1024; limit += 1536) {
@@ -90,22 +90,16 @@ TEST(WriteFailure, EveryInsertedDocumentSurvivesAFileSizeLimit) {
       }
       expectInsertedKept(console, grows, trial.inserted);
 
+      // The insertion the failure stopped was undone whole, in whichever file it failed: nothing
+      // to repair.
       Outcome check = console.tool({"check", "--deep"});
-      ASSERT_TRUE(check.status == 0 || check.status == 1) << check.out << check.err;
-      // A failed append to TEXTFILE is cut back before the index is touched: nothing to repair.
-      EXPECT_TRUE(trial.failedFile != "TEXTFILE" || check.status == 0) << check.out;
-      if (check.status == 1) {
-        ASSERT_EQ(console.tool({"rebuild"}).status, 0);
-        ++rebuilds;
-      }
-      EXPECT_EQ(console.tool({"check", "--deep"}).status, 0);
+      EXPECT_EQ(check.status, 0) << check.out << check.err;
       WordsFound found = findEveryWord(console.dir().path());
       EXPECT_EQ(found.lost, 0) << found.firstMiss;
-      EXPECT_GE(found.documents, trial.inserted);
+      EXPECT_EQ(found.documents, trial.inserted);
     }
   }
   RecordProperty("trials", trials);
-  RecordProperty("rebuilds", rebuilds);
   for (const auto& [file, count] : failures) RecordProperty("failed_in_" + file, count);
   EXPECT_GT(failures["B-TREE_FILE"], 0);
   EXPECT_GT(failures["POSTINGSFILE"], 0);
