@@ -206,5 +206,27 @@ TEST(CrashPoints, AnInterruptedRebuildIsCompletedByTheNext) {
   }
 }
 
+// A rebuild stopped between its two renames leaves its new postings in place and its new tree
+// beside the old one: readers refuse the database, and the next writer puts the tree in place.
+TEST(CrashPoints, ARebuildStoppedBetweenItsRenamesIsFinishedByTheNextWriter) {
+  Collection collection;
+  collection.insertAll();
+  rebuild(collection.dir());
+  TempDir scratch;
+  const std::string tree = collection.dir() + "/" + BTREEFILE;
+  ASSERT_EQ(std::rename(tree.c_str(), (tree + REBUILDSUFFIX).c_str()), 0);
+  std::FILE* old = std::fopen(tree.c_str(), "w");  // a stale tree: just an empty root leaf
+  ASSERT_NE(old, nullptr);
+  std::fclose(old);
+  {
+    Database db;
+    const Status refused = dbopenReadOnly(db, collection.dir());
+    EXPECT_NE(refused.message().find("holds an interrupted change that a writer must finish"), std::string::npos)
+        << refused.message();
+  }
+  expectAllOrNothing(collection, kCollection.size());
+  EXPECT_FALSE(collection.has(std::string(BTREEFILE) + REBUILDSUFFIX));
+}
+
 }  // namespace
 }  // namespace ftindex

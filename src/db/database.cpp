@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "btree/insertpipeline.h"
+#include "db/rebuild.h"
 #include "postings/postinglist.h"
 
 namespace ftindex {
@@ -128,6 +131,24 @@ Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kin
 
 namespace {
 
+// True when a rebuild in `dir` was stopped between the renames that put its new files in place:
+// the postings are renamed already, and the tree still waits beside the old one.
+bool rebuildHalfPlaced(const std::string& dir) {
+  const std::string tree = pathIn(dir, BTREEFILE) + REBUILDSUFFIX;
+  const std::string postings = pathIn(dir, POSTINGSFILE) + REBUILDSUFFIX;
+  return ::access(tree.c_str(), F_OK) == 0 && ::access(postings.c_str(), F_OK) != 0 && errno == ENOENT;
+}
+
+// Completes a rebuild that was stopped between its renames: its new tree, whole and synced before
+// the first rename, goes in place after its postings.
+Status finishRebuild(const std::string& dir, const Said& noted) {
+  if (!rebuildHalfPlaced(dir)) return Status();
+  const std::string tree = pathIn(dir, BTREEFILE) + REBUILDSUFFIX;
+  if (std::rename(tree.c_str(), pathIn(dir, BTREEFILE).c_str()) != 0) return cannot("rename", tree);
+  if (noted) noted(format("ftindex: finished an interrupted rebuild in %s\n", io::directoryName(dir).c_str()));
+  return Status();
+}
+
 // Opens the journal of the database just opened in `dir` and undoes the change a killed writer
 // left in it, before anything else reads the files.
 Status openJournal(Database& db, const std::string& dir, const Said& noted) {
@@ -146,6 +167,7 @@ Status openJournal(Database& db, const std::string& dir, const Said& noted) {
 Status dbopen(Database& db, const std::string& dir, const Said& said, const Said& noted) {
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
+  if (Status finished = finishRebuild(dir, noted); !finished.ok()) return finished;
   Status opened = statusOf([&] {
     openOrCreate(db.postings, pathIn(dir, POSTINGSFILE), "Creating postings file...\n", said,
                  [&](io::MappedFile&& file, bool fresh) {
@@ -172,7 +194,7 @@ Status dbopenReadOnly(Database& db, const std::string& dir) {
   if (Status parms = setparms(db, dir); !parms.ok()) return parms;
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Shared); !locked.ok()) return locked;
-  if (Journal::isHot(pathIn(dir, JOURNALFILE)))
+  if (Journal::isHot(pathIn(dir, JOURNALFILE)) || rebuildHalfPlaced(dir))
     return Status::refused(format("ftindex: %s holds an interrupted change that a writer must finish\n",
                                   io::directoryName(dir).c_str()));
   return statusOf([&] {

@@ -57,8 +57,8 @@ class NewIndexFiles {
 
   // The postings go first and the tree last: the tree is where every lookup starts, so its rename
   // is the moment the new index takes over. A crash between the two leaves the new postings under
-  // the old tree, which check reports as damaged, with B-TREE_FILE.rebuild still beside it;
-  // running rebuild again, which needs only TEXTFILE and parms, completes the change.
+  // the old tree with B-TREE_FILE.rebuild, whole and synced, beside it alone: readers refuse such
+  // a database, and the next writer to open it completes the change (dbopen).
   void putInPlace() {
     renameOver(postings_, pathIn(dir_, POSTINGSFILE));
     renameOver(tree_, pathIn(dir_, BTREEFILE));
