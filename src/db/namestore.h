@@ -66,7 +66,8 @@ class NameStore {
 // when a step fails, `path` then as it was.
 void replaceDocNames(const std::string& path, std::string_view bytes);
 
-// The records of a store by document, read once for a reader that asks for many.
+// The records of a store by document, read once for a reader that asks for many. What it hands
+// out lies in the reader: valid for as long as the reader lives.
 class DocumentNames {
  public:
   explicit DocumentNames(const NameStore& store);
