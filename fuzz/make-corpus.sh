@@ -40,7 +40,7 @@ database empty 64
 database wide 256 "${docs[@]}" "${docs[@]}" "${docs[@]}"
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{page,postings,words,console,check,rebuild,queries}
+mkdir -p "$corpus"/{page,postings,words,console,check,rebuild,queries,docnames}
 
 # page: a B-TREE_FILE, then the page size less 17.
 for db in small empty; do
@@ -94,4 +94,10 @@ printf '\x00\x05\x00\x03\x02\x05\xff\x04\x01\x06\x00\x06\x00\xff\x07\x01\x07\x00
   >"$corpus/queries/edges"
 printf '\x01\x00\x00\x07\x00\x01\x07\x03\x01\x07\x05\x05\x07\x00\x07\x07\x04\x00\x03\x02\x01\x06\x01\x02\x04\x00' \
   >"$corpus/queries/odd-words"
+# docnames: a DOCNAMES as the console writes it, cut short in its last record; one in the old
+# format (TEXTPTR, name length, name), a torn record at its end.
+cp "$work/small/DOCNAMES" "$corpus/docnames/small"
+head -c -7 "$work/small/DOCNAMES" >"$corpus/docnames/torn"
+printf '\x00\x00\x00\x00\x06\x00\x00\x00/d/one\x2e\x00\x00\x00\x03\x00\x00\x00/two\x50\x00\x00\x00\x09' \
+  >"$corpus/docnames/old"
 ls -l "$corpus"/*

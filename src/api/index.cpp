@@ -121,8 +121,8 @@ std::string Index::document(int64_t offset) {
 
 std::string Index::name(int64_t offset) {
   if (offset < 0 || offset > INT32_MAX) return {};
-  const std::optional<std::string_view> name =
-      DocumentNames(impl_->db.names).nameOf(static_cast<TEXTPTR>(offset));
+  const DocumentNames names(impl_->db.names);
+  const std::optional<std::string_view> name = names.nameOf(static_cast<TEXTPTR>(offset));
   return name ? std::string(*name) : std::string();
 }
 

@@ -1,6 +1,7 @@
 #include "check/check.h"
 
 #include <optional>
+#include <set>
 
 #include "btree/pagesize.h"
 #include "check/contentcheck.h"
@@ -36,20 +37,35 @@ void checkPageSize(const Database& db, Problems& problems) {
 
 void checkNames(const Database& db, const std::vector<int64_t>& documents, Problems& problems) {
   const DocumentNames names(db.names);
-  const std::vector<DocName>& records = names.records();
-  // A name for an offset before the first document names one that a damaged first TAG took away:
-  // the stretch before the first document is a problem of its own (checkTextStart), not this.
+  const std::vector<StoredRecord>& records = names.records();
+  // A record for an offset before the first document names one that a damaged first TAG took
+  // away: the stretch before the first document is a problem of its own (checkTextStart).
   const int64_t firstDocument = firstDocumentStart(db.text, documents);
+  std::set<TEXTPTR> recorded;  // the documents of the Document records so far
+  std::optional<TEXTPTR> last;  // the last document recorded for the first time
   for (size_t k = 0; k < records.size(); ++k) {
-    const DocName& record = records[k];
-    if (record.document < firstDocument && record.document >= 0) continue;
-    if (!isDocumentStart(documents, record.document))
-      problems.report("%s: record %zu names %s for offset %d, where no document of %s starts", DOCNAMESFILE, k + 1,
-                      quoted(record.name).c_str(), record.document, TEXTFILE);
-    else if (k > 0 && record.document <= records[k - 1].document)
-      problems.report("%s: record %zu names document %d after document %d: the records must ascend", DOCNAMESFILE,
-                      k + 1, record.document, records[k - 1].document);
+    const StoredRecord& stored = records[k];
+    const TEXTPTR document = stored.record.document;
+    if (document < firstDocument && document >= 0) continue;
+    const bool removal = stored.type == RecordType::Removed;
+    if (!isDocumentStart(documents, document)) {
+      if (removal)
+        problems.report("%s: record %zu removes offset %d, where no document of %s starts", DOCNAMESFILE, k + 1,
+                        document, TEXTFILE);
+      else
+        problems.report("%s: record %zu names %s for offset %d, where no document of %s starts", DOCNAMESFILE, k + 1,
+                        quoted(stored.record.name).c_str(), document, TEXTFILE);
+    } else if (!removal && recorded.insert(document).second) {
+      // Documents are recorded first as they are inserted, in order; a record again replaces.
+      if (last && document < *last)
+        problems.report("%s: record %zu names document %d after document %d: the records must ascend", DOCNAMESFILE,
+                        k + 1, document, *last);
+      last = document;
+    }
   }
+  if (const std::optional<RecordDamage>& damage = names.damage())
+    problems.report("%s: damaged record at offset %lld: %s; the records after it can't be read", DOCNAMESFILE,
+                    static_cast<long long>(damage->offset), damage->why.c_str());
   if (names.tornBytes() > 0)
     problems.note("%s: its last %lld bytes are not a whole record, as an insertion stopped while naming its "
                   "document leaves them; they are ignored, and the next insertion cuts them off",

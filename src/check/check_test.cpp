@@ -176,6 +176,16 @@ TEST(Check, ATornNameRecordIsANoteAndNoProblem) {
                                             "the next insertion cuts them off"});
 }
 
+// A document named again (its file touched, say) and a document removed are no problem.
+TEST(Check, RecordsOfADocumentAgainAndRemovalsAreNoProblem) {
+  Indexed ix;
+  const std::vector<int64_t> starts = documentStarts(ix.db().text);
+  ix.db().names.appendDocument({0, {.size = 5, .mtimeNs = 7}, "/touched"});
+  ix.db().names.appendRemoval(static_cast<TEXTPTR>(starts[3]));
+  ix.db().names.appendDocument({static_cast<TEXTPTR>(starts[3]), {}, "/removed/renamed"});
+  EXPECT_EQ(ix.check(false), std::vector<std::string>{});
+}
+
 // Damage done to the files of a healthy database, and a part of the problem line it must give.
 struct Damage {
   const char* name;
@@ -301,10 +311,26 @@ const Damage kDamages[] = {
        putWord32(ix.db().postings.file(), block, word32(ix.db().postings.file(), block) - 1);
      },
      "documents in its list, indexing TEXTFILE gives", true},
-    {"NameOfNoDocument", [](Indexed& ix) { ix.db().names.append(3, "/x"); },
+    {"NameOfNoDocument", [](Indexed& ix) { ix.db().names.appendDocument({3, {}, "/x"}); },
      "DOCNAMES: record 41 names \"/x\" for offset 3, where no document of TEXTFILE starts"},
-    {"NamesOutOfOrder", [](Indexed& ix) { ix.db().names.append(0, "/first/again"); },
-     "DOCNAMES: record 41 names document 0 after document"},
+    {"RemovalOfNoDocument", [](Indexed& ix) { ix.db().names.appendRemoval(3); },
+     "DOCNAMES: record 41 removes offset 3, where no document of TEXTFILE starts"},
+    {"NamesOutOfOrder",
+     [](Indexed& ix) {
+       // The first two documents named afresh, the second first.
+       const std::vector<int64_t> starts = documentStarts(ix.db().text);
+       ix.db().names.file().truncate(kDocRecordsMagic.size());
+       ix.db().names = NameStore(std::move(ix.db().names.file()));
+       ix.db().names.appendDocument({static_cast<TEXTPTR>(starts[1]), {}, "/second"});
+       ix.db().names.appendDocument({0, {}, "/first"});
+     },
+     "DOCNAMES: record 2 names document 0 after document"},
+    {"NameRecordDamaged",
+     [](Indexed& ix) {
+       const int64_t third = DocumentNames(ix.db().names).records()[2].offset;
+       ix.db().names.file().writeAt(third + RECORDHEADERSIZE + 1, "?", 1);  // within its TEXTPTR
+     },
+     "DOCNAMES: damaged record at offset "},
     {"DocumentNeverIndexed", [](Indexed& ix) { ix.db().text.file().writeAt(ix.db().text.file().size(), "\x16zebra", 6); },
      "word \"zebra\": in 1 documents of TEXTFILE, missing from the index", true},
 };

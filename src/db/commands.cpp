@@ -5,32 +5,36 @@
 #include "btree/treesearch.h"
 #include "text/documentwords.h"
 #include "text/wordset.h"
+#include "util/contenthash.h"
 #include "util/path.h"
 
 namespace ftindex {
 namespace {
 
-// Opens the document to insert: a regular file other than TEXTFILE, and its size. Anything else
-// could make the copy block (a FIFO or device) or never end (TEXTFILE copied into itself).
-std::optional<std::pair<io::File, int64_t>> openInput(const Database& db, const std::string& fname) {
+// Opens the document to insert: a regular file other than TEXTFILE, and what the system says of
+// it. Anything else could make the copy block (a FIFO or device) or never end (TEXTFILE copied
+// into itself).
+std::optional<std::pair<io::File, io::FileFacts>> openInput(const Database& db, const std::string& fname) {
   std::optional<io::File> input = io::File::open(fname, io::File::Mode::ReadOnly);
   if (!input) return std::nullopt;
   std::optional<io::FileFacts> facts = input->examine();
   if (!facts || !facts->regular || facts->id == db.text.file().id()) return std::nullopt;
-  return std::pair{std::move(*input), facts->size};
+  return std::pair{std::move(*input), *facts};
 }
 
-// Records `name` as the name of the document at `document`, before any of its words is indexed.
-void nameDocument(Database& db, TEXTPTR document, const std::string& name) {
-  if (db.names.writable()) db.names.append(document, name);
+// Records `record` for the document just stored, before any of its words is indexed.
+void nameDocument(Database& db, const DocumentRecord& record) {
+  if (db.names.writable()) db.names.appendDocument(record);
 }
 
-// The name a file inserted as `fname` is recorded under: its path made absolute against the
-// working directory; none when that directory has no name and the path is relative.
-std::optional<std::string> nameOfFile(const std::string& fname) {
+// The record of a file inserted as `fname`, but for its document and content hash, which are
+// known once it is stored: its path made absolute against the working directory, and what the
+// open file was like (`file`). None when that directory has no name and the path is relative.
+std::optional<DocumentRecord> recordOfFile(const std::string& fname, const io::FileFacts& file) {
   const std::optional<std::string> cwd = io::workingDirectory();
   if (!cwd && !fname.starts_with('/')) return std::nullopt;
-  return io::absoluteName(cwd.value_or("/"), fname);
+  const DocumentFacts facts{.size = file.size, .mtimeNs = file.mtimeNs, .inode = file.id.inode, .device = file.id.device};
+  return DocumentRecord{0, facts, io::absoluteName(cwd.value_or("/"), fname)};
 }
 
 // Enters the words of `words` into the tree under `docStart`, in the set's order; returns how
@@ -83,13 +87,18 @@ Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInp
 // Names and indexes the document just stored at `StartNewText`, scanned where it now lies in
 // TEXTFILE: every byte stored, after its TAG. A long file is copied from its mapping, which shows
 // what another process writes into the file meanwhile: a TAG that came in so is refused, and the
-// unit of the insertion takes the document out of TEXTFILE again. `name` stands for the document in messages; `recorded`, when given, goes into
-// DOCNAMES.
-void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name,
-                 const std::optional<std::string>& recorded, InsertOutcome& outcome) {
+// unit of the insertion takes the document out of TEXTFILE again. `name` stands for the document
+// in messages; `recorded`, when given, goes into DOCNAMES for the document, with the content hash
+// of the bytes stored.
+void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, std::optional<DocumentRecord> recorded,
+                 InsertOutcome& outcome) {
   const std::string_view stored = bytesFrom(db.text, StartNewText + 1);
   if (holdsTag(stored)) raise(holdsSeparator(name));
-  if (recorded) nameDocument(db, StartNewText, *recorded);
+  if (recorded) {
+    recorded->document = StartNewText;
+    recorded->facts.hash = contentHash(stored);
+    nameDocument(db, *recorded);
+  }
   outcome.document = StartNewText;
   WordSet words;
   words.inithash();
@@ -103,24 +112,24 @@ void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name,
 
 InsertOutcome insertDocument(Database& db, const std::string& fname) {
   InsertOutcome outcome;
-  std::optional<std::pair<io::File, int64_t>> fpinp = openInput(db, fname);
+  std::optional<std::pair<io::File, io::FileFacts>> fpinp = openInput(db, fname);
   if (!fpinp) {
     outcome.status = Status::refused(format("Error: Cannot Open Input Word File: %s\n", fname.c_str()));
     return outcome;
   }
-  if (Status refused = refusalBeforeStoring(db, fname, fpinp->second); !refused.ok()) {
+  if (Status refused = refusalBeforeStoring(db, fname, fpinp->second.size); !refused.ok()) {
     outcome.status = refused;
     return outcome;
   }
   outcome.status = changeWhole(db, [&] {
     // The input is let go once copied (a long one unmapped), before the stored copy is scanned.
     Result<TEXTPTR> StartNewText = [&] {
-      const DocumentInput input = DocumentInput::read(std::move(fpinp->first), fpinp->second);
+      const DocumentInput input = DocumentInput::read(std::move(fpinp->first), fpinp->second.size);
       if (holdsTag(input.bytes())) raise(holdsSeparator(fname));
       return copyIn(db, fname, input);
     }();
     if (!StartNewText.ok()) raise(StartNewText.status());
-    indexStored(db, *StartNewText, fname, nameOfFile(fname), outcome);
+    indexStored(db, *StartNewText, fname, recordOfFile(fname, fpinp->second), outcome);
   });
   return outcome;
 }
@@ -139,7 +148,9 @@ InsertOutcome insertText(Database& db, std::string_view text, const std::string&
   outcome.status = changeWhole(db, [&] {
     Result<TEXTPTR> StartNewText = appendDocument(db.text, text);
     if (!StartNewText.ok()) raise(StartNewText.status());
-    indexStored(db, *StartNewText, what, name.empty() ? std::nullopt : std::optional(name), outcome);
+    std::optional<DocumentRecord> recorded;
+    if (!name.empty()) recorded = DocumentRecord{0, DocumentFacts{.size = static_cast<int64_t>(text.size())}, name};
+    indexStored(db, *StartNewText, what, std::move(recorded), outcome);
   });
   return outcome;
 }

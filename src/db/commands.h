@@ -22,8 +22,9 @@ struct InsertOutcome {
   std::vector<Status> refusedWords;  // each word not entered and why, in the order they came
 };
 
-// Adds the file `fname` as a new document: appends it to TEXTFILE after a TAG, records its name
-// in DOCNAMES (`fname` made absolute against the working directory, util/path.h), then enters
+// Adds the file `fname` as a new document: appends it to TEXTFILE after a TAG, records it in
+// DOCNAMES (its name, `fname` made absolute against the working directory, util/path.h; the open
+// file's size, mtime, inode and device; the content hash of the bytes stored), then enters
 // each of its distinct non-common words, lower-cased, into the tree with the document's offset, in
 // the word set's order. A file that can't be opened, isn't a regular file or is TEXTFILE itself is
 // refused ("Error: Cannot Open Input Word File: %s"), so is any file while TEXTFILE is open
@@ -35,7 +36,8 @@ struct InsertOutcome {
 InsertOutcome insertDocument(Database& db, const std::string& fname);
 
 // Adds `text` as a new document, stored and indexed as insertDocument does a file holding the
-// same bytes. A `name` that is not empty is recorded in DOCNAMES as it stands, and stands for the
+// same bytes. A `name` that is not empty is recorded in DOCNAMES as it stands, with the size and
+// content hash of the text (its other facts unknown, 0), and stands for the
 // text in the message of a refusal ("the text" when empty). Text that holds a TAG is refused
 // ("Error: %s contains the byte 0x16 that separates documents - not inserted"), so is any while
 // TEXTFILE is open read-only, and nothing changes.

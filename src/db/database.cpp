@@ -9,6 +9,7 @@
 #include "btree/insertpipeline.h"
 #include "db/rebuild.h"
 #include "postings/postinglist.h"
+#include "util/contenthash.h"
 
 namespace ftindex {
 namespace {
@@ -90,12 +91,40 @@ NameStore openNamesToRead(const std::string& path) {
   return f ? NameStore(io::MappedFile(std::move(*f), Access::Read)) : NameStore();
 }
 
+// What a document converted from an old DOCNAMES is known by: the size and the content hash of
+// its text in TEXTFILE, which are what its insertion would have recorded of the bytes stored.
+// The rest is unknown, and so is all of it for an offset where no document starts.
+DocumentFacts factsInText(const TextStore& text, TEXTPTR document) {
+  const std::optional<std::string_view> stored = documentText(text, document);
+  if (!stored) return DocumentFacts{};
+  return DocumentFacts{.size = static_cast<int64_t>(stored->size()), .hash = contentHash(*stored)};
+}
+
+// What replaces DOCNAMES before anything is written to it: the magic alone for a missing or
+// empty file, the converted records of one in the old format; nullopt when it stays as it is.
+std::optional<std::string> replacementOf(const NameStore& names, bool missing, const TextStore& text) {
+  if (missing || names.file().size() == 0) return std::string(kDocRecordsMagic);
+  if (!isOldFormat(names.bytes())) return std::nullopt;
+  return convertedDocNames(names.bytes(), [&](TEXTPTR document) { return factsInText(text, document); });
+}
+
 // Names are an aid beside the three files, never a reason to refuse a document: a DOCNAMES that
-// can't be written leaves the documents unnamed. An empty file is whole, so it is created in
-// place.
-NameStore openNames(const std::string& path) {
+// can't be written, or converted, leaves the documents unnamed. A new or converted file appears
+// whole or not at all (replaceDocNames).
+NameStore openNames(const std::string& path, const TextStore& text) {
   std::optional<io::File> f = openNamesFile(path, io::File::Mode::Update);
-  if (!f && errno == ENOENT) f = openNamesFile(path, io::File::Mode::Create);
+  const bool missing = !f && errno == ENOENT;
+  if (!f && !missing) return openNamesToRead(path);
+  NameStore names = f ? NameStore(io::MappedFile(std::move(*f), Access::Write)) : NameStore();
+  const std::optional<std::string> replacement = replacementOf(names, missing, text);
+  if (!replacement) return names;
+  names.file().close();
+  try {
+    replaceDocNames(path, *replacement);
+  } catch (const StatusError&) {
+    return openNamesToRead(path);
+  }
+  f = openNamesFile(path, io::File::Mode::Update);
   return f ? NameStore(io::MappedFile(std::move(*f), Access::Write)) : openNamesToRead(path);
 }
 
@@ -185,7 +214,7 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
                    return store;
                  });
     db.text = openText(pathIn(dir, TEXTFILE), said);
-    db.names = openNames(pathIn(dir, DOCNAMESFILE));
+    db.names = openNames(pathIn(dir, DOCNAMESFILE), db.text);
   });
   return opened.ok() ? openJournal(db, dir, noted) : opened;
 }

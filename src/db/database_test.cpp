@@ -30,7 +30,7 @@ TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
   const uint64_t writes = io::fault::writes();
   io::fault::disarm();
   close(db);
-  ASSERT_EQ(writes, 2u);  // the postings header and the root page
+  ASSERT_EQ(writes, 3u);  // the postings header, the root page and the magic of DOCNAMES
 
   for (uint64_t n = 1; n <= writes; ++n) {
     testing::TempDir dir;
@@ -47,7 +47,11 @@ TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == io::fault::kCrashStatus);
     EXPECT_FALSE(dir.exists(POSTINGSFILE) && dir.read(POSTINGSFILE).size() != 400) << "write " << n;
-    EXPECT_FALSE(dir.exists(BTREEFILE)) << "write " << n;
+    if (n < 3)
+      EXPECT_FALSE(dir.exists(BTREEFILE)) << "write " << n;
+    else
+      EXPECT_EQ(dir.read(BTREEFILE).size(), 64u) << "write " << n;
+    EXPECT_FALSE(dir.exists(DOCNAMESFILE)) << "write " << n;  // its magic is written beside it, then renamed
 
     // The next run creates what is missing and works.
     Database again;

@@ -1,32 +1,17 @@
 #include "db/namestore.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cstdio>
 
-#include "util/le.h"
 #include "util/status.h"
 
 namespace ftindex {
 
-std::string encodeDocName(TEXTPTR document, std::string_view name) {
-  assert(name.size() <= UINT32_MAX);
-  std::string record(NAMEHEADERSIZE, '\0');
-  unsigned char* header = reinterpret_cast<unsigned char*>(record.data());
-  io::put32(header, document);
-  io::put32(header + 4, static_cast<int32_t>(static_cast<uint32_t>(name.size())));
-  return record.append(name);
-}
-
-size_t decodeDocNames(std::string_view bytes, const std::function<void(const DocName&)>& visit) {
-  size_t at = 0;
-  while (bytes.size() - at >= NAMEHEADERSIZE) {
-    const unsigned char* header = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    const size_t length = static_cast<uint32_t>(io::get32(header + 4));
-    if (length > bytes.size() - at - NAMEHEADERSIZE) break;  // runs past the end: a torn tail
-    if (visit) visit(DocName{io::get32(header), bytes.substr(at + NAMEHEADERSIZE, length)});
-    at += NAMEHEADERSIZE + length;
-  }
-  return at;
+NameStore::NameStore(io::MappedFile&& file) : file_(std::move(file)) {
+  const std::string_view all = bytes();
+  const RecordsRead read = decodeDocNames(all);
+  wholeEnd_ = read.wholeEnd;
+  appendable_ = !isOldFormat(all) && !read.damage;
 }
 
 std::string_view NameStore::bytes() const {
@@ -34,44 +19,81 @@ std::string_view NameStore::bytes() const {
   return std::string_view(reinterpret_cast<const char*>(file_.bytes(0, size)), size);
 }
 
-int64_t NameStore::wholeEnd() {
-  if (!wholeEnd_) wholeEnd_ = static_cast<int64_t>(decodeDocNames(bytes()));
-  return *wholeEnd_;
-}
+void NameStore::appendDocument(const DocumentRecord& record) { append(encodeDocumentRecord(record)); }
 
-void NameStore::append(TEXTPTR document, std::string_view name) {
-  const int64_t end = wholeEnd();
+void NameStore::appendRemoval(TEXTPTR document) { append(encodeRemovalRecord(document)); }
+
+void NameStore::append(const std::string& record) {
+  // A file cut inside its magic (or empty) gets the whole magic back with the record.
+  const int64_t end = wholeEnd_ < static_cast<int64_t>(kDocRecordsMagic.size()) ? 0 : wholeEnd_;
+  const std::string bytes = end == 0 ? std::string(kDocRecordsMagic) + record : record;
   if (end < file_.size()) file_.truncate(end);
-  const std::string record = encodeDocName(document, name);
   try {
-    file_.writeAt(end, record.data(), record.size());
+    file_.writeAt(end, bytes.data(), bytes.size());
   } catch (const StatusError&) {
     file_.truncate(end);
     throw;
   }
-  wholeEnd_ = end + static_cast<int64_t>(record.size());
+  wholeEnd_ = end + static_cast<int64_t>(bytes.size());
+}
+
+void replaceDocNames(const std::string& path, std::string_view bytes) {
+  const std::string fresh = path + ".new";
+  std::optional<io::File> file = io::File::open(fresh, io::File::Mode::Create);
+  if (!file) io::failed("create", fresh);
+  try {
+    {
+      io::MappedFile mapped(std::move(*file), io::MappedFile::Access::Write);
+      mapped.writeAt(0, bytes.data(), bytes.size());
+      mapped.sync();
+    }
+    if (std::rename(fresh.c_str(), path.c_str()) != 0) io::failed("rename", fresh + " to " + path);
+  } catch (const StatusError&) {
+    std::remove(fresh.c_str());
+    throw;
+  }
 }
 
 DocumentNames::DocumentNames(const NameStore& store) {
   const std::string_view bytes = store.bytes();
-  tornBytes_ = static_cast<int64_t>(bytes.size() - decodeDocNames(bytes, [&](const DocName& record) {
-                                      records_.push_back(record);
-                                    }));
-  std::vector<DocName> sorted = records_;
-  // Stable, so that the records of one document stay in file order and the last one is kept.
-  std::ranges::stable_sort(sorted, {}, &DocName::document);
-  for (const DocName& record : sorted) {
-    if (!byDocument_.empty() && byDocument_.back().document == record.document)
-      byDocument_.back() = record;
+  oldFormat_ = isOldFormat(bytes);
+  read_ = decodeDocNames(bytes, [&](const StoredRecord& stored) { records_.push_back(stored); });
+  std::vector<const StoredRecord*> documents;
+  for (const StoredRecord& stored : records_) {
+    if (stored.type == RecordType::Removed)
+      removed_.push_back(stored.record.document);
     else
-      byDocument_.push_back(record);
+      documents.push_back(&stored);
   }
+  // Stable, so that the records of one document stay in file order and the last one is kept.
+  std::ranges::stable_sort(documents, {}, [](const StoredRecord* stored) { return stored->record.document; });
+  for (const StoredRecord* stored : documents) {
+    if (!byDocument_.empty() && byDocument_.back().document == stored->record.document)
+      byDocument_.back() = stored->record;
+    else
+      byDocument_.push_back(stored->record);
+  }
+  std::ranges::sort(removed_);
+  removed_.erase(std::unique(removed_.begin(), removed_.end()), removed_.end());
+}
+
+const DocumentRecord* DocumentNames::recordOf(TEXTPTR document) const {
+  auto found = std::ranges::lower_bound(byDocument_, document, {}, &DocumentRecord::document);
+  return found == byDocument_.end() || found->document != document ? nullptr : &*found;
 }
 
 std::optional<std::string_view> DocumentNames::nameOf(TEXTPTR document) const {
-  auto found = std::ranges::lower_bound(byDocument_, document, {}, &DocName::document);
-  if (found == byDocument_.end() || found->document != document) return std::nullopt;
-  return found->name;
+  const DocumentRecord* record = recordOf(document);
+  return record ? std::optional<std::string_view>(record->name) : std::nullopt;
+}
+
+bool DocumentNames::removed(TEXTPTR document) const { return std::ranges::binary_search(removed_, document); }
+
+std::vector<DocumentRecord> DocumentNames::liveDocuments() const {
+  std::vector<DocumentRecord> live;
+  for (const DocumentRecord& record : byDocument_)
+    if (!removed(record.document)) live.push_back(record);
+  return live;
 }
 
 }  // namespace ftindex

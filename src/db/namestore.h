@@ -1,101 +1,112 @@
-// The names of the documents: DOCNAMES, beside the three files of a database, records the path
-// each document was inserted from, so that an answer can say which file it came from.
+// DOCNAMES, beside the three files of a database: for each document, the path it was inserted
+// from and what that file was like then, so that an answer can say which file it came from and a
+// user can tell whether the file changed since; and the marks of the documents removed. The
+// records and their bytes are db/docrecords.h's. Nothing else refers to DOCNAMES, and TEXTFILE
+// offsets never move, so rebuilding the index leaves it as it is.
 //
-// The file is a sequence of records, appended one per document as it is inserted:
-//
-//   offset size
-//    0     4    the document's TEXTPTR, 32-bit little-endian
-//    4     4    the length N of its name, 32-bit little-endian, unsigned
-//    8     N    the name: the path as opened, made absolute (util/path.h); any bytes at all
-//
-// so the documents ascend through the file. A document without a record has no name: one
-// inserted before the file existed, or while it could not be written. Nothing else refers to
-// DOCNAMES, and TEXTFILE offsets never move, so rebuilding the index leaves it as it is.
-//
-// A process killed while it writes a record can leave a torn tail: bytes at the end that are not
-// a whole record. Readers stop at the first record that would run past the end of the file, and
-// the next record written cuts the tail off first. A damaged length is met the same way: nothing
-// is ever read, or allocated, past the end of the file.
+// A document without a record has no name: one inserted before the file existed, or while it
+// could not be written. Records are only ever appended. A process killed while it appends one
+// can leave a torn tail, which the next append cuts off first. A file in the old format (no
+// magic) is read as it is, but written only once converted (database.h: the database's open
+// does it); a damaged one is not written at all: what is appended after the damage could not be
+// read back, and cutting the damage off would lose the records after it, which a repair by hand
+// can still recover.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/docrecords.h"
 #include "util/mappedfile.h"
 #include "util/types.h"
 
 namespace ftindex {
 
 inline constexpr const char* DOCNAMESFILE = "DOCNAMES";
-inline constexpr size_t NAMEHEADERSIZE = 8;  // a record's TEXTPTR and length
 
-// One record: a document and its name, where the name lies in the bytes decoded.
-struct DocName {
-  TEXTPTR document;
-  std::string_view name;
-
-  bool operator==(const DocName&) const = default;
-};
-
-// The bytes of the record naming `document` `name`.
-std::string encodeDocName(TEXTPTR document, std::string_view name);
-
-// Hands each whole record of `bytes`, from the start and in file order, to `visit`; returns the
-// offset where the whole records end: bytes.size() unless there is a torn tail.
-size_t decodeDocNames(std::string_view bytes, const std::function<void(const DocName&)>& visit = {});
-
-// DOCNAMES of an open database. Without a file (none could be opened) it holds no name.
+// DOCNAMES of an open database. Without a file (none could be opened) it holds no record.
 class NameStore {
  public:
   NameStore() = default;
-  explicit NameStore(io::MappedFile&& file) : file_(std::move(file)) {}
+  // Reads the file once, to find where its records end and whether it can be appended to.
+  explicit NameStore(io::MappedFile&& file);
 
   io::MappedFile& file() { return file_; }
   const io::MappedFile& file() const { return file_; }
-  bool writable() const { return file_.writable(); }
+
+  // True when records can be appended: the file is open for writing, in the new format (or
+  // empty) and not damaged.
+  bool writable() const { return file_.writable() && appendable_; }
 
   // The bytes of the file, where they lie in its mapping.
   std::string_view bytes() const;
 
   // Where the whole records end; the file's size unless it has a torn tail.
-  int64_t wholeEnd();
+  int64_t wholeEnd() const { return wholeEnd_; }
 
-  // Appends the record naming `document`, after cutting off a torn tail. A write that fails is
-  // raised after the file is cut back to its whole records, so that no part of the record stays.
-  // Requires a writable store.
-  void append(TEXTPTR document, std::string_view name);
+  // Append one record, after cutting off a torn tail (and after the magic, into an empty file).
+  // A write that fails is raised ("cannot write DOCNAMES: ...") after the file is cut back to
+  // its whole records, so that no part of the record stays. Require a writable store.
+  void appendDocument(const DocumentRecord& record);
+  void appendRemoval(TEXTPTR document);
 
   // Forgets what it found of the file, which was put back as it was by another hand (a unit
   // undone).
-  void reread() { wholeEnd_.reset(); }
+  void reread() { wholeEnd_ = decodeDocNames(bytes()).wholeEnd; }
 
  private:
+  void append(const std::string& record);
+
   io::MappedFile file_;
-  std::optional<int64_t> wholeEnd_;  // found when first asked
+  int64_t wholeEnd_ = 0;
+  bool appendable_ = false;
 };
 
-// The names of a store by document, read once for a reader that asks for many.
+// Writes `bytes`, a whole DOCNAMES, to `path`.new and renames it over `path`, so that a process
+// killed meanwhile leaves the old file or the new one, never a part of it. Raises an I/O error
+// when a step fails, `path` then as it was.
+void replaceDocNames(const std::string& path, std::string_view bytes);
+
+// The records of a store by document, read once for a reader that asks for many. What it hands
+// out lies in the reader: valid for as long as the reader lives.
 class DocumentNames {
  public:
   explicit DocumentNames(const NameStore& store);
 
-  // The name of the document at `document`; where records repeat a document, the last one's.
+  // The current record of the document at `document` (the last Document record for it), or
+  // null when it has none.
+  const DocumentRecord* recordOf(TEXTPTR document) const;
+
+  // The name of the document at `document`, removed or not; nullopt when it has no record.
   std::optional<std::string_view> nameOf(TEXTPTR document) const;
 
-  // Every whole record, in file order.
-  const std::vector<DocName>& records() const { return records_; }
+  // True when a Removed record names `document`.
+  bool removed(TEXTPTR document) const;
 
-  // The bytes after the whole records: a torn tail.
-  int64_t tornBytes() const { return tornBytes_; }
+  // The current record of each document that has one and is not removed, ascending by document.
+  std::vector<DocumentRecord> liveDocuments() const;
+
+  // Every whole record before a torn tail or damage, in file order.
+  const std::vector<StoredRecord>& records() const { return records_; }
+
+  // The bytes after the whole records that are a torn tail.
+  int64_t tornBytes() const { return read_.tornBytes; }
+
+  // The damaged record where reading stopped, if it did: no record after it is read.
+  const std::optional<RecordDamage>& damage() const { return read_.damage; }
+
+  // True when the file is in the old format (db/docrecords.h).
+  bool oldFormat() const { return oldFormat_; }
 
  private:
-  std::vector<DocName> records_;
-  std::vector<DocName> byDocument_;  // ascending by document, one record each
-  int64_t tornBytes_ = 0;
+  std::vector<StoredRecord> records_;
+  std::vector<DocumentRecord> byDocument_;  // ascending by document, the current record of each
+  std::vector<TEXTPTR> removed_;            // ascending, each once
+  RecordsRead read_;
+  bool oldFormat_ = false;
 };
 
 }  // namespace ftindex

@@ -2,65 +2,62 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "db/commands.h"
-#include "util/fault.h"
 #include "support/testdb.h"
+#include "util/contenthash.h"
+#include "util/fault.h"
+#include "util/le.h"
 
 namespace ftindex {
 namespace {
 
 using testing::TestDb;
 
-std::vector<DocName> decoded(std::string_view bytes, size_t* end = nullptr) {
-  std::vector<DocName> records;
-  const size_t whole = decodeDocNames(bytes, [&](const DocName& record) { records.push_back(record); });
-  if (end) *end = whole;
-  return records;
+const std::string kMagic(kDocRecordsMagic);
+
+// An old DOCNAMES record: TEXTPTR, name length, name.
+std::string oldRecord(TEXTPTR document, std::string_view name) {
+  std::string record(OLDNAMEHEADERSIZE, '\0');
+  io::put32(reinterpret_cast<unsigned char*>(record.data()), document);
+  io::put32(reinterpret_cast<unsigned char*>(record.data()) + 4, static_cast<int32_t>(name.size()));
+  return record.append(name);
 }
 
-TEST(DocNameCodec, AnyBytesOfANameComeBackAndATornTailIsLeftOut) {
-  const std::string odd("nul\0new\nline\xff\x16", 15);
-  const std::string first = encodeDocName(0, "/d/a.txt");
-  const std::string bytes = first + encodeDocName(9, odd) + encodeDocName(2147483000, "");
-  EXPECT_EQ(first, std::string("\0\0\0\0\x08\0\0\0/d/a.txt", 16));
-  const std::vector<DocName> all = {{0, "/d/a.txt"}, {9, odd}, {2147483000, ""}};
-  EXPECT_EQ(decoded(bytes), all);
-
-  // Cut anywhere, the bytes decode to the records that are whole, and say where those end.
-  const size_t ends[] = {first.size(), bytes.size() - NAMEHEADERSIZE, bytes.size()};  // of each record
-  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
-    size_t end;
-    const std::vector<DocName> records = decoded(std::string_view(bytes).substr(0, cut), &end);
-    const size_t whole = std::ranges::count_if(ends, [&](size_t recordEnd) { return recordEnd <= cut; });
-    ASSERT_EQ(records.size(), whole) << cut;
-    EXPECT_TRUE(std::equal(records.begin(), records.end(), all.begin())) << cut;
-    EXPECT_EQ(end, whole == 0 ? 0 : ends[whole - 1]) << cut;
-  }
+// The record an insertion of the file at `path`, holding `text`, makes for `document`.
+DocumentRecord recordOfFile(TEXTPTR document, const std::string& path, std::string_view text) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  const DocumentFacts facts{static_cast<int64_t>(st.st_size),
+                            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                            static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_dev), contentHash(text)};
+  return DocumentRecord{document, facts, path};
 }
 
-TEST(DocNameCodec, ADamagedLengthEndsTheRecordsWithoutReadingPastTheFile) {
-  std::string bytes = encodeDocName(0, "/a") + encodeDocName(3, "/b");
-  bytes[10 + 4] = bytes[10 + 5] = bytes[10 + 6] = bytes[10 + 7] = '\xff';  // the second length: 4 GiB
-  size_t end;
-  EXPECT_EQ(decoded(bytes, &end), (std::vector<DocName>{{0, "/a"}}));
-  EXPECT_EQ(end, 10u);
-}
-
-TEST(DocumentNames, TheLastRecordOfADocumentNamesItAndATornTailIsCounted) {
+TEST(DocumentNames, TheLastRecordOfADocumentWinsAndRemovalsAreMarked) {
   TestDb t;
-  t.db().names.append(7, "/first");
-  t.db().names.append(0, "/zero");
-  t.db().names.append(7, "/again");
-  t.dir().write(DOCNAMESFILE, t.file(DOCNAMESFILE) + "\x05\0\0");
-  const DocumentNames names(t.db().names);
-  EXPECT_EQ(names.nameOf(7), "/again");
-  EXPECT_EQ(names.nameOf(0), "/zero");
-  EXPECT_EQ(names.nameOf(1), std::nullopt);
-  EXPECT_EQ(names.records().size(), 3u);
+  NameStore& names = t.db().names;
+  names.appendDocument({7, {.size = 1}, "/first"});
+  names.appendDocument({0, {.size = 2}, "/zero"});
+  names.appendRemoval(0);
+  names.appendDocument({12, {.size = 3}, "/twelve"});
+  names.appendDocument({7, {.size = 4, .mtimeNs = 5}, "/first"});  // touched, the same text
+  names.file().writeAt(names.file().size(), "\x05\0\0", 3);
+  const DocumentNames read(t.db().names);
+  ASSERT_NE(read.recordOf(7), nullptr);
+  EXPECT_EQ(*read.recordOf(7), (DocumentRecord{7, {.size = 4, .mtimeNs = 5}, "/first"}));
+  EXPECT_EQ(read.nameOf(0), "/zero");
+  EXPECT_EQ(read.nameOf(1), std::nullopt);
+  EXPECT_TRUE(read.removed(0));
+  EXPECT_FALSE(read.removed(7));
+  EXPECT_EQ(read.liveDocuments(), (std::vector<DocumentRecord>{{7, {.size = 4, .mtimeNs = 5}, "/first"},
+                                                               {12, {.size = 3}, "/twelve"}}));
+  EXPECT_EQ(read.records().size(), 5u);
+  EXPECT_EQ(read.tornBytes(), 3);
+  EXPECT_EQ(read.damage(), std::nullopt);
 }
 
 // The store of a database reopened, so that it sees DOCNAMES as the directory holds it.
@@ -76,24 +73,38 @@ class Named : public ::testing::Test {
   TestDb t_;
 };
 
-TEST_F(Named, AnInsertionRecordsThePathItOpened) {
+TEST_F(Named, AnInsertionRecordsThePathItOpenedAndWhatTheFileWasLike) {
+  EXPECT_EQ(t_.file(DOCNAMESFILE), kMagic);  // a new database's
   const std::string a = t_.document("a", "owls hunt");
   const std::string b = t_.document("b", "mice hide");
   insertDocument(t_.db(), a);
   insertDocument(t_.db(), b);
-  EXPECT_EQ(t_.file(DOCNAMESFILE), encodeDocName(0, a) + encodeDocName(10, b));
+  insertText(t_.db(), "voles", "/given/name");
+  insertText(t_.db(), "shrews", "");
+  EXPECT_EQ(t_.file(DOCNAMESFILE),
+            kMagic + encodeDocumentRecord(recordOfFile(0, a, "owls hunt")) +
+                encodeDocumentRecord(recordOfFile(10, b, "mice hide")) +
+                encodeDocumentRecord({20, {.size = 5, .hash = contentHash("voles")}, "/given/name"}));
   EXPECT_EQ(DocumentNames(t_.db().names).tornBytes(), 0);
 }
 
 TEST_F(Named, ATornTailIsCutOffBeforeTheNextRecord) {
   insertDocument(t_.db(), t_.document("a", "owls"));
   const std::string whole = t_.file(DOCNAMESFILE);
-  t_.dir().write(DOCNAMESFILE, whole + encodeDocName(5, "/torn").substr(0, 9));
+  t_.dir().write(DOCNAMESFILE, whole + encodeRemovalRecord(5).substr(0, 9));
   reopen();
   EXPECT_EQ(DocumentNames(t_.db().names).tornBytes(), 9);
   const std::string b = t_.document("b", "mice");
   insertDocument(t_.db(), b);
-  EXPECT_EQ(t_.file(DOCNAMESFILE), whole + encodeDocName(5, b));
+  EXPECT_EQ(t_.file(DOCNAMESFILE), whole + encodeDocumentRecord(recordOfFile(5, b, "mice")));
+}
+
+TEST_F(Named, AMagicCutShortIsWrittenWholeWithTheNextRecord) {
+  t_.dir().write(DOCNAMESFILE, kMagic.substr(0, 5));
+  reopen();
+  const std::string a = t_.document("a", "owls");
+  insertDocument(t_.db(), a);
+  EXPECT_EQ(t_.file(DOCNAMESFILE), kMagic + encodeDocumentRecord(recordOfFile(0, a, "owls")));
 }
 
 // The write of the record is the fourth of a small document's insertion, after the journal's
@@ -119,6 +130,66 @@ TEST_F(Named, WhereDocNamesCanNotBeWrittenDocumentsGoUnnamed) {
   EXPECT_TRUE(inserted.status.ok());
   EXPECT_EQ(inserted.words, 3);
   EXPECT_EQ(DocumentNames(t_.db().names).records().size(), 0u);
+}
+
+// Appended after damage, a record could not be read back; the damage is left for a repair.
+TEST_F(Named, ADamagedFileIsNotWritten) {
+  insertDocument(t_.db(), t_.document("a", "owls"));
+  insertDocument(t_.db(), t_.document("b", "mice"));
+  std::string damaged = t_.file(DOCNAMESFILE);
+  damaged[kMagic.size() + RECORDHEADERSIZE] ^= 1;  // the first record's TEXTPTR
+  t_.dir().write(DOCNAMESFILE, damaged);
+  reopen();
+  EXPECT_FALSE(t_.db().names.writable());
+  const InsertOutcome inserted = insertDocument(t_.db(), t_.document("c", "voles"));
+  EXPECT_TRUE(inserted.status.ok());
+  EXPECT_EQ(t_.file(DOCNAMESFILE), damaged);
+  const DocumentNames read(t_.db().names);
+  EXPECT_EQ(read.records().size(), 0u);
+  EXPECT_EQ(read.damage(), (RecordDamage{static_cast<int64_t>(kMagic.size()), "its checksum does not match"}));
+}
+
+// An old DOCNAMES is converted before anything is written: its names kept, the size and the hash
+// of each document's text found in TEXTFILE, nothing known for an offset where none starts.
+TEST_F(Named, AnOldFileIsConvertedWholeAtOpen) {
+  const std::string a = t_.document("a", "owls hunt");
+  insertDocument(t_.db(), a);
+  insertDocument(t_.db(), t_.document("b", "mice"));
+  dbclose(t_.db());
+  const std::string odd("/odd\0\xff\n", 7);
+  const std::string old = oldRecord(0, a) + oldRecord(10, odd) + oldRecord(3, "/none") + oldRecord(0, "/again");
+  t_.dir().write(DOCNAMESFILE, old + "\x05\0");
+
+  Database reader;  // read-only: read as it is, not converted
+  ASSERT_TRUE(dbopenReadOnly(reader, t_.dir().path()).ok());
+  EXPECT_EQ(DocumentNames(reader.names).nameOf(10), odd);
+  EXPECT_TRUE(DocumentNames(reader.names).oldFormat());
+  EXPECT_FALSE(reader.names.writable());
+  dbclose(reader);
+  EXPECT_EQ(t_.file(DOCNAMESFILE), old + "\x05\0");
+
+  ASSERT_TRUE(dbopen(t_.db(), t_.dir().path()).ok());
+  const DocumentFacts ofA{.size = 9, .hash = contentHash("owls hunt")}, ofB{.size = 4, .hash = contentHash("mice")};
+  const std::string converted = kMagic + encodeDocumentRecord({0, ofA, a}) + encodeDocumentRecord({10, ofB, odd}) +
+                                encodeDocumentRecord({3, {}, "/none"}) + encodeDocumentRecord({0, ofA, "/again"});
+  EXPECT_EQ(t_.file(DOCNAMESFILE), converted);
+  EXPECT_FALSE(std::filesystem::exists(t_.dir().file("DOCNAMES.new")));
+  EXPECT_TRUE(t_.db().names.writable());
+  const std::string c = t_.document("c", "voles");
+  insertDocument(t_.db(), c);
+  EXPECT_EQ(t_.file(DOCNAMESFILE), converted + encodeDocumentRecord(recordOfFile(15, c, "voles")));
+}
+
+TEST_F(Named, AMissingOrEmptyFileIsCreatedHoldingTheMagic) {
+  for (bool missing : {true, false}) {
+    dbclose(t_.db());
+    if (missing)
+      std::remove(t_.dir().file(DOCNAMESFILE).c_str());
+    else
+      t_.dir().write(DOCNAMESFILE, "");
+    ASSERT_TRUE(dbopen(t_.db(), t_.dir().path()).ok());
+    EXPECT_EQ(t_.file(DOCNAMESFILE), kMagic) << missing;
+  }
 }
 
 }  // namespace

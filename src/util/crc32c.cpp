@@ -5,36 +5,45 @@
 namespace ftindex {
 namespace {
 
-// The reflected polynomial of CRC-32C.
-constexpr uint32_t kPolynomial = 0x82F63B78u;
+constexpr uint32_t kReflectedPolynomial = 0x82F63B78;
 
-// Eight tables, one for each byte of a 64-bit word, so that a word is folded in at a time.
-constexpr std::array<std::array<uint32_t, 256>, 8> makeTables() {
-  std::array<std::array<uint32_t, 256>, 8> tables{};
+// tables[0][b] is the CRC of the byte b alone; tables[k][b] that of b followed by k zero bytes,
+// so eight bytes are folded in with eight lookups that do not depend on one another.
+using Tables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr Tables makeTables() {
+  Tables tables{};
   for (uint32_t b = 0; b < 256; ++b) {
     uint32_t crc = b;
-    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ kPolynomial : crc >> 1;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) ? kReflectedPolynomial : 0);
     tables[0][b] = crc;
   }
-  for (size_t t = 1; t < 8; ++t)
-    for (uint32_t b = 0; b < 256; ++b) tables[t][b] = (tables[t - 1][b] >> 8) ^ tables[0][tables[t - 1][b] & 0xFF];
+  for (size_t k = 1; k < 8; ++k)
+    for (size_t b = 0; b < 256; ++b) tables[k][b] = (tables[k - 1][b] >> 8) ^ tables[0][tables[k - 1][b] & 0xff];
   return tables;
 }
 
-constexpr auto kTables = makeTables();
+constexpr Tables kTables = makeTables();
+
+uint32_t le32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 }  // namespace
 
-uint32_t crc32c(const void* data, size_t n, uint32_t crc) {
+uint32_t crc32cExtend(uint32_t crc, const void* data, size_t n) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
-  crc = ~crc;
-  for (; n >= 8; n -= 8, p += 8) {
-    const uint32_t low = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-    crc = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^
-          kTables[4][low >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
+  uint32_t c = ~crc;
+  for (; n >= 8; p += 8, n -= 8) {
+    const uint32_t low = c ^ le32(p), high = le32(p + 4);
+    c = kTables[7][low & 0xff] ^ kTables[6][(low >> 8) & 0xff] ^ kTables[5][(low >> 16) & 0xff] ^
+        kTables[4][low >> 24] ^ kTables[3][high & 0xff] ^ kTables[2][(high >> 8) & 0xff] ^
+        kTables[1][(high >> 16) & 0xff] ^ kTables[0][high >> 24];
   }
-  for (; n > 0; --n, ++p) crc = (crc >> 8) ^ kTables[0][(crc ^ *p) & 0xFF];
-  return ~crc;
+  for (; n > 0; ++p, --n) c = (c >> 8) ^ kTables[0][(c ^ *p) & 0xff];
+  return ~c;
 }
+
+uint32_t crc32c(const void* data, size_t n) { return crc32cExtend(0, data, n); }
 
 }  // namespace ftindex

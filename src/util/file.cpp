@@ -60,7 +60,8 @@ std::optional<FileFacts> File::examine() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) return std::nullopt;
   return FileFacts{FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, S_ISREG(st.st_mode),
-                   st.st_size, st.st_blksize > 0 ? static_cast<int64_t>(st.st_blksize) : 4096};
+                   st.st_size, st.st_blksize > 0 ? static_cast<int64_t>(st.st_blksize) : 4096,
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 size_t File::readAt(int64_t offset, void* buf, size_t n) const {

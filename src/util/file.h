@@ -28,6 +28,7 @@ struct FileFacts {
   bool regular = false;
   int64_t size = 0;
   int64_t blockSize = 4096;  // the file system's preferred unit of allocation
+  int64_t mtimeNs = 0;       // the last modification, in ns since the epoch
 };
 
 class File {

@@ -1,0 +1,121 @@
+// The records of DOCNAMES as bytes: encoding and decoding, free of I/O (db/namestore.h keeps the
+// file). DOCNAMES records, for each document, the name it was inserted under and what the file
+// was like then, and marks the documents that are removed.
+//
+// The file starts with an 8-byte magic, then records follow, appended one at a time:
+//
+//   offset size
+//    0     8    magic "FTDR" 01 00 00 F0
+//    8     ...  records
+//
+// and each record is, its integers little-endian:
+//
+//   offset size
+//    0     4    crc32c (util/crc32c.h) of the type byte and the payload
+//    4     4    the length N of the payload, unsigned
+//    8     1    the type: 1 Document, 2 Removed
+//    9     N    the payload
+//
+// A Document payload (N >= 44):                    A Removed payload (N = 4):
+//    0     4    the document's TEXTPTR               0     4    the removed document's TEXTPTR
+//    4     8    the file's size in bytes
+//   12     8    its modification time, ns since the epoch, signed
+//   20     8    its inode
+//   28     8    its device
+//   36     8    the content hash of the text stored (util/contenthash.h)
+//   44     N-44 the name: any bytes at all
+//
+// A fact that is not known is 0. A Document record for a document recorded before replaces its
+// name and facts: the last one wins. A Removed record marks the document removed for good: its
+// offset is never used again, so a later Document record changes its facts, not that.
+//
+// The magic's bytes 4..7 read as a length of 0xF0000001: a file in the old format (TEXTPTR, name
+// length, name, repeated, with no magic) whose first record said so would be longer than any
+// file of a database may be, so no old file that holds a whole record starts with the magic.
+//
+// Reading stops at the first record that is not whole: its header or its payload runs past the
+// end of the file. That is a torn tail, which a write stopped half way leaves: no error, and the
+// next write cuts it off. A record whose type is unknown, whose length is wrong for its type or
+// whose checksum fails is damage: reading stops there too, since the records after it can't be
+// found, and the damage is reported with its offset. Nothing is read past the bytes given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/types.h"
+
+namespace ftindex {
+
+inline constexpr std::string_view kDocRecordsMagic{"FTDR\x01\x00\x00\xF0", 8};
+inline constexpr size_t RECORDHEADERSIZE = 9;    // crc, length, type
+inline constexpr size_t DOCUMENTFACTSSIZE = 44;  // a Document payload before the name
+inline constexpr size_t REMOVEDSIZE = 4;         // a Removed payload
+inline constexpr size_t OLDNAMEHEADERSIZE = 8;   // an old record's TEXTPTR and name length
+
+// What a file was like when it was inserted; 0 where not known.
+struct DocumentFacts {
+  int64_t size = 0;     // in bytes
+  int64_t mtimeNs = 0;  // modification time, ns since the epoch
+  uint64_t inode = 0;
+  uint64_t device = 0;
+  uint64_t hash = 0;  // contentHash of the text stored
+  bool operator==(const DocumentFacts&) const = default;
+};
+
+// A document, the name it was inserted under and its facts.
+struct DocumentRecord {
+  TEXTPTR document = 0;
+  DocumentFacts facts;
+  std::string name;
+  bool operator==(const DocumentRecord&) const = default;
+};
+
+enum class RecordType : uint8_t { Document = 1, Removed = 2 };
+
+// One whole record as read, and where in the file it starts. A Removed record fills in only
+// record.document.
+struct StoredRecord {
+  int64_t offset = 0;
+  RecordType type = RecordType::Document;
+  DocumentRecord record;
+  bool operator==(const StoredRecord&) const = default;
+};
+
+// A record that can't be read, where it starts and why.
+struct RecordDamage {
+  int64_t offset = 0;
+  std::string why;
+  bool operator==(const RecordDamage&) const = default;
+};
+
+// What reading a file of records came to.
+struct RecordsRead {
+  int64_t wholeEnd = 0;   // where the records read end: after the magic at least, in a new file
+  int64_t tornBytes = 0;  // the bytes of a torn tail after them; 0 when there is damage
+  std::optional<RecordDamage> damage;  // the record where reading stopped, when it is damage
+};
+
+// The bytes of a record of each type.
+std::string encodeDocumentRecord(const DocumentRecord& record);
+std::string encodeRemovalRecord(TEXTPTR document);
+
+// Which format `bytes`, the whole of a DOCNAMES, is in. Empty, or the start of the magic (a file
+// whose magic was being written), counts as the new format, holding no record yet.
+bool isOldFormat(std::string_view bytes);
+
+// Reads `bytes`, the whole of a DOCNAMES in either format, handing each whole record to `visit`
+// in file order. An old file's records are Documents with no facts; it can't be damaged, only
+// torn, since it has no checksum.
+RecordsRead decodeDocNames(std::string_view bytes, const std::function<void(const StoredRecord&)>& visit = {});
+
+// The whole new file for the records of `old`, a DOCNAMES in the old format: the magic, then a
+// Document record for each of its whole records, in order, with the facts `factsOf` gives for
+// its document. A torn tail of `old` is left out.
+std::string convertedDocNames(std::string_view old, const std::function<DocumentFacts(TEXTPTR)>& factsOf);
+
+}  // namespace ftindex
