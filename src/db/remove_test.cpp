@@ -89,9 +89,12 @@ struct Indexed {
     return keys;
   }
 
+  // Bounds that the word filter refuses (common words) find nothing.
   std::vector<double> rangeOf(const std::string& low, const std::string& high) {
     std::vector<double> keys;
-    EXPECT_TRUE(range(t.db(), RangeBounds(low, high), [&](std::string_view key, POSTINGSPTR) {
+    const RangeBounds bounds(low, high);
+    if (!bounds.usable()) return keys;
+    EXPECT_TRUE(range(t.db(), bounds, [&](std::string_view key, POSTINGSPTR) {
                   keys.push_back(str2dbl(key));
                 }).ok());
     return keys;
