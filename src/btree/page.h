@@ -77,6 +77,13 @@ void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize);
 // of the page are written, those past them left as they are.
 void insertLeafEntry(unsigned char* page, size_t at, size_t entriesEnd, std::string_view key, POSTINGSPTR posting);
 
+// Takes the leaf entry that starts at byte `at` out of the encoded leaf at `page`, whose entries
+// end at byte `entriesEnd`: the entries after it move down, NumBytes and NumKeys count it no more,
+// and the bytes it leaves at the end of the entries become fill, so that the page reads as the
+// encoding of the entries left. Requires a leaf whose NumBytes is entriesEnd and an entry at `at`
+// that ends within it; only the first entriesEnd bytes of the page are written.
+void eraseLeafEntry(unsigned char* page, size_t at, size_t entriesEnd);
+
 // Reads a page from `len` bytes at `buf` into `page`, every field of which it sets, using again
 // the memory of the entries `page` held before. False when the page is damaged: a field or an
 // entry runs past `len`, or a count or key length is negative. A type byte other than 'L' or 'N'

@@ -42,9 +42,14 @@ void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize) {
   std::memset(p, PAGEFILL, pageSize - (p - buf));
 }
 
+namespace {
+
+// Where a leaf's header keeps NumBytes and NumKeys (see the layout at the top of page.h).
+constexpr size_t kNumBytesAt = 9, kNumKeysAt = 13;
+
+}  // namespace
+
 void insertLeafEntry(unsigned char* page, size_t at, size_t entriesEnd, std::string_view key, POSTINGSPTR posting) {
-  // Where a leaf's header keeps NumBytes and NumKeys (see the layout at the top of page.h).
-  constexpr size_t kNumBytesAt = 9, kNumKeysAt = 13;
   assert(page[0] == LEAF && at >= PAGEHEADERSIZE && at <= entriesEnd &&
          io::get32(page + kNumBytesAt) == static_cast<int32_t>(entriesEnd));
   const size_t entrySize = KEYOVERHEAD + key.size();
@@ -54,6 +59,17 @@ void insertLeafEntry(unsigned char* page, size_t at, size_t entriesEnd, std::str
   io::put32(page + at + 4 + key.size(), posting);
   io::put32(page + kNumBytesAt, static_cast<int32_t>(entriesEnd + entrySize));
   io::put32(page + kNumKeysAt, io::get32(page + kNumKeysAt) + 1);
+}
+
+void eraseLeafEntry(unsigned char* page, size_t at, size_t entriesEnd) {
+  assert(page[0] == LEAF && at >= PAGEHEADERSIZE && at + KEYOVERHEAD <= entriesEnd &&
+         io::get32(page + kNumBytesAt) == static_cast<int32_t>(entriesEnd));
+  const size_t entrySize = KEYOVERHEAD + static_cast<size_t>(io::get32(page + at));
+  assert(at + entrySize <= entriesEnd);
+  std::memmove(page + at, page + at + entrySize, entriesEnd - at - entrySize);
+  std::memset(page + entriesEnd - entrySize, PAGEFILL, entrySize);
+  io::put32(page + kNumBytesAt, static_cast<int32_t>(entriesEnd - entrySize));
+  io::put32(page + kNumKeysAt, io::get32(page + kNumKeysAt) - 1);
 }
 
 PageReader::PageReader(const unsigned char* buf, size_t len) : buf_(buf), len_(len) {

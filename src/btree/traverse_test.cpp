@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "btree/treeinsert.h"
+#include "btree/treeiterator.h"
 #include "console/printers.h"
+#include "postings/postinglist.h"
 #include "support/pages.h"
 #include "support/testdb.h"
 
@@ -87,6 +89,31 @@ TEST(Traverse, ScanCountsADocumentListedTwice) {
   InsertTree(t.db(), "apple", 7);
   InsertTree(t.db(), "apple", 7);
   EXPECT_EQ(scanOutput(t), "apple:2\n");
+}
+
+// Leaves without entries, at the start, inside and at the end of the chain, under separators that
+// no leaf holds: what removal leaves behind.
+TEST(Traverse, EmptyLeavesArePassedThrough) {
+  TestDb t(64);
+  testing::writePages(t.db(), {nonLeafPage(1, {child(3, "bees"), child(2, "dogs"), child(5, "fish")}, 4),
+                               leafPage(2, {entry("cats", 400)}, 5), leafPage(3, {}, 2), leafPage(4, {}),
+                               leafPage(5, {}, 4)});
+  ASSERT_EQ(CreatePosting(t.db().postings, 10), 400);
+  EXPECT_EQ(scanOutput(t), "cats:1\n");
+  EXPECT_EQ(treeOutput(t), "(0) \nbees \n" + blanks(1) + "cats (1) \ndogs \n(0) \nfish \n(0) \n");
+  TreeIterator entries(t.db().tree, "test");
+  for (const char* key : {"ants", "bees", "cats"}) {
+    entries.seek(key);
+    ASSERT_TRUE(entries.valid()) << key;
+    EXPECT_EQ(entries.key(), "cats");
+    entries.next();
+    EXPECT_FALSE(entries.valid()) << key;
+  }
+  for (const char* key : {"cow", "dogs", "eels", "zebra"}) {
+    entries.seek(key);
+    EXPECT_FALSE(entries.valid()) << key;
+    EXPECT_TRUE(entries.status().ok()) << key;
+  }
 }
 
 TEST(Traverse, DamagedPointersEndTheWalksInsteadOfLooping) {

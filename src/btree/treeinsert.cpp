@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "btree/keyorder.h"
+#include "btree/leafedit.h"
 #include "btree/pagestore.h"
 #include "btree/treesearch.h"
 #include "btree/split.h"
-#include "util/le.h"
 
 namespace ftindex {
 namespace {
@@ -28,19 +28,11 @@ bool fitsOrSplits(const PageStore& store, const PageHdr& page) {
 }
 
 // Appends the document to the list of the entry of `place`. The leaf is written again only when
-// the list moved to another block: the new offset alone, where the leaf is stored as a flush
-// would store it, and otherwise the whole page.
+// the list moved to another block (btree/leafedit.h).
 Status appendToListOf(PageStore& store, PostingLists& lists, const LeafPlace& place, TEXTPTR TextOffset) {
   POSTINGSPTR posting = place.posting;
   Status appended = lists.append(&posting, TextOffset);
-  if (!appended.ok() || posting == place.posting) return appended;
-  if (storedAsFlushed(store, place.leaf, place.entriesEnd)) {
-    io::put32(store.file().change(pageOffset(store, place.leaf) + static_cast<int64_t>(place.postingAt), 4), posting);
-    return appended;
-  }
-  PageHdr page = FetchPage(store, place.leaf);
-  page.KeyList[place.position - 1].Posting = posting;
-  FlushPage(store, std::move(page));
+  if (appended.ok() && posting != place.posting) storePosting(store, place, posting);
   return appended;
 }
 
@@ -68,7 +60,7 @@ bool insertNewKeyInPlace(PageStore& store, PostingLists& lists, const LeafPlace&
     return true;
   }
   unsigned char* page = store.file().change(pageOffset(store, place.leaf), newEnd);
-  insertLeafEntry(page, place.insertAt, place.entriesEnd, Key, *PostOffset);
+  insertLeafEntry(page, place.entryAt, place.entriesEnd, Key, *PostOffset);
   return true;
 }
 

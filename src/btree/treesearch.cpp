@@ -28,16 +28,14 @@ LeafPlace placeIn(PageReader& page, const SearchKey& key) {
     const int order = key.compareStored(entry.StoredKey, entry.readable);
     if (order == 0) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting, page.position() - 4};
     if (order >= 0) {
-      if (!place.found) {
-        place.position = k;
-        place.insertAt = start;
-      }
+      if (!place.found) place.position = k;
+      place.entryAt = start;
       break;
     }
   }
   if (k < page.NumKeys() && !page.skip(page.NumKeys() - k - 1)) corruptedPage(page.PgNum());
   place.entriesEnd = page.position();
-  if (k == page.NumKeys()) place.insertAt = place.entriesEnd;
+  if (k == page.NumKeys()) place.entryAt = place.entriesEnd;
   return place;
 }
 

@@ -35,7 +35,7 @@ struct LeafPlace {
   bool found = false;
   POSTINGSPTR posting = KEYNOTFOUND;  // found: the entry's posting offset...
   size_t postingAt = 0;               // ...and where in the page it is stored
-  size_t insertAt = 0;                // not found: where in the page its entry would begin
+  size_t entryAt = 0;                 // where in the page its entry begins, or would begin
   size_t entriesEnd = 0;              // where in the page the last entry ends
 };
 

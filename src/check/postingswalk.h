@@ -36,6 +36,8 @@ using ListVisitor = std::function<void(size_t entry, const std::vector<TEXTPTR>&
 // - each list's offsets are starts of `documents` (as documentStarts gives them), non-decreasing;
 // - each free chain links blocks of its class within the file and never reaches a block twice;
 // - no two blocks, in use or free, overlap.
+// A block that removal emptied is on the free list of its class, and one it shrank is in the
+// block of the smallest class that holds it, as for any other list.
 // Time and memory are linear in the size of the file.
 PostingsFacts walkPostings(const Database& db, const std::vector<LeafEntry>& entries,
                            const std::vector<int64_t>& documents, Problems& problems, const ListVisitor& visit = {});

@@ -36,6 +36,8 @@ struct TreeFacts {
 // - every child pointer is in range, every page is reached exactly once from the root, and all
 //   leaves are at the same depth;
 // - each leaf's next-leaf pointer names the next leaf in key order, and the last one's is -3.
+// A leaf without entries, the root or another, and a separator that no leaf holds any more are
+// what removal leaves (btree/treeremove.h): neither is a problem.
 // Time and memory are linear in the size of the file.
 TreeFacts walkTree(const Database& db, Problems& problems);
 

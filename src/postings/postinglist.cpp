@@ -13,6 +13,16 @@ const unsigned char* slotsOf(const BlockStore& store, POSTINGSPTR pptr, NUMPTRS 
   return store.file().bytes(pptr + 4, 4 * static_cast<size_t>(count));
 }
 
+// Stores `list` as the offsets and count of the block at `pptr`: the slots before the count that
+// takes them into the list.
+void storeList(BlockStore& store, POSTINGSPTR pptr, const std::vector<TEXTPTR>& list) {
+  if (!list.empty()) {
+    unsigned char* slots = store.file().change(pptr + 4, 4 * list.size());
+    for (size_t k = 0; k < list.size(); ++k) io::put32(slots + 4 * k, list[k]);
+  }
+  writePostingsWord(store, pptr, static_cast<NUMPTRS>(list.size()));
+}
+
 }  // namespace
 
 Result<POSTINGSPTR> CreatePosting(BlockStore& store, TEXTPTR TextOffset) {
@@ -41,6 +51,33 @@ Status UpdatePostingsFile(BlockStore& store, POSTINGSPTR* pPostOffset, TEXTPTR N
   writePostingsWord(store, *pPostOffset + newSlot, NewTextOffset);
   writePostingsWord(store, *pPostOffset, NumTextOffsets + 1);
   return Status();
+}
+
+Result<NUMPTRS> RemoveDocumentPostings(BlockStore& store, POSTINGSPTR* pptr, TEXTPTR low, TEXTPTR high) {
+  std::vector<TEXTPTR> list = readPostings(store, *pptr);
+  const size_t before = list.size();
+  std::erase_if(list, [&](TEXTPTR e) { return low <= e && e < high; });
+  if (list.size() == before) return static_cast<NUMPTRS>(before);
+  const CapacityTable& LISTSIZE = store.LISTSIZE();
+  const int cls = sizeClass(LISTSIZE, static_cast<int64_t>(before));
+  const POSTINGSPTR old = *pptr;
+  if (list.empty()) {
+    freerec(store, old, LISTSIZE[cls]);
+    *pptr = KEYNOTFOUND;
+    return 0;
+  }
+  if (sizeClass(LISTSIZE, static_cast<int64_t>(list.size())) == cls) {
+    storeList(store, old, list);
+    return static_cast<NUMPTRS>(list.size());
+  }
+  // The smaller block is taken before anything is written, so that a refusal leaves the list as
+  // it was; it can't be the list's own block, which is on no free list.
+  Result<POSTINGSPTR> moved = getrec(store, static_cast<int64_t>(list.size()));
+  if (!moved.ok()) return moved.status();
+  storeList(store, *moved, list);
+  freerec(store, old, LISTSIZE[cls]);
+  *pptr = *moved;
+  return static_cast<NUMPTRS>(list.size());
 }
 
 std::vector<TEXTPTR> readPostings(const BlockStore& store, POSTINGSPTR pptr) {

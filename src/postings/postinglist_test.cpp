@@ -12,6 +12,7 @@
 #include "console/printers.h"
 #include "support/filewords.h"
 #include "support/testdb.h"
+#include "util/fault.h"
 
 namespace ftindex {
 namespace {
@@ -167,6 +168,137 @@ TEST(UpdatePostingsFile, AMoveIntoTheBlockItFreesReadsTheLinkTheFreeWrote) {
   EXPECT_EQ(word32(db.postings.file(), 0), 400) << "freed into class 0";
   EXPECT_EQ(word32(db.postings.file(), 4), EmptyList) << "the link the free wrote, not the count it replaced";
   EXPECT_EQ(readPostings(db.postings, list), (std::vector<TEXTPTR>{100, 200}));
+}
+
+// A list built as insertion builds it, document by document: in the smallest class that holds it.
+POSTINGSPTR buildList(BlockStore& store, const std::vector<TEXTPTR>& documents) {
+  POSTINGSPTR list = *CreatePosting(store, documents.front());
+  for (size_t k = 1; k < documents.size(); ++k) EXPECT_TRUE(UpdatePostingsFile(store, &list, documents[k]).ok());
+  return list;
+}
+
+std::vector<int32_t> freeHeads(const BlockStore& store) {
+  std::vector<int32_t> heads;
+  for (int i = 0; i < NUMCLASSES; ++i) heads.push_back(word32(store.file(), 4 * i));
+  return heads;
+}
+
+TEST(RemoveDocumentPostings, KeepsTheOthersInOrderInTheSmallestClassThatHoldsThem) {
+  struct Case {
+    const char* what;
+    double gf;
+    std::vector<TEXTPTR> list;
+    TEXTPTR low, high;
+    std::vector<TEXTPTR> kept;
+  };
+  const Case cases[] = {
+      {"the first", 1.5, {10, 20, 30, 40}, 10, 20, {20, 30, 40}},
+      {"a middle one", 1.5, {10, 20, 30, 40}, 20, 30, {10, 30, 40}},
+      {"the last", 1.5, {10, 20, 30, 40}, 40, 50, {10, 20, 30}},
+      {"a document held twice", 1.5, {10, 20, 20, 30, 40}, 20, 21, {10, 30, 40}},
+      {"none: a range between the documents", 1.5, {10, 20, 30}, 11, 20, {10, 20, 30}},
+      {"none: an empty range", 1.5, {10, 20, 30}, 20, 20, {10, 20, 30}},
+      {"all of a one-entry list", 1.5, {10}, 10, 11, {}},
+      {"all of a list of one document held three times", 1.5, {10, 10, 10}, 0, 100, {}},
+      {"6 to 5 stays in class 4", 1.5, {10, 20, 30, 40, 50, 60}, 30, 31, {10, 20, 40, 50, 60}},
+      {"5 to 4 moves from class 4 to 3", 1.5, {10, 20, 30, 40, 50}, 30, 31, {10, 20, 40, 50}},
+      {"9 to 2 moves from class 6 to 1", 1.5, {10, 20, 30, 40, 50, 60, 70, 80, 90}, 15, 85, {10, 90}},
+      {"gf 2: 5 to 4 moves from class 3 to 2", 2, {10, 20, 30, 40, 50}, 50, 51, {10, 20, 30, 40}},
+      {"gf 2: 8 to 5 stays in class 3", 2, {10, 20, 30, 40, 50, 60, 70, 80}, 60, 90, {10, 20, 30, 40, 50}},
+      {"gf 2: 9 to 1 moves from class 4 to 0", 2, {10, 20, 30, 40, 50, 60, 70, 80, 90}, 20, 91, {10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDb t(256, c.gf);
+    BlockStore& store = t.db().postings;
+    const CapacityTable& LISTSIZE = store.LISTSIZE();
+    const POSTINGSPTR old = buildList(store, c.list);
+    const int from = sizeClass(LISTSIZE, static_cast<int64_t>(c.list.size()));
+    const int to = sizeClass(LISTSIZE, static_cast<int64_t>(c.kept.size()));
+    std::vector<int32_t> headsBefore = freeHeads(store);
+    const int32_t poppedLink = headsBefore[to] == EmptyList ? EmptyList : word32(store.file(), headsBefore[to]);
+    const std::string before = t.file(POSTINGSFILE);
+
+    POSTINGSPTR list = old;
+    io::fault::countWrites();
+    const Result<NUMPTRS> left = RemoveDocumentPostings(store, &list, c.low, c.high);
+    const uint64_t writes = io::fault::writes();
+    io::fault::disarm();
+    ASSERT_TRUE(left.ok());
+    EXPECT_EQ(*left, static_cast<NUMPTRS>(c.kept.size()));
+
+    std::vector<int32_t> headsAfter = freeHeads(store);
+    if (c.kept == c.list) {
+      EXPECT_EQ(writes, 0u);
+      EXPECT_EQ(list, old);
+      EXPECT_EQ(t.file(POSTINGSFILE), before);
+      continue;
+    }
+    if (c.kept.empty()) {
+      EXPECT_EQ(list, KEYNOTFOUND);
+    } else {
+      EXPECT_EQ(readPostings(store, list), c.kept);
+      EXPECT_EQ(list != old, to != from);
+      // A smaller block is the last one freed into its class, and every class below the list's
+      // has one here: the list came up through them.
+      if (to != from) {
+        EXPECT_EQ(list, headsBefore[to]);
+        headsBefore[to] = poppedLink;
+      }
+    }
+    EXPECT_EQ(t.file(POSTINGSFILE).size(), before.size()) << "no block appended";
+    if (c.kept.empty() || to != from) {
+      // The old block heads the free list of its class, linked to the head before it.
+      EXPECT_EQ(headsAfter[from], old);
+      EXPECT_EQ(word32(store.file(), old), headsBefore[from]);
+      headsAfter[from] = headsBefore[from];
+    }
+    EXPECT_EQ(headsAfter, headsBefore) << "no other free list changed";
+  }
+}
+
+TEST(RemoveDocumentPostings, AShrunkListGrowsAgainThroughTheBlocksItFreed) {
+  TestDb t;  // gf 1.5: capacities 1, 2, 3, 4, 6
+  BlockStore& store = t.db().postings;
+  POSTINGSPTR list = buildList(store, {10, 20, 30, 40, 50});  // class 4, classes 0-3 each one block free
+  ASSERT_EQ(list, 456);
+  ASSERT_EQ(RemoveDocumentPostings(store, &list, 20, 50), 2);  // to class 1: the block at 408
+  EXPECT_EQ(list, 408);
+  EXPECT_EQ(word32(store.file(), 4 * 4), 456);
+  const int64_t size = store.file().size();
+  for (TEXTPTR e : {60, 70, 80}) ASSERT_TRUE(UpdatePostingsFile(store, &list, e).ok());
+  // Through class 2 (420) and class 3 (436) back to the class-4 block at 456.
+  EXPECT_EQ(list, 456);
+  EXPECT_EQ(readPostings(store, list), (std::vector<TEXTPTR>{10, 50, 60, 70, 80}));
+  EXPECT_EQ(store.file().size(), size);
+}
+
+TEST(RemoveDocumentPostings, RefusesADamagedBlockBeforeWritingAnything) {
+  const struct {
+    const char* what;
+    POSTINGSPTR list;
+    int32_t count;  // stored at 400
+    std::string message;
+  } cases[] = {
+      {"negative count", 400, -3, "POSTINGSFILE: damaged - negative count -3 in the block at offset 400\n"},
+      {"count past the end of the file", 400, 1000000,
+       "POSTINGSFILE: damaged - count 1000000 in the block at offset 400 runs past the end of the file\n"},
+      {"block outside the file", 1 << 30, 1, "POSTINGSFILE: damaged - no word at offset 1073741824\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDb t;
+    BlockStore& store = t.db().postings;
+    buildList(store, {10, 20, 30});
+    putWord32(store.file(), 400, c.count);
+    const std::string before = t.file(POSTINGSFILE);
+    POSTINGSPTR list = c.list;
+    const Fatal fatal = expectFatal([&] { (void)RemoveDocumentPostings(store, &list, 0, 100); });
+    EXPECT_EQ(fatal.status, -1);
+    EXPECT_EQ(fatal.message, c.message);
+    EXPECT_EQ(list, c.list);
+    EXPECT_EQ(t.file(POSTINGSFILE), before);
+  }
 }
 
 }  // namespace

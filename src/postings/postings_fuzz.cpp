@@ -1,5 +1,5 @@
-// Fuzz target: the reads and the append of posting lists (getpostings, getcount, postStats,
-// UpdatePostingsFile) on an arbitrary POSTINGSFILE.
+// Fuzz target: the reads, the append and the removal of posting lists (getpostings, getcount,
+// postStats, UpdatePostingsFile, RemoveDocumentPostings) on an arbitrary POSTINGSFILE.
 //
 // Input: byte 0 picks the growth factor (1.5, 2, 2.5 or 3); bytes 1-2 pick a list's offset among
 // the words of the file; the rest is POSTINGSFILE. TEXTFILE holds two small documents. A damaged
@@ -62,6 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::require(grown == 0 || grown == newBlock, "an append grows the file by one block at most");
     fuzzing::require(readPostingCount(db.postings, pptr) == count + 1, "an append adds one offset");
     getpostings(out, db, pptr);
+  });
+  // The first document leaves the list: the file grows by one block of the class of what is left
+  // at most.
+  fuzzing::completes([&] {
+    const int64_t sizeBefore = db.postings.file().size();
+    const Result<NUMPTRS> left = RemoveDocumentPostings(db.postings, &pptr, 0, 1);
+    if (!left.ok()) return;
+    const int64_t grown = db.postings.file().size() - sizeBefore;
+    fuzzing::require(grown == 0 || grown == blockBytes(db.LISTSIZE, sizeClass(db.LISTSIZE, *left)),
+                     "a removal grows the file by one block at most");
+    fuzzing::require((*left == 0) == (pptr == KEYNOTFOUND), "only an emptied list is let go");
   });
   return 0;
 }

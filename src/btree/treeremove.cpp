@@ -1,0 +1,22 @@
+#include "btree/treeremove.h"
+
+#include "btree/keyorder.h"
+#include "btree/leafedit.h"
+#include "btree/treesearch.h"
+
+namespace ftindex {
+
+Status RemoveFromTree(PageStore& store, PostingRemoval& lists, std::string_view Key, TEXTPTR low, TEXTPTR high) {
+  const LeafPlace place = findLeafPlace(store, 1, SearchKey(Key), "RemoveFromTree");
+  if (!place.found) return Status();
+  POSTINGSPTR posting = place.posting;
+  Result<NUMPTRS> left = lists.remove(&posting, low, high);
+  if (!left.ok()) return left.status();
+  if (*left == 0)
+    eraseEntry(store, place);
+  else if (posting != place.posting)
+    storePosting(store, place, posting);
+  return Status();
+}
+
+}  // namespace ftindex
