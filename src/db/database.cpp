@@ -235,6 +235,7 @@ Status dbopenReadOnly(Database& db, const std::string& dir) {
 }
 
 Status changeWhole(Database& db, const std::function<void()>& change) {
+  if (db.journal.inUnit()) return statusOf(change);  // a part of a larger unit, which owns it
   GrowInSteps steps(db);
   return statusOf([&] {
     db.journal.begin();

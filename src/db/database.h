@@ -84,7 +84,8 @@ Status dbopenReadOnly(Database& db, const std::string& dir);
 // When it raises (a failed write, damage met midway, a refusal), every file is put back byte for
 // byte as it was before, and its condition is returned; so it is when it is killed, by the next
 // writer. B-TREE_FILE and POSTINGSFILE grow in steps ahead of what they hold meanwhile, and are
-// cut back to their exact sizes before the unit ends.
+// cut back to their exact sizes before the unit ends. Within another unit, `change` is a part of
+// that one, which makes it whole or undoes it.
 Status changeWhole(Database& db, const std::function<void()>& change);
 
 // Closes POSTINGSFILE, B-TREE_FILE, TEXTFILE and DOCNAMES, in that order; the lock stays held.

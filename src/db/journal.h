@@ -77,6 +77,8 @@ class Journal : public io::ChangeWatcher {
   // that can't be written now is refused.
   Status undoInterrupted();
 
+  bool inUnit() const { return inUnit_; }
+
   // A unit begins: nothing is written until its first change. REQUIRES: no unit in progress.
   void begin();
   // The unit is done: the files are cut back to their exact sizes, then the journal is cleared.

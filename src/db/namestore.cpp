@@ -7,9 +7,14 @@
 
 namespace ftindex {
 
-NameStore::NameStore(io::MappedFile&& file) : file_(std::move(file)) {
+NameStore::NameStore(io::MappedFile&& file) : file_(std::move(file)) { reread(); }
+
+void NameStore::reread() {
   const std::string_view all = bytes();
-  const RecordsRead read = decodeDocNames(all);
+  removed_.clear();
+  const RecordsRead read = decodeDocNames(all, [&](const StoredRecord& stored) {
+    if (stored.type == RecordType::Removed) removed_.insert(stored.record.document);
+  });
   wholeEnd_ = read.wholeEnd;
   appendable_ = !isOldFormat(all) && !read.damage;
 }
@@ -21,7 +26,10 @@ std::string_view NameStore::bytes() const {
 
 void NameStore::appendDocument(const DocumentRecord& record) { append(encodeDocumentRecord(record)); }
 
-void NameStore::appendRemoval(TEXTPTR document) { append(encodeRemovalRecord(document)); }
+void NameStore::appendRemoval(TEXTPTR document) {
+  append(encodeRemovalRecord(document));
+  removed_.insert(document);
+}
 
 void NameStore::append(const std::string& record) {
   // A file cut inside its magic (or empty) gets the whole magic back with the record.

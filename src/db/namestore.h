@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "db/docrecords.h"
@@ -53,9 +54,12 @@ class NameStore {
   void appendDocument(const DocumentRecord& record);
   void appendRemoval(TEXTPTR document);
 
+  // True when a record marks the document at `document` removed.
+  bool isRemoved(TEXTPTR document) const { return removed_.contains(document); }
+
   // Forgets what it found of the file, which was put back as it was by another hand (a unit
   // undone).
-  void reread() { wholeEnd_ = decodeDocNames(bytes()).wholeEnd; }
+  void reread();
 
  private:
   void append(const std::string& record);
@@ -63,6 +67,7 @@ class NameStore {
   io::MappedFile file_;
   int64_t wholeEnd_ = 0;
   bool appendable_ = false;
+  std::unordered_set<TEXTPTR> removed_;
 };
 
 // Writes `bytes`, a whole DOCNAMES, to `path`.new and renames it over `path`, so that a process

@@ -39,4 +39,41 @@ Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd) {
   return removed;
 }
 
+namespace {
+
+Status namesNotWritable(const char* what) {
+  return Status::refused(format("Error: %s can't be written - %s not recorded\n", DOCNAMESFILE, what));
+}
+
+}  // namespace
+
+Status removeDocument(Database& db, TEXTPTR document) {
+  const std::optional<std::string_view> text = documentText(db.text, document);
+  if (!text) return Status::refused(format("no document of %s begins at offset %d\n", TEXTFILE, document));
+  if (db.names.isRemoved(document))
+    return Status::refused(format("the document at offset %d of %s is removed already\n", document, TEXTFILE));
+  if (!db.names.writable()) return namesNotWritable("the removal");
+  const TEXTPTR end = document + 1 + static_cast<TEXTPTR>(text->size());
+  return changeWhole(db, [&] {
+    raiseUnlessOk(removeDocumentWords(db, document, end));
+    db.names.appendRemoval(document);
+  });
+}
+
+InsertOutcome replaceDocument(Database& db, TEXTPTR old, const std::string& fname) {
+  InsertOutcome outcome;
+  outcome.status = changeWhole(db, [&] {
+    raiseUnlessOk(removeDocument(db, old));
+    outcome = insertDocument(db, fname);
+    raiseUnlessOk(outcome.status);
+  });
+  if (!outcome.status.ok()) outcome.document.reset();
+  return outcome;
+}
+
+Status updateRecord(Database& db, const DocumentRecord& record) {
+  if (!db.names.writable()) return namesNotWritable("the new facts");
+  return changeWhole(db, [&] { db.names.appendDocument(record); });
+}
+
 }  // namespace ftindex

@@ -2,6 +2,7 @@
 // leaves TEXTFILE and DOCNAMES to its caller.
 #pragma once
 
+#include "db/commands.h"
 #include "db/database.h"
 #include "util/status.h"
 #include "util/types.h"
@@ -17,5 +18,21 @@ namespace ftindex {
 // written, when no document begins at `docStart`; or the first refusal of a list, the words
 // before it removed. Damage is raised, as insertion raises it.
 Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd);
+
+// Removes the document that begins at `document`, as one unit (changeWhole): its words leave the
+// index (removeDocumentWords, up to the next document) and DOCNAMES marks it removed. Its bytes
+// stay in TEXTFILE, where offsets never move; rebuild, check and the answers pass over it from
+// then on. Refused, with nothing changed, when no document begins there ("no document of TEXTFILE
+// begins at offset N"), when it is removed already, and when DOCNAMES can't be written: a removal
+// it did not record would come back at the next rebuild.
+Status removeDocument(Database& db, TEXTPTR document);
+
+// Replaces the document at `old` by the file `fname`, as one unit: removeDocument, then
+// insertDocument. A refusal of either changes nothing.
+InsertOutcome replaceDocument(Database& db, TEXTPTR old, const std::string& fname);
+
+// Records `record` in DOCNAMES again, as one unit: the facts of a document whose file changed but
+// not its content (a touched file, or one copied anew). Refused when DOCNAMES can't be written.
+Status updateRecord(Database& db, const DocumentRecord& record);
 
 }  // namespace ftindex
