@@ -8,12 +8,17 @@ namespace ftindex {
 
 ContentCheck::ContentCheck(Database& db) {
   if (db.text.file().size() == 0) return;
+  // A removed document's words count for the spelling of the keys they entered first, which
+  // removal leaves as it was, but not for their lists.
   forEachDocument(db.text, [&](TEXTPTR docStart, WordSet& words) {
+    const bool removed = db.names.isRemoved(docStart);
     std::string word;
     while (words.hgetnext(word) == 1) {
       if (keyTooLong(db.PAGESIZE, word)) continue;
       auto [key, isNew] = keys_.try_emplace(str2dbl(word));
       if (isNew) key->second.word = word;
+      if (removed) continue;
+      if (key->second.documents.empty()) key->second.liveWord = word;
       key->second.documents.push_back(docStart);
     }
   });
@@ -28,7 +33,7 @@ void ContentCheck::compareKeys(const std::vector<LeafEntry>& entries, Problems& 
       continue;
     }
     key->second.inTree = true;
-    if (key->second.word != entry.key)
+    if (key->second.word != entry.key && key->second.liveWord != entry.key)
       problems.report("key %s (page %d): stored as %s, indexing enters it as %s", quoted(entry.key).c_str(),
                       entry.page, quoted(entry.key).c_str(), quoted(key->second.word).c_str());
   }
@@ -54,7 +59,7 @@ void ContentCheck::compareList(const LeafEntry& entry, const std::vector<TEXTPTR
 
 void ContentCheck::reportMissing(Problems& problems) const {
   for (const auto& [value, key] : keys_)
-    if (!key.inTree)
+    if (!key.inTree && !key.documents.empty())
       problems.report("word %s: in %zu documents of %s, missing from the index", quoted(key.word).c_str(),
                       key.documents.size(), TEXTFILE);
 }

@@ -1,5 +1,5 @@
 // The deep check: whether the posting lists hold, entry for entry, what indexing the documents of
-// TEXTFILE again would give. The documents are re-indexed in memory (nothing is written), with
+// TEXTFILE that DOCNAMES does not mark removed again would give. The documents are re-indexed in memory (nothing is written), with
 // the same scanner, filters, word set and key-length limit as indexing, and compared key by key.
 //
 // A key that indexing refused because no split could fit it into a page is not modelled: with
@@ -34,6 +34,8 @@ class ContentCheck {
  private:
   struct Expected {
     std::string word;                // the word that entered the key first
+    std::string liveWord;            // the same among the documents not removed, which a key
+                                     // emptied by removals and entered again has
     std::vector<TEXTPTR> documents;  // one entry per distinct word of a document with this key
     bool inTree = false;
   };

@@ -28,9 +28,16 @@ DatabaseStats collectStats(Database& db) {
   s.keys = static_cast<int64_t>(tree.entries.size());
   if (int64_t reached = tree.leafPages + tree.nonLeafPages)
     s.averageFill = static_cast<double>(tree.bytesUsed) / (static_cast<double>(reached) * db.PAGESIZE);
-  s.documents = static_cast<int64_t>(documents.size());
   const DocumentNames names(db.names);
-  for (int64_t start : documents) s.namedDocuments += names.nameOf(static_cast<TEXTPTR>(start)).has_value();
+  for (int64_t start : documents) {
+    const TEXTPTR document = static_cast<TEXTPTR>(start);
+    if (names.removed(document)) {
+      ++s.removedDocuments;
+      continue;
+    }
+    ++s.documents;
+    s.namedDocuments += names.nameOf(document).has_value();
+  }
   s.postings = postings.postings;
   s.blocks = postings.classes;
   for (int cls = 0; cls < NUMCLASSES; ++cls) s.freeSlots += s.blocks[cls].free * s.capacity[cls];

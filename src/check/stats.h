@@ -23,8 +23,9 @@ struct DatabaseStats {
   int height = 0;
   int64_t keys = 0;
   double averageFill = 0;     // NumBytes over PAGESIZE, averaged over the pages reached
-  int64_t documents = 0;
-  int64_t namedDocuments = 0;  // documents that DOCNAMES names
+  int64_t documents = 0;         // of TEXTFILE, but for those removed
+  int64_t removedDocuments = 0;  // of TEXTFILE, marked removed in DOCNAMES
+  int64_t namedDocuments = 0;    // documents (not removed) that DOCNAMES names
   int64_t postings = 0;       // document offsets in all lists
   std::array<ClassBlocks, NUMCLASSES> blocks{};
   int64_t freeSlots = 0;      // slots of the free blocks: postStats' empty slots

@@ -158,10 +158,13 @@ InsertOutcome insertText(Database& db, std::string_view text, const std::string&
 void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument,
                 const std::function<void(const Status&)>& refused) {
   GrowInSteps steps(db);
-  forEachDocument(db.text, [&](TEXTPTR docStart, WordSet& words) {
-    if (onDocument) onDocument(docStart);
-    enterWords(db, words, docStart, refused);
-  });
+  forEachDocument(
+      db.text,
+      [&](TEXTPTR docStart, WordSet& words) {
+        if (onDocument) onDocument(docStart);
+        enterWords(db, words, docStart, refused);
+      },
+      [&](TEXTPTR docStart) { return db.names.isRemoved(docStart); });
 }
 
 WordLookup lookupWord(Database& db, std::string typed) {

@@ -43,8 +43,8 @@ InsertOutcome insertDocument(Database& db, const std::string& fname);
 // TEXTFILE is open read-only, and nothing changes.
 InsertOutcome insertText(Database& db, std::string_view text, const std::string& name);
 
-// Indexes every document of TEXTFILE into the tree and postings as they are (forEachDocument,
-// each word entered with InsertTree). `onDocument`, when given, is called with each document's
+// Indexes every document of TEXTFILE that DOCNAMES does not mark removed into the tree and
+// postings as they are (forEachDocument, each word entered with InsertTree). `onDocument`, when given, is called with each document's
 // offset before its words are entered, `refused` with each word not entered. Conditions are
 // raised.
 void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument,

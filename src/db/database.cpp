@@ -86,10 +86,14 @@ std::optional<io::File> openNamesFile(const std::string& path, io::File::Mode mo
   return std::nullopt;
 }
 
+}  // namespace
+
 NameStore openNamesToRead(const std::string& path) {
   std::optional<io::File> f = openNamesFile(path, io::File::Mode::ReadOnly);
   return f ? NameStore(io::MappedFile(std::move(*f), Access::Read)) : NameStore();
 }
+
+namespace {
 
 // What a document converted from an old DOCNAMES is known by: the size and the content hash of
 // its text in TEXTFILE, which are what its insertion would have recorded of the bytes stored.
@@ -168,12 +172,15 @@ bool rebuildHalfPlaced(const std::string& dir) {
   return ::access(tree.c_str(), F_OK) == 0 && ::access(postings.c_str(), F_OK) != 0 && errno == ENOENT;
 }
 
-// Completes a rebuild that was stopped between its renames: its new tree, whole and synced before
-// the first rename, goes in place after its postings.
+// Completes a rebuild that was stopped between its renames: its new files, whole and synced before
+// the first rename, go in place after its postings, the tree last.
 Status finishRebuild(const std::string& dir, const Said& noted) {
   if (!rebuildHalfPlaced(dir)) return Status();
-  const std::string tree = pathIn(dir, BTREEFILE) + REBUILDSUFFIX;
-  if (std::rename(tree.c_str(), pathIn(dir, BTREEFILE).c_str()) != 0) return cannot("rename", tree);
+  for (const char* name : {DOCNAMESFILE, TEXTFILE, BTREEFILE}) {
+    const std::string waiting = pathIn(dir, name) + REBUILDSUFFIX;
+    if (::access(waiting.c_str(), F_OK) == 0 && std::rename(waiting.c_str(), pathIn(dir, name).c_str()) != 0)
+      return cannot("rename", waiting);
+  }
   if (noted) noted(format("ftindex: finished an interrupted rebuild in %s\n", io::directoryName(dir).c_str()));
   return Status();
 }

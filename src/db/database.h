@@ -88,6 +88,9 @@ Status dbopenReadOnly(Database& db, const std::string& dir);
 // that one, which makes it whole or undoes it.
 Status changeWhole(Database& db, const std::function<void()>& change);
 
+// DOCNAMES at `path` opened to be read; a store without records where it can't be.
+NameStore openNamesToRead(const std::string& path);
+
 // Closes POSTINGSFILE, B-TREE_FILE, TEXTFILE and DOCNAMES, in that order; the lock stays held.
 void closeFiles(Database& db);
 

@@ -5,10 +5,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "btree/pagestore.h"
 #include "db/commands.h"
+#include "db/namestore.h"
 #include "postings/blockstore.h"
 #include "text/textstore.h"
 
@@ -37,57 +40,81 @@ void syncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
-// The pair of new index files: created empty, and removed again unless they were put in place.
-class NewIndexFiles {
+// The new files of a rebuild: created empty, and removed again unless they were put in place.
+// TEXTFILE and DOCNAMES are among them only for a rebuild that compacts.
+class NewFiles {
  public:
-  explicit NewIndexFiles(const std::string& dir)
-      : dir_(dir),
-        postings_(pathIn(dir, POSTINGSFILE) + REBUILDSUFFIX),
-        tree_(pathIn(dir, BTREEFILE) + REBUILDSUFFIX) {}
-  ~NewIndexFiles() {
+  explicit NewFiles(const std::string& dir) : dir_(dir) {}
+  ~NewFiles() {
     if (placed_) return;
-    std::remove(postings_.c_str());
-    std::remove(tree_.c_str());
+    for (const char* name : created_) std::remove(newPath(name).c_str());
   }
-  NewIndexFiles(const NewIndexFiles&) = delete;
-  NewIndexFiles& operator=(const NewIndexFiles&) = delete;
+  NewFiles(const NewFiles&) = delete;
+  NewFiles& operator=(const NewFiles&) = delete;
 
-  io::MappedFile createPostings() { return create(postings_); }
-  io::MappedFile createTree() { return create(tree_); }
+  io::MappedFile create(const char* name, io::MappedFile::Access access) {
+    const std::string path = newPath(name);
+    std::optional<io::File> file = io::File::open(path, io::File::Mode::Create);
+    if (!file) cannot("create", path);
+    created_.push_back(name);
+    return io::MappedFile(std::move(*file), access);
+  }
 
   // The postings go first and the tree last: the tree is where every lookup starts, so its rename
-  // is the moment the new index takes over. A crash between the two leaves the new postings under
-  // the old tree with B-TREE_FILE.rebuild, whole and synced, beside it alone: readers refuse such
-  // a database, and the next writer to open it completes the change (dbopen).
+  // is the moment the new index takes over. A crash in between leaves the new tree, whole and
+  // synced, beside the old one without new postings beside it: readers refuse such a database,
+  // and the next writer to open it completes the renames (dbopen).
   void putInPlace() {
-    renameOver(postings_, pathIn(dir_, POSTINGSFILE));
-    renameOver(tree_, pathIn(dir_, BTREEFILE));
+    for (const char* name : {POSTINGSFILE, DOCNAMESFILE, TEXTFILE, BTREEFILE})
+      if (std::ranges::find(created_, std::string_view(name), [](const char* c) { return std::string_view(c); }) !=
+          created_.end())
+        renameOver(newPath(name), pathIn(dir_, name));
     placed_ = true;
     syncDirectory(dir_);
   }
 
  private:
-  static io::MappedFile create(const std::string& path) {
-    std::optional<io::File> file = io::File::open(path, io::File::Mode::Create);
-    if (!file) cannot("create", path);
-    return io::MappedFile(std::move(*file), io::MappedFile::Access::Store);
-  }
+  std::string newPath(const char* name) const { return pathIn(dir_, name) + REBUILDSUFFIX; }
 
   static void renameOver(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) cannot("rename", from + " to " + to);
   }
 
   std::string dir_;
-  std::string postings_;
-  std::string tree_;
+  std::vector<const char*> created_;
   bool placed_ = false;
 };
+
+// Writes the documents of `text` that `names` does not mark removed, in order, into `newText`,
+// and their records, at their new offsets, into `newNames`. The bytes before the first document
+// belong to none and are left out.
+void copyLiveDocuments(const TextStore& text, const NameStore& names, io::MappedFile& newText,
+                       io::MappedFile& newNames) {
+  const DocumentNames records(names);
+  std::string recordBytes(kDocRecordsMagic);
+  int64_t end = 0;
+  for (const int64_t start : documentStarts(text)) {
+    const TEXTPTR document = static_cast<TEXTPTR>(start);
+    if (records.removed(document)) continue;
+    const std::string_view body = *documentText(text, document);
+    newText.writeAt(end, text.file().bytes(start, 1 + body.size()), 1 + body.size());
+    if (const DocumentRecord* record = records.recordOf(document)) {
+      DocumentRecord moved = *record;
+      moved.document = static_cast<TEXTPTR>(end);
+      recordBytes += encodeDocumentRecord(moved);
+    }
+    end += static_cast<int64_t>(1 + body.size());
+  }
+  newNames.writeAt(0, recordBytes.data(), recordBytes.size());
+  newText.sync();
+  newNames.sync();
+}
 
 }  // namespace
 
 Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string& dir,
                                      const std::function<void(const Status&)>& refused,
-                                     const std::function<void(const RebuildProgress&)>& progress) {
+                                     const std::function<void(const RebuildProgress&)>& progress, bool compact) {
   RebuildProgress done;
   Status status = statusOf([&] {
     Database db;
@@ -95,15 +122,23 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string
     db.GF = settings.GF;
     db.LISTSIZE = settings.LISTSIZE;
     db.text = openText(dir);
+    db.names = openNamesToRead(pathIn(dir, DOCNAMESFILE));
+    NewFiles files(dir);
+    if (compact) {
+      io::MappedFile text = files.create(TEXTFILE, io::MappedFile::Access::Write);
+      io::MappedFile names = files.create(DOCNAMESFILE, io::MappedFile::Access::Write);
+      copyLiveDocuments(db.text, db.names, text, names);
+      db.text = TextStore(std::move(text));
+      db.names = NameStore(std::move(names));
+    }
     const std::vector<int64_t> documents = documentStarts(db.text);
     // What check names as the text that belongs to no document.
     const int64_t skipped = firstDocumentStart(db.text, documents);
     done = RebuildProgress{0, static_cast<int64_t>(documents.size()), 0, db.text.file().size() - skipped, skipped};
 
-    NewIndexFiles files(dir);
-    db.postings = BlockStore(files.createPostings(), db.LISTSIZE);
+    db.postings = BlockStore(files.create(POSTINGSFILE, io::MappedFile::Access::Store), db.LISTSIZE);
     initializePostingsFile(db.postings);
-    db.tree = PageStore(files.createTree(), db.PAGESIZE);
+    db.tree = PageStore(files.create(BTREEFILE, io::MappedFile::Access::Store), db.PAGESIZE);
     CreateRoot(db.tree);
 
     auto report = [&](TEXTPTR docStart) {

@@ -35,9 +35,15 @@ struct RebuildProgress {
 // collection without TAG bytes inside its documents, the files are byte-identical to those that
 // inserting the same documents in order produced.
 //
+// Documents that DOCNAMES marks removed are not indexed again. With `compact`, TEXTFILE and
+// DOCNAMES are written again as well, in TEXTFILE.rebuild and DOCNAMES.rebuild, without the
+// removed documents (and without bytes before the first document): the documents after them
+// move, and their records with them; all four files are renamed into place, the tree last.
+//
 // REQUIRES: the caller holds the database's lock exclusively (lockDatabase).
 Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string& dir,
                                      const std::function<void(const Status&)>& refused,
-                                     const std::function<void(const RebuildProgress&)>& progress = {});
+                                     const std::function<void(const RebuildProgress&)>& progress = {},
+                                     bool compact = false);
 
 }  // namespace ftindex

@@ -12,10 +12,12 @@ void collectDocumentWords(std::string_view text, WordSet& words) {
   while (nextWord(in, word) != END_OF_TEXT) addIndexedWord(words, word, lowered);
 }
 
-void forEachDocument(const TextStore& store, const DocumentVisitor& visit) {
+void forEachDocument(const TextStore& store, const DocumentVisitor& visit,
+                     const std::function<bool(TEXTPTR docStart)>& passOver) {
   WordSet words;
   words.inithash();
   for (const int64_t start : documentStarts(store)) {
+    if (passOver && passOver(static_cast<TEXTPTR>(start))) continue;
     collectDocumentWords(*documentText(store, static_cast<TEXTPTR>(start)), words);
     visit(static_cast<TEXTPTR>(start), words);
     words.hfree();

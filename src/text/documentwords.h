@@ -16,8 +16,10 @@ namespace ftindex {
 // belong to no document and are passed over: what ftindex-tool check names as "the text before
 // offset N belongs to no document", and rebuild skips, so that one damaged byte does not cost
 // the documents after it.
+// A document for which `passOver` (when given) is true is not visited: one that was removed.
 using DocumentVisitor = std::function<void(TEXTPTR docStart, WordSet& words)>;
-void forEachDocument(const TextStore& store, const DocumentVisitor& visit);
+void forEachDocument(const TextStore& store, const DocumentVisitor& visit,
+                     const std::function<bool(TEXTPTR docStart)>& passOver = {});
 
 // Adds every word of `text`, scanned as a document (getword), to `words` as indexing enters it.
 void collectDocumentWords(std::string_view text, WordSet& words);

@@ -30,6 +30,7 @@ void printStats(std::FILE* out, const DatabaseStats& s) {
   std::fprintf(out, "average page fill:  %.1f%%\n", 100 * s.averageFill);
   std::fprintf(out, "documents:          %lld\n", ll(s.documents));
   std::fprintf(out, "named documents:    %lld\n", ll(s.namedDocuments));
+  if (s.removedDocuments > 0) std::fprintf(out, "removed documents:  %lld\n", ll(s.removedDocuments));
   std::fprintf(out, "postings:           %lld\n", ll(s.postings));
   std::fprintf(out, "empty slots:        %lld in free blocks, %lld in blocks in use\n", ll(s.freeSlots),
                ll(s.unusedSlots));
@@ -70,6 +71,7 @@ void printStatsJson(std::FILE* out, const DatabaseStats& s) {
   json.number(s.averageFill, "%.4f");
   member("documents", s.documents);
   member("namedDocuments", s.namedDocuments);
+  member("removedDocuments", s.removedDocuments);
   member("postings", s.postings);
   json.key("emptySlots");
   json.beginObject(Layout::Inline);
