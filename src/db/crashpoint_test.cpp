@@ -13,6 +13,7 @@
 #include "util/fault.h"
 #include "check/check.h"
 #include "db/rebuild.h"
+#include "db/remove.h"
 #include "db/database.h"
 #include "support/findwords.h"
 #include "support/tempdir.h"
@@ -47,6 +48,7 @@ class Collection {
   }
   const std::string& dir() const { return dir_.path(); }
   std::string text() const { return dir_.read(TEXTFILE); }
+  std::string read(const char* name) const { return dir_.read(name); }
   bool has(const std::string& file) const { return dir_.exists(file); }
 
   // Inserts the documents, calling `inserted` after each.
@@ -203,6 +205,76 @@ TEST(CrashPoints, AnInterruptedRebuildIsCompletedByTheNext) {
       EXPECT_EQ(check(collection->dir()), 0u) << "the old index stays in place until the new one is whole";
       expectAllOrNothing(*collection, kCollection.size());
     }
+  }
+}
+
+// Where document `k` of the collection begins in TEXTFILE.
+TEXTPTR offsetOf(size_t k) {
+  TEXTPTR offset = 0;
+  for (size_t j = 0; j < k; ++j) offset += static_cast<TEXTPTR>(1 + kCollection[j].size());
+  return offset;
+}
+
+// The changes that take documents back, each one unit: a removal, and a replacement of a
+// document by a file of other words.
+struct TakingBack {
+  const char* what;
+  std::function<Status(Database&, const Collection&)> change;
+};
+const TakingBack kTakingBack[] = {
+    {"a removal", [](Database& db, const Collection&) { return removeDocument(db, offsetOf(2)); }},
+    {"a replacement",
+     [](Database& db, const Collection& collection) {
+       return replaceDocument(db, offsetOf(1), collection.dir() + "/doc5").status;
+     }},
+};
+
+// Runs `change` on the collection's database, opened as a writer opens it.
+Status changeCollection(const Collection& collection, const TakingBack& change) {
+  Database db;
+  raiseUnlessOk(setparms(db, collection.dir()));
+  raiseUnlessOk(dbopen(db, collection.dir()));
+  Status status = change.change(db, collection);
+  if (status.ok()) dbclose(db);
+  return status;
+}
+
+std::vector<std::string> filesOf(const Collection& collection) {
+  std::vector<std::string> bytes;
+  for (const char* name : {BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE})
+    bytes.push_back(collection.read(name));
+  return bytes;
+}
+
+// A removal or a replacement that fails at any of its writes leaves every file byte for byte as
+// before it; one that stops there is undone by the next writer just so.
+TEST(CrashPoints, ARemovalOrReplacementIsWholeOrUndoneAtEveryWrite) {
+  for (const TakingBack& change : kTakingBack) {
+    SCOPED_TRACE(change.what);
+    Collection counted;
+    counted.insertAll();
+    io::fault::countWrites();
+    raiseUnlessOk(changeCollection(counted, change));
+    const uint64_t total = io::fault::writes();
+    io::fault::disarm();
+    ASSERT_GT(total, 5u);
+    for (uint64_t n = 1; n <= total; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(total));
+      Collection failed, crashed;
+      failed.insertAll();
+      crashed.insertAll();
+      const std::vector<std::string> failedBefore = filesOf(failed), crashedBefore = filesOf(crashed);
+      io::fault::failWrite(n, io::fault::Action::Fail);
+      const Status status = changeCollection(failed, change);
+      io::fault::disarm();
+      EXPECT_FALSE(status.ok());
+      EXPECT_TRUE(filesOf(failed) == failedBefore);
+      crashAt(n, [&] { changeCollection(crashed, change); });
+      reopen(crashed.dir());
+      EXPECT_TRUE(filesOf(crashed) == crashedBefore);
+      EXPECT_EQ(check(crashed.dir()), 0u);
+    }
+    EXPECT_EQ(check(counted.dir()), 0u);
   }
 }
 
