@@ -13,14 +13,18 @@ const unsigned char* slotsOf(const BlockStore& store, POSTINGSPTR pptr, NUMPTRS 
   return store.file().bytes(pptr + 4, 4 * static_cast<size_t>(count));
 }
 
-// Stores `list` as the offsets and count of the block at `pptr`: the slots before the count that
-// takes them into the list.
-void storeList(BlockStore& store, POSTINGSPTR pptr, const std::vector<TEXTPTR>& list) {
-  if (!list.empty()) {
-    unsigned char* slots = store.file().change(pptr + 4, 4 * list.size());
-    for (size_t k = 0; k < list.size(); ++k) io::put32(slots + 4 * k, list[k]);
+// The index of the first of the `count` offsets at `slots` that is not below `offset`: a list
+// ascends, since documents are appended in the order of their offsets.
+size_t firstNotBelow(const unsigned char* slots, NUMPTRS count, TEXTPTR offset) {
+  size_t low = 0, high = static_cast<size_t>(count);
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (io::get32(slots + 4 * mid) < offset)
+      low = mid + 1;
+    else
+      high = mid;
   }
-  writePostingsWord(store, pptr, static_cast<NUMPTRS>(list.size()));
+  return low;
 }
 
 }  // namespace
@@ -54,30 +58,44 @@ Status UpdatePostingsFile(BlockStore& store, POSTINGSPTR* pPostOffset, TEXTPTR N
 }
 
 Result<NUMPTRS> RemoveDocumentPostings(BlockStore& store, POSTINGSPTR* pptr, TEXTPTR low, TEXTPTR high) {
-  std::vector<TEXTPTR> list = readPostings(store, *pptr);
-  const size_t before = list.size();
-  std::erase_if(list, [&](TEXTPTR e) { return low <= e && e < high; });
-  if (list.size() == before) return static_cast<NUMPTRS>(before);
+  const NUMPTRS count = readPostingCount(store, *pptr);
+  const unsigned char* slots = slotsOf(store, *pptr, count);
+  // The document's entries are one run of the ascending list: found by halving, then the slots
+  // after it move down over it, so that only the part of the list from the run on changes.
+  const size_t first = firstNotBelow(slots, count, low);
+  size_t end = first;
+  while (end < static_cast<size_t>(count) && io::get32(slots + 4 * end) < high) ++end;
+  if (end == first) return count;
+  const size_t left = static_cast<size_t>(count) - (end - first);
   const CapacityTable& LISTSIZE = store.LISTSIZE();
-  const int cls = sizeClass(LISTSIZE, static_cast<int64_t>(before));
+  const int cls = sizeClass(LISTSIZE, count);
   const POSTINGSPTR old = *pptr;
-  if (list.empty()) {
+  if (left == 0) {
     freerec(store, old, LISTSIZE[cls]);
     *pptr = KEYNOTFOUND;
     return 0;
   }
-  if (sizeClass(LISTSIZE, static_cast<int64_t>(list.size())) == cls) {
-    storeList(store, old, list);
-    return static_cast<NUMPTRS>(list.size());
+  const size_t after = static_cast<size_t>(count) - end;
+  if (sizeClass(LISTSIZE, static_cast<int64_t>(left)) == cls) {
+    if (after > 0) {
+      unsigned char* run = store.file().change(old + 4 + 4 * static_cast<int64_t>(first), 4 * (end - first + after));
+      std::memmove(run, run + 4 * (end - first), 4 * after);
+    }
+    writePostingsWord(store, old, static_cast<NUMPTRS>(left));
+    return static_cast<NUMPTRS>(left);
   }
   // The smaller block is taken before anything is written, so that a refusal leaves the list as
   // it was; it can't be the list's own block, which is on no free list.
-  Result<POSTINGSPTR> moved = getrec(store, static_cast<int64_t>(list.size()));
+  Result<POSTINGSPTR> moved = getrec(store, static_cast<int64_t>(left));
   if (!moved.ok()) return moved.status();
-  storeList(store, *moved, list);
+  unsigned char* copy = store.file().change(*moved + 4, 4 * left);
+  slots = slotsOf(store, old, count);  // where they lie, after the file grew for the new block
+  std::memcpy(copy, slots, 4 * first);
+  std::memcpy(copy + 4 * first, slots + 4 * end, 4 * after);
+  writePostingsWord(store, *moved, static_cast<NUMPTRS>(left));
   freerec(store, old, LISTSIZE[cls]);
   *pptr = *moved;
-  return static_cast<NUMPTRS>(list.size());
+  return static_cast<NUMPTRS>(left);
 }
 
 std::vector<TEXTPTR> readPostings(const BlockStore& store, POSTINGSPTR pptr) {

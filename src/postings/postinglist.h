@@ -20,7 +20,8 @@ Result<POSTINGSPTR> CreatePosting(BlockStore& store, TEXTPTR TextOffset);
 // POSTINGSFILE past its limit; nothing is written then.
 Status UpdatePostingsFile(BlockStore& store, POSTINGSPTR* pPostOffset, TEXTPTR NewTextOffset);
 
-// Removes from the list at *pptr every document offset e with low <= e < high (the entries of one
+// Removes from the list at *pptr, which ascends as appending leaves it, every document offset e
+// with low <= e < high (the entries of one
 // document: a list holds a document once for each of its words that maps to the key), the others
 // keeping their order, and returns how many are left. The list stays in the block of the smallest
 // class that holds it, as appending requires: an emptied list's block goes onto the free list of
