@@ -13,6 +13,7 @@
 #include "util/fault.h"
 #include "check/check.h"
 #include "db/rebuild.h"
+#include "db/namestore.h"
 #include "db/remove.h"
 #include "db/database.h"
 #include "support/findwords.h"
@@ -276,6 +277,43 @@ TEST(CrashPoints, ARemovalOrReplacementIsWholeOrUndoneAtEveryWrite) {
     }
     EXPECT_EQ(check(counted.dir()), 0u);
   }
+}
+
+// After removals, a rebuild leaves the removed documents out of the index, and a compacting one
+// out of TEXTFILE and DOCNAMES too, the documents after them moved with their records.
+TEST(Rebuild, PassesOverRemovedDocumentsAndCompactsThemAway) {
+  Collection collection;
+  collection.insertAll();
+  for (size_t k : {3, 1}) {
+    Database db;
+    raiseUnlessOk(setparms(db, collection.dir()));
+    raiseUnlessOk(dbopen(db, collection.dir()));
+    raiseUnlessOk(removeDocument(db, offsetOf(k)));
+    dbclose(db);
+  }
+  rebuild(collection.dir());
+  EXPECT_EQ(check(collection.dir()), 0u);
+  Database settings;
+  raiseUnlessOk(setparms(settings, collection.dir()));
+  raiseUnlessOk(lockDatabase(settings, collection.dir(), io::DirectoryLock::Kind::Exclusive));
+  raiseUnlessOk(rebuildIndex(settings, collection.dir(), {}, {}, true).status());
+  dbclose(settings);
+  std::string kept;
+  for (size_t k : {0, 2, 4, 5}) kept += '\x16' + kCollection[k];
+  EXPECT_EQ(collection.text(), kept);
+  EXPECT_EQ(check(collection.dir()), 0u);
+  Database db;
+  ASSERT_TRUE(dbopenReadOnly(db, collection.dir()).ok());
+  std::vector<std::string> names;
+  for (const DocumentRecord& record : DocumentNames(db.names).liveDocuments())
+    names.push_back(record.name.substr(record.name.rfind('/') + 1) + "@" + std::to_string(record.document));
+  const std::vector<std::string> expected = {"doc0@0", "doc2@" + std::to_string(1 + kCollection[0].size()),
+                                             "doc4@" + std::to_string(2 + kCollection[0].size() + kCollection[2].size()),
+                                             "doc5@" + std::to_string(3 + kCollection[0].size() + kCollection[2].size() +
+                                                                      kCollection[4].size())};
+  EXPECT_EQ(names, expected);
+  testing::WordsFound found = testing::findEveryWord(collection.dir());
+  EXPECT_EQ(found.lost, 0) << found.firstMiss;
 }
 
 // A rebuild stopped between its two renames leaves its new postings in place and its new tree

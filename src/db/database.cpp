@@ -241,6 +241,25 @@ Status dbopenReadOnly(Database& db, const std::string& dir) {
   });
 }
 
+Status undoInterruptedChange(const std::string& dir, const Said& noted) {
+  if (!Journal::isHot(pathIn(dir, JOURNALFILE))) return Status();
+  auto openToChange = [&](const char* name, Access access) {
+    std::optional<io::File> f = io::File::open(pathIn(dir, name), io::File::Mode::Update);
+    return f ? io::MappedFile(std::move(*f), access) : io::MappedFile();
+  };
+  return statusOf([&] {
+    io::MappedFile files[] = {openToChange(BTREEFILE, Access::Store), openToChange(POSTINGSFILE, Access::Store),
+                              openToChange(TEXTFILE, Access::Write), openToChange(DOCNAMESFILE, Access::Write)};
+    Journal journal;
+    raiseUnlessOk(journal.open(pathIn(dir, JOURNALFILE)));
+    auto opened = [](io::MappedFile& file) { return file.isOpen() ? &file : nullptr; };
+    journal.keep({opened(files[0]), opened(files[1]), opened(files[2]), opened(files[3])});
+    raiseUnlessOk(journal.undoInterrupted());
+    journal.close();
+    if (noted) noted(format("ftindex: undid an interrupted change in %s\n", io::directoryName(dir).c_str()));
+  });
+}
+
 Status changeWhole(Database& db, const std::function<void()>& change) {
   if (db.journal.inUnit()) return statusOf(change);  // a part of a larger unit, which owns it
   GrowInSteps steps(db);

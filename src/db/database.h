@@ -80,6 +80,11 @@ Status dbopen(Database& db, const std::string& dir, const Said& said = {}, const
 // must finish"): only a writer may undo it.
 Status dbopenReadOnly(Database& db, const std::string& dir);
 
+// Undoes the change a killed writer left unfinished in the database in `dir`, if it holds one,
+// with the files opened for that alone, and tells `noted` so, as dbopen does: for a program that
+// replaces files rather than opening them (rebuild). REQUIRES: the lock, held exclusively.
+Status undoInterruptedChange(const std::string& dir, const Said& noted = {});
+
 // Runs `change`, which changes the database opened by dbopen, as one unit: all of it or nothing.
 // When it raises (a failed write, damage met midway, a refusal), every file is put back byte for
 // byte as it was before, and its condition is returned; so it is when it is killed, by the next

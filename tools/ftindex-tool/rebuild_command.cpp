@@ -10,7 +10,7 @@
 namespace ftindex::tool {
 namespace {
 
-int runRebuild(Context& ctx, const Arguments&) {
+int runRebuild(Context& ctx, const Arguments& args) {
   std::optional<ProgressLine> line;
   std::function<void(const RebuildProgress&)> progress;
   if (::isatty(::fileno(ctx.err))) {
@@ -19,8 +19,15 @@ int runRebuild(Context& ctx, const Arguments&) {
   }
   if (Status locked = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive); !locked.ok())
     return unusable(ctx, locked);
+  // What a killed writer left half done is undone first: the rebuild reads TEXTFILE and DOCNAMES.
+  if (Status undone = undoInterruptedChange(ctx.dir, [&](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), ctx.err);
+      });
+      !undone.ok())
+    return unusable(ctx, undone);
   const Result<RebuildProgress> done = rebuildIndex(
-      ctx.db, ctx.dir, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress);
+      ctx.db, ctx.dir, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress,
+      args.has("compact"));
   if (!done.ok()) return unusable(ctx, done.status());
   const std::string skipped = counted(done->skipped, "byte");
   if (done->skipped > 0 && done->totalDocuments > 0)
@@ -39,7 +46,7 @@ int runRebuild(Context& ctx, const Arguments&) {
 const Command& rebuildCommand() {
   static const Command command{
       "rebuild", "build a fresh index from TEXTFILE alone",
-      "Usage: ftindex-tool [-C DIR] rebuild\n"
+      "Usage: ftindex-tool [-C DIR] rebuild [--compact]\n"
       "\n"
       "Indexes every document of TEXTFILE again into new, empty files beside the old ones,\n"
       "POSTINGSFILE.rebuild and B-TREE_FILE.rebuild, with the page size and growth factor of\n"
@@ -47,8 +54,8 @@ const Command& rebuildCommand() {
       "need to exist, so this restores a damaged or lost index; TEXTFILE is only read.\n"
       "\n"
       "Until the renames the old index stays as it was: an interrupted rebuild leaves it\n"
-      "usable. If a crash falls between the two renames, check reports the mix and running\n"
-      "rebuild again completes it. The database's lock keeps the console out meanwhile.\n"
+      "usable. If a crash falls between the renames, readers refuse the database until the\n"
+      "next writer completes them. The database's lock keeps the console out meanwhile.\n"
       "\n"
       "Bytes before the first TAG (0x16) of TEXTFILE, such as a damaged first byte, belong\n"
       "to no document: they are skipped and reported on standard error (\"skipped N bytes\n"
@@ -57,14 +64,20 @@ const Command& rebuildCommand() {
       "TEXTFILE without a TAG gives an empty index. The summary line counts the documents.\n"
       "\n"
       "DOCNAMES is left as it is: the documents keep their names, since their offsets in\n"
-      "TEXTFILE do not change. The page size and growth factor are those of parms now, so a\n"
-      "rebuild is also how they are changed (see ftindex-tool(1)).\n"
+      "TEXTFILE do not change. Documents it marks removed are not indexed again. The page\n"
+      "size and growth factor are those of parms now, so a rebuild is also how they are\n"
+      "changed (see ftindex-tool(1)).\n"
+      "\n"
+      "With --compact, TEXTFILE and DOCNAMES are written again too, without the removed\n"
+      "documents and any bytes before the first document: the documents after them move\n"
+      "to new offsets, and their records with them. All four files are renamed into place,\n"
+      "the tree last; a writer that finds the renames interrupted completes them.\n"
       "\n"
       "Progress (documents and bytes done out of the total, the rate and the time left) is\n"
       "shown on standard error when it is a terminal. For a collection whose documents hold\n"
       "no TAG byte (0x16), the files are byte-identical to those the console built by\n"
       "inserting the same documents in order.\n",
-      {}, {}, Opens::Parms, runRebuild};
+      {{"compact"}}, {}, Opens::Parms, runRebuild};
   return command;
 }
 
