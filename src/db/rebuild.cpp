@@ -92,19 +92,27 @@ void copyLiveDocuments(const TextStore& text, const NameStore& names, io::Mapped
                        io::MappedFile& newNames) {
   const DocumentNames records(names);
   std::string recordBytes(kDocRecordsMagic);
-  int64_t end = 0;
+  // The documents go out in pieces of about a megabyte: a write call each, in bounded memory.
+  constexpr size_t kPiece = 1 << 20;
+  std::string piece;
+  int64_t written = 0;
   for (const int64_t start : documentStarts(text)) {
     const TEXTPTR document = static_cast<TEXTPTR>(start);
     if (records.removed(document)) continue;
     const std::string_view body = *documentText(text, document);
-    newText.writeAt(end, text.file().bytes(start, 1 + body.size()), 1 + body.size());
     if (const DocumentRecord* record = records.recordOf(document)) {
       DocumentRecord moved = *record;
-      moved.document = static_cast<TEXTPTR>(end);
+      moved.document = static_cast<TEXTPTR>(written + static_cast<int64_t>(piece.size()));
       recordBytes += encodeDocumentRecord(moved);
     }
-    end += static_cast<int64_t>(1 + body.size());
+    piece.append(reinterpret_cast<const char*>(text.file().bytes(start, 1 + body.size())), 1 + body.size());
+    if (piece.size() >= kPiece) {
+      newText.writeAt(written, piece.data(), piece.size());
+      written += static_cast<int64_t>(piece.size());
+      piece.clear();
+    }
   }
+  newText.writeAt(written, piece.data(), piece.size());
   newNames.writeAt(0, recordBytes.data(), recordBytes.size());
   newText.sync();
   newNames.sync();
