@@ -75,6 +75,14 @@ struct NearPair {
   double distance = 0.0;
 };
 
+// A document of TEXTFILE as documents() lists it.
+struct DocumentInfo {
+  int64_t offset = 0;  // where it starts in TEXTFILE, which identifies it
+  std::string name;    // the name recorded for it, as name() gives it; empty for none
+  int64_t size = 0;    // the bytes of its text, as document() gives it
+  bool removed = false;  // removed by remove(): no search or query finds it any more
+};
+
 // Whether query() wants the documents that hold all of its words or any of them.
 enum class Match { All, Any };
 
@@ -89,6 +97,11 @@ class FTINDEX_EXPORT Index {
   // exist (its parent must); one that holds "parms" already holds a database and is refused, and
   // so are settings the console would refuse in "parms".
   static Index create(const std::string& dir, const Settings& settings = {});
+
+  // Opens the database in `dir` when it holds "parms", as Index(dir) does; else creates one there
+  // with `settings`, as create() does (a directory that holds database files but no "parms" is
+  // refused, since nothing tells the page size of its tree).
+  static Index openOrCreate(const std::string& dir, const Settings& settings = {});
 
   ~Index();
   Index(Index&&) noexcept;
@@ -120,6 +133,16 @@ class FTINDEX_EXPORT Index {
   // The name recorded for the document at `offset`: the absolute path insert() opened, or the
   // name insertText() was given; empty for a document without one.
   std::string name(int64_t offset);
+
+  // Removes the document at `offset`, as one unit (all of it, or after a failure or a kill
+  // nothing): its words leave the index, so that no search or query finds it, and DOCNAMES marks
+  // it removed. Its text stays in TEXTFILE, where no offset moves, and document() and name() still
+  // give it. Refused with an Error when no document starts at `offset` ("no document of TEXTFILE
+  // begins at offset N"), when it is removed already, and when DOCNAMES can't be written.
+  void remove(int64_t offset);
+
+  // Every document of TEXTFILE, removed ones included, ascending by offset.
+  std::vector<DocumentInfo> documents();
 
   // The keys from `low` to `high`, both included and in either order, in key order. Each bound
   // is a word as search() takes it; a common word or one that is not all letters is refused

@@ -7,10 +7,12 @@
 #include "db/create.h"
 #include "db/database.h"
 #include "db/rebuild.h"
+#include "db/remove.h"
 #include "postings/blockstore.h"
 #include "postings/postinglist.h"
 #include "query/query.h"
 #include "text/textstore.h"
+#include "util/file.h"
 #include "util/status.h"
 
 namespace ftindex {
@@ -91,6 +93,11 @@ Index Index::create(const std::string& dir, const Settings& settings) {
   return Index(std::move(impl));
 }
 
+Index Index::openOrCreate(const std::string& dir, const Settings& settings) {
+  if (io::examinePath(pathIn(dir, PARMSFILE), io::Links::Follow)) return Index(dir);
+  return create(dir, settings);
+}
+
 Index::~Index() = default;
 Index::Index(Index&&) noexcept = default;
 Index& Index::operator=(Index&&) noexcept = default;
@@ -124,6 +131,25 @@ std::string Index::name(int64_t offset) {
   const DocumentNames names(impl_->db.names);
   const std::optional<std::string_view> name = names.nameOf(static_cast<TEXTPTR>(offset));
   return name ? std::string(*name) : std::string();
+}
+
+void Index::remove(int64_t offset) {
+  if (offset < 0 || offset > INT32_MAX)
+    throw Error(format("no document of %s begins at offset %lld", TEXTFILE, static_cast<long long>(offset)));
+  guarded([&] { throwUnlessOk(removeDocument(impl_->db, static_cast<TEXTPTR>(offset))); });
+}
+
+std::vector<DocumentInfo> Index::documents() {
+  const DocumentNames names(impl_->db.names);
+  std::vector<DocumentInfo> documents;
+  for (const int64_t start : documentStarts(impl_->db.text)) {
+    const TEXTPTR document = static_cast<TEXTPTR>(start);
+    const std::optional<std::string_view> name = names.nameOf(document);
+    documents.push_back({start, std::string(name.value_or("")),
+                         static_cast<int64_t>(documentText(impl_->db.text, document)->size()),
+                         names.removed(document)});
+  }
+  return documents;
 }
 
 std::vector<KeyCount> Index::range(const std::string& low, const std::string& high) {

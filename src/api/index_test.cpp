@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "support/tempdir.h"
@@ -264,6 +266,64 @@ TEST(PublicIndex, AnswersRangePrefixNearAndAllOfAnyOfQueries) {
 
   EXPECT_EQ(errorOf([&] { index.range("cat", "the"); }), "\"the\" is a common word - no searching is done");
   EXPECT_EQ(errorOf([&] { index.prefix("h2"); }), "illegal word:|h2|");
+}
+
+// A removed document leaves every answer but keeps its offset, text and name, and is listed as
+// removed; the documents after it keep their offsets. A second removal, an offset where no
+// document starts and one outside TEXTFILE are refused, and change nothing.
+TEST(PublicIndex, RemovesADocumentFromEveryAnswerAndListsItAsRemoved) {
+  TempDir dir;
+  Index index = Index::create(dir.path());
+  const int64_t fox = index.insertText("The quick brown fox jumps over the lazy dog.\n", "fox");
+  const int64_t cat = index.insertText("A lazy cat watches the fox.\n", "cat");
+  const int64_t owl = index.insertText("Owls hunt at night.\n");
+  index.remove(cat);
+  EXPECT_EQ(index.search("fox"), std::vector<int64_t>{fox});
+  EXPECT_EQ(index.search("cat"), std::vector<int64_t>{});
+  EXPECT_EQ(index.query({"lazy", "fox"}, Match::Any), std::vector<int64_t>{fox});
+  EXPECT_EQ(lines(index.prefix("ca")), std::vector<std::string>{});
+  EXPECT_EQ(index.document(cat), "A lazy cat watches the fox.\n");
+  EXPECT_EQ(index.name(cat), "cat");
+  const std::vector<DocumentInfo> listed = index.documents();
+  ASSERT_EQ(listed.size(), 3u);
+  const std::tuple<int64_t, std::string, int64_t, bool> expected[] = {
+      {fox, "fox", 45, false}, {cat, "cat", 28, true}, {owl, "", 20, false}};
+  for (size_t k = 0; k < listed.size(); ++k)
+    EXPECT_EQ(std::tuple(listed[k].offset, listed[k].name, listed[k].size, listed[k].removed), expected[k]) << k;
+  EXPECT_EQ(index.check(true), std::vector<std::string>{});
+
+  const auto before = databaseFiles(dir, ".");
+  for (const int64_t offset : {cat, fox + 1, int64_t{1} << 40, int64_t{-1}})
+    EXPECT_NE(errorOf([&] { index.remove(offset); }), "") << offset;
+  EXPECT_EQ(errorOf([&] { index.remove(cat); }), "the document at offset 46 of TEXTFILE is removed already");
+  EXPECT_EQ(errorOf([&] { index.remove(fox + 1); }), "no document of TEXTFILE begins at offset 1");
+  EXPECT_EQ(databaseFiles(dir, "."), before);
+}
+
+// openOrCreate makes a database where there is none, with the settings given, and opens one that
+// is there as it is, whatever settings it is given; files without parms are refused.
+TEST(PublicIndex, OpenOrCreateCreatesWhatIsMissingAndOpensWhatIsThere) {
+  TempDir dir;
+  const std::string db = dir.file("db");
+  int64_t first = 0;
+  {
+    Index index = Index::openOrCreate(db, {512, 2.0});
+    first = index.insertText("Badgers dig setts.\n", "badger");
+  }
+  EXPECT_EQ(dir.read("db/parms"), "512 2\n");
+  {
+    Index index = Index::openOrCreate(db);
+    EXPECT_EQ(index.search("badgers"), std::vector<int64_t>{first});
+    index.insertText("More badgers.\n");
+  }
+  EXPECT_EQ(dir.read("db/parms"), "512 2\n");
+  EXPECT_EQ(Index(db).documents().size(), 2u);
+
+  std::filesystem::create_directory(dir.file("orphan"));
+  dir.write("orphan/TEXTFILE", "Text whose index is lost.\n");
+  EXPECT_EQ(errorOf([&] { Index::openOrCreate(dir.file("orphan")); }),
+            "ftindex: " + dir.file("orphan") + " already holds a database");
+  EXPECT_FALSE(dir.exists("orphan/parms"));
 }
 
 TEST(PublicIndex, IndexesOnDifferentDatabasesWorkInDifferentThreadsAtOnce) {

@@ -56,12 +56,27 @@ int64_t File::size() const {
   return st.st_size;
 }
 
-std::optional<FileFacts> File::examine() const {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) return std::nullopt;
+namespace {
+
+FileFacts factsOf(const struct stat& st) {
   return FileFacts{FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, S_ISREG(st.st_mode),
                    st.st_size, st.st_blksize > 0 ? static_cast<int64_t>(st.st_blksize) : 4096,
                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<FileFacts> File::examine() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return factsOf(st);
+}
+
+std::optional<FileFacts> examinePath(const std::string& path, Links links) {
+  struct stat st;
+  const int examined = links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (examined != 0) return std::nullopt;
+  return factsOf(st);
 }
 
 size_t File::readAt(int64_t offset, void* buf, size_t n) const {

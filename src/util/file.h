@@ -88,6 +88,12 @@ class File {
 // The size of the file behind `f`; nothing moves, since reads and writes name their offsets.
 inline int64_t ffsize(const File& f) { return f.size(); }
 
+// What the system says of the file at `path`, without opening it; a symbolic link is followed
+// unless `links` keeps it (then its own facts, not regular). nullopt when the system will not say
+// (errno tells why: ENOENT for a name that names nothing).
+enum class Links { Follow, Keep };
+std::optional<FileFacts> examinePath(const std::string& path, Links links);
+
 // Raises the I/O error of a failed system call `what` ("read", "write", ...) on the file `name`,
 // with the system's error in errno: "cannot WHAT NAME: <system error>".
 [[noreturn]] void failed(const char* what, const std::string& name);

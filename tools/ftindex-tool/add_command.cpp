@@ -1,17 +1,24 @@
-// ftindex-tool add [--binary] [--parms "N GF"] PATH...: files and the files below directories
-// inserted as documents, each as the console's i inserts it.
+// ftindex-tool add [--binary] [--parms "N GF"] [--update [--prune]] PATH...: files and the files
+// below directories inserted as documents, each as the console's i inserts it; with --update, the
+// documents of files that changed since replaced and those of files gone removed.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include "command.h"
 #include "db/commands.h"
 #include "db/parms.h"
+#include "db/remove.h"
+#include "documentsbyname.h"
 #include "inputs.h"
 #include "progress.h"
+#include "util/contenthash.h"
 #include "util/file.h"
+#include "util/path.h"
 
 namespace ftindex::tool {
 namespace {
@@ -22,13 +29,35 @@ constexpr const char* kDefaultParms = "256 1.5";
 // A file that holds a NUL byte in its first 8 KiB is taken for binary, as grep takes it.
 constexpr size_t kBinaryProbe = 8 * 1024;
 
+bool holdsNul(std::string_view head) { return head.substr(0, kBinaryProbe).find('\0') != std::string_view::npos; }
+
 bool looksBinary(const std::string& path) {
   std::optional<io::File> file = io::File::open(path, io::File::Mode::ReadOnly);
   std::optional<io::FileFacts> facts = file ? file->examine() : std::nullopt;
   if (!facts || !facts->regular) return false;  // what insertion refuses, it refuses itself
   std::string head(kBinaryProbe, '\0');
   const Status read = statusOf([&] { head.resize(file->readAt(0, head.data(), head.size())); });
-  return read.ok() && head.find('\0') != std::string::npos;
+  return read.ok() && holdsNul(head);
+}
+
+// True when the file that `found` describes is, by what the system says of it alone, the one
+// `recorded` was inserted from, unchanged since: the same file (inode and device), of the same
+// size and modification time.
+bool sameFile(const DocumentFacts& recorded, const io::FileFacts& found) {
+  return recorded.size == found.size && recorded.mtimeNs == found.mtimeNs && recorded.inode == found.id.inode &&
+         recorded.device == found.id.device;
+}
+
+// The facts to record of a file as examined, with the content hash of its bytes.
+DocumentFacts factsOf(const io::FileFacts& file, uint64_t hash) {
+  return DocumentFacts{.size = file.size, .mtimeNs = file.mtimeNs, .inode = file.id.inode, .device = file.id.device,
+                       .hash = hash};
+}
+
+// True when nothing is at `name` any more: the system says that no such file is there.
+bool gone(const std::string& name) {
+  if (io::examinePath(name, io::Links::Keep)) return false;
+  return errno == ENOENT || errno == ENOTDIR;
 }
 
 bool exists(const std::string& path) {
@@ -57,11 +86,18 @@ Status settleParms(Context& ctx, const std::optional<std::string>& given, const 
 }
 
 // The run of one add: the inputs inserted one by one, what is said meanwhile on the error stream
-// (beside a progress line on a terminal), and what they came to.
+// (beside a progress line on a terminal), and what they came to. With --update, each input is
+// first compared with the live document recorded under its name (byName_, read once).
 class Adding {
  public:
   Adding(Context& ctx, bool binary) : ctx_(ctx), binary_(binary), start_(std::chrono::steady_clock::now()) {
     if (::isatty(::fileno(ctx.err))) progress_.emplace(ctx.err, "add", "files");
+  }
+
+  // From now on inputs update the documents of their names (the database is open).
+  void updating() {
+    byName_.emplace(ctx_.db.names);
+    cwd_ = io::workingDirectory();
   }
 
   // Says `text` (whole lines) on the error stream, in place of the progress line.
@@ -75,7 +111,7 @@ class Adding {
     Progress done{0, static_cast<int64_t>(inputs.size()), 0, 0};
     for (const Input& input : inputs) done.totalBytes += input.size;
     for (const Input& input : inputs) {
-      if (Status ended = add(input); !ended.ok()) return ended;
+      if (Status ended = byName_ ? update(input) : add(input); !ended.ok()) return ended;
       ++done.done;
       done.bytes += input.size;
       if (progress_) progress_->update(done);
@@ -83,35 +119,129 @@ class Adding {
     return Status();
   }
 
+  // Removes the live documents recorded below each of the directories `dirs` whose files are
+  // gone; a name found by this run is still there. Requires updating().
+  Status prune(const std::vector<std::string>& dirs) {
+    for (const std::string& dir : dirs) {
+      const std::optional<std::string> below = documentName(cwd_, dir);
+      if (!below) continue;
+      for (const std::string& name : byName_->namesBelow(*below)) {
+        if (seen_.contains(name) || !gone(name)) continue;
+        for (const DocumentRecord& record : std::vector(byName_->named(name))) {
+          const Status removed = removeDocument(ctx_.db, record.document);
+          if (!removed.ok()) return removed;
+          byName_->forget(name, record.document);
+          ++removed_;
+        }
+      }
+    }
+    return Status();
+  }
+
   // The one line that ends an add.
   std::string summary() const {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    if (byName_)
+      return format("added %s, replaced %lld, removed %lld, unchanged %lld, skipped %s, indexed %s in %.2f s\n",
+                    counted(added_, "document").c_str(), static_cast<long long>(replaced_),
+                    static_cast<long long>(removed_), static_cast<long long>(unchanged_),
+                    counted(skipped_, "file").c_str(), counted(words_, "word").c_str(), seconds);
     return format("added %s, skipped %s, indexed %s in %.2f s\n", counted(added_, "document").c_str(),
                   counted(skipped_, "file").c_str(), counted(words_, "word").c_str(), seconds);
   }
 
  private:
-  // Inserts one input. What insertion refuses, a file that can't be read among it, is skipped
-  // with its message; any other condition ends the run.
-  Status add(const Input& input) {
-    if (!binary_ && looksBinary(input.path)) {
-      say(format("ftindex-tool add: skipped %s: it looks binary (a NUL byte in its first 8 KiB)\n",
-                 input.path.c_str()));
-      ++skipped_;
+  // Brings the document of `input`'s name up to date. A file that the system says is the one
+  // recorded, unchanged, is left as it is without being opened; otherwise it is read once: when
+  // its bytes are those recorded only its new facts are, else its document is replaced. A file
+  // whose name has no live document is added. The latest document of a name is the one compared;
+  // older ones under the same name are left as they are.
+  Status update(const Input& input) {
+    const std::optional<std::string> name = documentName(cwd_, input.path);
+    const std::vector<DocumentRecord>& live = name ? byName_->named(*name) : std::vector<DocumentRecord>{};
+    if (live.empty()) return add(input);
+    seen_.insert(*name);
+    const DocumentRecord latest = live.back();
+    if (input.facts && sameFile(latest.facts, *input.facts)) {
+      ++unchanged_;
       return Status();
     }
-    const InsertOutcome inserted = insertDocument(ctx_.db, input.path);
+    return refresh(input, latest);
+  }
+
+  // Reads the file of `input` once and either records its new facts for `latest`, when its bytes
+  // hash as those stored, or replaces `latest` by it.
+  Status refresh(const Input& input, const DocumentRecord& latest) {
+    std::optional<io::File> file = io::File::open(input.path, io::File::Mode::ReadOnly);
+    const std::optional<io::FileFacts> facts = file ? file->examine() : std::nullopt;
+    if (!facts || !facts->regular) return skip(format("Error: Cannot Open Input Word File: %s\n", input.path.c_str()));
+    uint64_t hash = 0;
+    bool binary = false;
+    const Status read = statusOf([&] {
+      const DocumentInput bytes = DocumentInput::read(std::move(*file), facts->size);
+      hash = contentHash(bytes.bytes());
+      binary = holdsNul(bytes.bytes());
+    });
+    if (read.code() == Status::Code::IoError) return skip(read.message());
+    if (!read.ok()) return read;
+    if (hash == latest.facts.hash) {
+      DocumentRecord record = latest;
+      record.facts = factsOf(*facts, hash);
+      if (Status updated = updateRecord(ctx_.db, record); !updated.ok()) return updated;
+      byName_->forget(record.name, record.document);
+      byName_->add(record);
+      ++unchanged_;
+      return Status();
+    }
+    if (binary && !binary_) return skipBinary(input);
+    const InsertOutcome replaced = replaceDocument(ctx_.db, latest.document, input.path);
+    if (!counts(input, replaced, replaced_)) return replaced.status;
+    if (replaced.status.ok()) {
+      byName_->forget(latest.name, latest.document);
+      byName_->add(DocumentRecord{*replaced.document, factsOf(*facts, 0), latest.name});
+    }
+    return Status();
+  }
+
+  Status skip(const std::string& message) {
+    say(message);
+    ++skipped_;
+    return Status();
+  }
+
+  Status skipBinary(const Input& input) {
+    return skip(format("ftindex-tool add: skipped %s: it looks binary (a NUL byte in its first 8 KiB)\n",
+                       input.path.c_str()));
+  }
+
+  // Counts what inserting `input` came to in `done` (added or replaced) or as skipped, saying
+  // what was refused; false when it is a condition that ends the run.
+  bool counts(const Input& input, const InsertOutcome& inserted, int64_t& done) {
     for (const Status& refused : inserted.refusedWords) say(refused.message());
     const Status& status = inserted.status;
     const bool unreadable = status.code() == Status::Code::IoError && status.file() == input.path;
     if (status.ok()) {
-      ++added_;
+      ++done;
       words_ += inserted.words;
     } else if (status.code() == Status::Code::Refused || unreadable) {
-      say(status.message());
-      ++skipped_;
+      skip(status.message());
     } else {
-      return status;
+      return false;
+    }
+    return true;
+  }
+
+  // Inserts one input. What insertion refuses, a file that can't be read among it, is skipped
+  // with its message; any other condition ends the run.
+  Status add(const Input& input) {
+    if (!binary_ && looksBinary(input.path)) return skipBinary(input);
+    const InsertOutcome inserted = insertDocument(ctx_.db, input.path);
+    if (!counts(input, inserted, added_)) return inserted.status;
+    if (inserted.status.ok() && byName_) {
+      if (const std::optional<std::string> name = documentName(cwd_, input.path)) {
+        byName_->add(DocumentRecord{*inserted.document, input.facts ? factsOf(*input.facts, 0) : DocumentFacts{}, *name});
+        seen_.insert(*name);
+      }
     }
     return Status();
   }
@@ -121,26 +251,48 @@ class Adding {
   std::chrono::steady_clock::time_point start_;
   std::optional<ProgressLine> progress_;
   int64_t added_ = 0, skipped_ = 0, words_ = 0;
+  // With --update: the live documents by name, the working directory names are made absolute
+  // against, the names of the files found, and what the updates came to besides.
+  std::optional<DocumentsByName> byName_;
+  std::optional<std::string> cwd_;
+  std::unordered_set<std::string> seen_;
+  int64_t replaced_ = 0, removed_ = 0, unchanged_ = 0;
 };
+
+// The operands that stand for directories, whose documents --prune looks over.
+std::vector<std::string> directoriesOf(const std::vector<std::string>& operands) {
+  std::vector<std::string> dirs;
+  for (const std::string& operand : operands) {
+    std::error_code error;
+    if (std::filesystem::is_directory(operand, error)) dirs.push_back(operand);
+  }
+  return dirs;
+}
 
 int runAdd(Context& ctx, const Arguments& args) {
   const std::optional<std::string> given = args.value("parms");
   if (given && !parseParms(*given).ok())
     return usageError(ctx, addCommand(), "--parms needs a page size and a growth factor of at least 1.5, as \"" +
                                              std::string(kDefaultParms) + "\", not '" + *given + "'");
+  const bool update = args.has("update");
+  if (args.has("prune") && !update) return usageError(ctx, addCommand(), "--prune goes with --update");
   Adding adding(ctx, args.has("binary"));
   const Said said = [&](std::string_view line) { adding.say(line); };
   Status opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
   if (opened.ok()) opened = settleParms(ctx, given, said);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
   if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, said);
+  if (opened.ok() && update && !ctx.db.names.writable())
+    opened = Status::refused(format("%s can't be written: add --update records in it what it finds\n", DOCNAMESFILE));
   if (!opened.ok()) return unusable(ctx, opened);
+  if (update) adding.updating();
   if (!ctx.db.names.writable()) adding.say("ftindex-tool add: DOCNAMES can't be written: the documents go unnamed\n");
 
   const std::vector<Input> inputs = collectInputs(args.operands, [&](const std::string& dir, const std::string& why) {
     adding.say(format("ftindex-tool add: cannot read directory %s: %s\n", dir.c_str(), why.c_str()));
   });
-  const Status ended = adding.addAll(inputs);
+  Status ended = adding.addAll(inputs);
+  if (ended.ok() && args.has("prune")) ended = adding.prune(directoriesOf(args.operands));
   std::fputs(adding.summary().c_str(), ctx.out);
   return ended.ok() ? kSuccess : unusable(ctx, ended);
 }
@@ -150,7 +302,7 @@ int runAdd(Context& ctx, const Arguments& args) {
 const Command& addCommand() {
   static const Command command{
       "add", "insert files, and every file below directories, as documents",
-      "Usage: ftindex-tool [-C DIR] add [--binary] [--parms \"N GF\"] PATH...\n"
+      "Usage: ftindex-tool [-C DIR] add [--binary] [--parms \"N GF\"] [--update [--prune]] PATH...\n"
       "\n"
       "Inserts each PATH as a document, as the console's i inserts a file, in the order\n"
       "given. A PATH that is a directory stands for every regular file below it, taken in\n"
@@ -168,15 +320,28 @@ const Command& addCommand() {
       "files and bytes done, the rate and the time left. Standard output gets one line at\n"
       "the end: the documents added, the files skipped, the words indexed and the time.\n"
       "\n"
+      "With --update, a file whose name (its path made absolute) has a live document is\n"
+      "compared with the latest one: when its size, modification time, inode and device are\n"
+      "those recorded it is not opened; otherwise it is read, and when its bytes are those\n"
+      "stored only its new facts are recorded (both count as unchanged), else its document\n"
+      "is replaced, removed and inserted again as one unit. A file whose name has no live\n"
+      "document is added. With --prune too, the live documents recorded below each PATH\n"
+      "that is a directory whose files are gone are removed (see remove). The line at the\n"
+      "end then reads: \"added A documents, replaced R, removed D, unchanged U, skipped S\n"
+      "files, indexed W words in T s\".\n"
+      "\n"
       "Options:\n"
       "  --binary          insert files that look binary too\n"
       "  --parms \"N GF\"    the page size and growth factor of a new database; refused for\n"
       "                    a database whose parms say otherwise\n"
+      "  --update          bring the documents of the files up to date, as above\n"
+      "  --prune           with --update: remove the documents of files gone below the\n"
+      "                    directories given\n"
       "\n"
       "Exit status: 0 when every file was added or skipped, 2 on a usage error, a database\n"
       "that can't be used, or a condition that ended the insertions (a damaged file, a full\n"
       "disk); the documents added before it stay.\n",
-      {{"binary"}, {"parms", 0, "a page size and a growth factor, as \"256 1.5\""}},
+      {{"binary"}, {"parms", 0, "a page size and a growth factor, as \"256 1.5\""}, {"update"}, {"prune"}},
       {1, SIZE_MAX, "expected at least one PATH"},
       Opens::Nothing,
       runAdd};

@@ -27,7 +27,7 @@ namespace ftindex::tool {
 
 // Exit statuses of the tool.
 inline constexpr int kSuccess = 0;
-inline constexpr int kProblemsFound = 1;  // a check found problems
+inline constexpr int kProblemsFound = 1;  // a check found problems, or remove a name of no document
 inline constexpr int kUnusable = 2;       // a usage error, or a database that can't be used
 
 // What a command runs against: the database directory and, as the command asks for it, the
@@ -116,6 +116,7 @@ std::string operandMistake(const std::vector<std::string>& operands, const Opera
 const Command& addCommand();
 const Command& checkCommand();
 const Command& rebuildCommand();
+const Command& removeCommand();
 const Command& statsCommand();
 const Command& rangeCommand();
 const Command& nearCommand();

@@ -9,6 +9,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The input at `path`, with what the system says of it.
+Input found(std::string path, io::Links links) {
+  std::optional<io::FileFacts> facts = io::examinePath(path, links);
+  const int64_t size = facts ? facts->size : 0;
+  return {std::move(path), size, facts};
+}
+
 // Every regular file below `top`, by a walk that keeps the directories still to list, not a
 // recursion, so that no depth of tree runs out of stack.
 std::vector<Input> filesBelow(const std::string& top, const CannotRead& cannotRead) {
@@ -24,7 +31,7 @@ std::vector<Input> filesBelow(const std::string& top, const CannotRead& cannotRe
       if (fs::is_directory(status))
         directories.push_back(entry->path());
       else if (fs::is_regular_file(status))
-        files.push_back({entry->path().string(), static_cast<int64_t>(entry->file_size(ignored))});
+        files.push_back(found(entry->path().string(), io::Links::Keep));
     }
     if (error) cannotRead(dir.string(), error.message());
   }
@@ -40,8 +47,7 @@ std::vector<Input> collectInputs(const std::vector<std::string>& operands, const
   for (const std::string& operand : operands) {
     std::error_code error;
     if (!fs::is_directory(operand, error)) {
-      const std::uintmax_t size = fs::file_size(operand, error);
-      inputs.push_back({operand, error ? 0 : static_cast<int64_t>(size)});
+      inputs.push_back(found(operand, io::Links::Follow));
       continue;
     }
     std::vector<Input> below = filesBelow(operand, cannotRead);

@@ -3,14 +3,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "util/file.h"
 
 namespace ftindex::tool {
 
 struct Input {
   std::string path;  // as it is opened: an operand, or a path below one
   int64_t size = 0;  // as the directory listed it, for the progress shown; 0 when unknown
+  // What the system said of the file as it was found (lstat below a directory, stat of an
+  // operand), without opening it; nullopt when it would not say.
+  std::optional<io::FileFacts> facts;
 };
 
 // The inputs of `operands`, in their order: an operand as it is given, or, for a directory (a

@@ -25,6 +25,7 @@ namespace {
 // Every command of the tool, in the order the help lists them.
 const Command* const kCommands[] = {
     &addCommand(),
+    &removeCommand(),
     &checkCommand(),
     &rebuildCommand(),
     &statsCommand(),
@@ -52,9 +53,10 @@ const char kToolHelp[] =
 const char kToolHelpEnd[] =
     "\n"
     "Results go to standard output, errors to standard error.\n"
-    "Exit status: 0 success, 1 a check found problems, 2 a usage error, a database that\n"
-    "can't be used (missing or unreadable files, bad parms) or a standard output that\n"
-    "can't be written (\"ftindex-tool: write error on standard output: ...\").\n";
+    "Exit status: 0 success, 1 a check found problems or remove found no document to\n"
+    "remove, 2 a usage error, a database that can't be used (missing or unreadable files,\n"
+    "bad parms) or a standard output that can't be written (\"ftindex-tool: write error on\n"
+    "standard output: ...\").\n";
 
 const Command* findCommand(const std::string& name) {
   for (const Command* command : kCommands)

@@ -1,0 +1,42 @@
+// The live documents of a database by the names DOCNAMES records for them, read once for a
+// command that looks many names up (remove, add --update), and kept up to date by it as it
+// removes and inserts documents.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/namestore.h"
+
+namespace ftindex::tool {
+
+// The name a document inserted from `path` is recorded under (util/path.h): `path` made absolute
+// against `cwd`, the working directory; nullopt when `path` is relative and the working
+// directory has no name.
+std::optional<std::string> documentName(const std::optional<std::string>& cwd, const std::string& path);
+
+class DocumentsByName {
+ public:
+  // The current record of every document of `names` that is not removed.
+  explicit DocumentsByName(const NameStore& names);
+
+  // The live documents recorded under `name`, ascending by offset (the latest last); empty when
+  // there are none.
+  const std::vector<DocumentRecord>& named(const std::string& name) const;
+
+  // Every name below the directory `dir` (an absolute name): those that start with `dir` and a
+  // '/', in byte order.
+  std::vector<std::string> namesBelow(const std::string& dir) const;
+
+  // `record` is a live document now; the document at `document` recorded under `name` is not.
+  void add(const DocumentRecord& record);
+  void forget(const std::string& name, TEXTPTR document);
+
+ private:
+  std::map<std::string, std::vector<DocumentRecord>, std::less<>> byName_;
+};
+
+}  // namespace ftindex::tool
