@@ -21,17 +21,21 @@ Outcome runWithFault(const Console& console, const char* fault) {
 TEST(FaultEnvironment, NamesTheWriteToFailOrStopAtOnlyInAFaultInjectionBuild) {
   Console console;
   console.write("doc", "owls hunt mice\n");
-  ASSERT_EQ(console.run("x\n").status, 0);  // the database exists: the first write is the append
+  // The database exists: the first two writes are the journal's, the third the append.
+  ASSERT_EQ(console.run("x\n").status, 0);
 
-  Outcome failed = runWithFault(console, "1:fail");
+  Outcome failed = runWithFault(console, "3:fail");
   const std::string textAfterFailure = console.file("TEXTFILE");
-  Outcome stopped = runWithFault(console, "2:exit");
+  Outcome stopped = runWithFault(console, "4:exit");
 #ifdef FTINDEX_FAULT_INJECTION
   EXPECT_EQ(failed.status, 255);
   EXPECT_TRUE(failed.out.ends_with("cannot write TEXTFILE: No space left on device\n")) << failed.out;
   EXPECT_EQ(textAfterFailure, "");
   EXPECT_EQ(stopped.status, io::fault::kCrashStatus);
   EXPECT_EQ(console.file("TEXTFILE"), "\x16owls hunt mice\n");  // appended; the index was not
+  const Outcome next = console.run("x\n");  // the next writer undoes the stopped insertion
+  EXPECT_NE(next.err.find("undid an interrupted change"), std::string::npos) << next.err;
+  EXPECT_EQ(console.file("TEXTFILE"), "");
 #else
   EXPECT_EQ(failed.status, 0);
   EXPECT_EQ(stopped.status, 0);

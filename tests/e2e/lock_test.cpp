@@ -3,6 +3,9 @@
 // share the lock among themselves. A file cut short under a running console by a process that
 // ignores the lock ends the run with a message, not a signal.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <climits>
@@ -97,6 +100,10 @@ TEST_F(Lock, AFileCutShortUnderTheRunningConsoleEndsItsRunWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     RunningConsole running(console);
+    // The journal is opened once the files are mapped: only a cut after that is one under a
+    // running console (before it, the console finds a file it opens damaged).
+    for (int tries = 0; !console.dir().exists("JOURNAL") && tries < 10000; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(::truncate(console.dir().file(c.file).c_str(), 0), 0);
     running.send(c.command);
     Outcome run = running.finish();
