@@ -1,0 +1,171 @@
+// Kills during updates and removals: ftindex-tool add --update --prune and remove are killed with
+// SIGKILL at random moments (from a fixed seed) while a tree of files changes under them. After
+// each kill the console, run with "x", undoes an interrupted change, and then check --deep passes
+// and every name holds what it held before the run or what the run was to give it: its document
+// as it was, or as the file now is (or none, where the file is gone or the name was removed). A
+// replacement is one unit, so a name never loses its document to a kill; a removal that was done
+// never comes back.
+//
+// FTINDEX_REMOVE_KILL_TRIALS sets the number of runs (10 unless set; scripts/remove-soak.sh runs
+// many).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "db/database.h"
+#include "e2e/harness.h"
+#include "support/madeupwords.h"
+
+namespace ftindex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNames = 60;  // the names the tree's files may have
+
+int trials() {
+  const char* trials = std::getenv("FTINDEX_REMOVE_KILL_TRIALS");
+  return trials ? std::atoi(trials) : 10;
+}
+
+// The text of version `version` of a file: words of three syllables, some repeating often.
+std::string textOf(uint32_t version) {
+  std::string text;
+  uint32_t state = 7000 + version;
+  for (int w = 0; w < 40; ++w) {
+    state = state * 1103515245 + 12345;
+    text += madeUpWord((state >> 8) % (w % 2 ? 300 : 20000), 3);
+    text += w % 8 == 7 ? ".\n" : " ";
+  }
+  return text;
+}
+
+// What the database holds: the text of the live document of each name, and the documents removed.
+struct Held {
+  std::map<std::string, std::vector<std::string>> texts;  // by name, ascending by document
+  std::set<TEXTPTR> removed;
+};
+
+Held heldIn(const std::string& dir) {
+  Held held;
+  Database db;
+  const Status opened = dbopenReadOnly(db, dir);
+  EXPECT_TRUE(opened.ok()) << opened.message();
+  if (!opened.ok()) return held;
+  const DocumentNames names(db.names);
+  for (const DocumentRecord& record : names.liveDocuments())
+    held.texts[record.name].push_back(std::string(documentText(db.text, record.document).value_or("?")));
+  for (const StoredRecord& stored : names.records())
+    if (stored.type == RecordType::Removed) held.removed.insert(stored.record.document);
+  dbclose(db);
+  return held;
+}
+
+// The text of each file of the directory `top` (an absolute name without symbolic links), by its
+// name.
+std::map<std::string, std::vector<std::string>> treeTexts(const std::string& top) {
+  std::map<std::string, std::vector<std::string>> texts;
+  for (const auto& entry : fs::directory_iterator(top)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    texts[entry.path().string()].push_back(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  return texts;
+}
+
+std::vector<std::string> textsOf(const std::map<std::string, std::vector<std::string>>& texts,
+                                 const std::string& name) {
+  const auto found = texts.find(name);
+  return found == texts.end() ? std::vector<std::string>{} : found->second;
+}
+
+TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
+  TempDir tree;
+  const std::string top = fs::canonical(tree.path()).string();
+  const auto name = [&](int k) { return "f" + std::to_string(k); };
+  uint32_t version = 0;
+  for (int k = 0; k < kNames; k += 2) tree.write(name(k), textOf(version++));
+  Console db("128 1.5\n");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(db.tool({"add", top}).status, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<useconds_t> moment(1, static_cast<useconds_t>(whole.count()) + 1);
+  std::uniform_int_distribution<int> anyName(0, kNames - 1);
+  int killed = 0, undone = 0, passed = 0, lost = 0, back = 0;
+  for (int trial = 0; trial < trials(); ++trial) {
+    SCOPED_TRACE("run " + std::to_string(trial));
+    const Held before = heldIn(db.dir().path());
+    // Every third run removes names; the others change the tree and bring the database up to it.
+    std::vector<std::string> args;
+    std::set<std::string> targets;
+    if (trial % 3 == 2) {
+      args = {"remove"};
+      for (int n = 0; n < 3; ++n) targets.insert(top + "/" + name(anyName(random)));
+      args.insert(args.end(), targets.begin(), targets.end());
+    } else {
+      for (int n = 0; n < 6; ++n) {
+        const std::string file = name(anyName(random));
+        if (n % 3 == 2 && tree.exists(file))
+          fs::remove(tree.file(file));
+        else
+          tree.write(file, textOf(version++));
+      }
+      args = {"add", "--update", "--prune", top};
+    }
+    const auto after = treeTexts(top);
+    db.killAfter(moment(random));
+    const Outcome run = db.tool(args);
+    db.killAfter(0);
+    ASSERT_TRUE(run.status <= 1 || run.status == 128 + SIGKILL) << run.status << run.err;
+    killed += run.status == 128 + SIGKILL;
+
+    const Outcome next = db.run("x\n");
+    ASSERT_EQ(next.status, 0) << next.out << next.err;
+    undone += next.err.find("undid an interrupted change") != std::string::npos;
+    const Outcome check = db.tool({"check", "--deep"});
+    bool sound = check.status == 0;
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+
+    const Held now = heldIn(db.dir().path());
+    std::set<std::string> names;
+    for (const auto& [held, texts] : before.texts) names.insert(held);
+    for (const auto& [file, texts] : after) names.insert(file);
+    for (const std::string& held : names) {
+      const std::vector<std::string> was = textsOf(before.texts, held), is = textsOf(now.texts, held);
+      const std::vector<std::string> meant = args[0] == "remove" ? (targets.contains(held) ? std::vector<std::string>{} : was)
+                                                                 : textsOf(after, held);
+      if (is == was || is == meant) continue;
+      sound = false;
+      lost += !was.empty() && is.empty();
+      ADD_FAILURE() << held << " holds " << is.size() << " documents, " << (is == meant ? "" : "not those meant");
+    }
+    for (const TEXTPTR removed : before.removed)
+      if (!now.removed.contains(removed)) {
+        ++back;
+        sound = false;
+        ADD_FAILURE() << "the document at " << removed << " came back";
+      }
+    passed += sound;
+  }
+  RecordProperty("trials", trials());
+  RecordProperty("kills", killed);
+  RecordProperty("undone", undone);
+  RecordProperty("lost", lost);
+  RecordProperty("back", back);
+  RecordProperty("passed", passed);
+  RecordProperty("failed", trials() - passed);
+  EXPECT_GT(killed, 0);
+}
+
+}  // namespace
+}  // namespace ftindex::testing
