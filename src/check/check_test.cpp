@@ -8,6 +8,7 @@
 #include "btree/page.h"
 #include "btree/pagestore.h"
 #include "db/commands.h"
+#include "db/remove.h"
 #include "util/le.h"
 #include "postings/sizeclass.h"
 #include "support/filewords.h"
@@ -174,6 +175,22 @@ TEST(Check, ATornNameRecordIsANoteAndNoProblem) {
   EXPECT_EQ(notes, std::vector<std::string>{"DOCNAMES: its last 5 bytes are not a whole record, as an insertion "
                                             "stopped while naming its document leaves them; they are ignored, and "
                                             "the next insertion cuts them off"});
+}
+
+// A key keeps the spelling of the word that entered it when it was last empty: after removals
+// that empty it and insertions that enter it again, the deep check expects just that spelling.
+TEST(Check, TheDeepCheckFollowsAKeysSpellingThroughRemovals) {
+  TestDb t;
+  auto insert = [&](const char* name, const char* text) { return *insertDocument(t.db(), t.document(name, text)).document; };
+  const TEXTPTR a = insert("a", "stastasta");
+  ASSERT_TRUE(removeDocument(t.db(), a).ok());
+  const TEXTPTR b = insert("b", "stastaso");  // the key is empty: it is entered as "stastaso"
+  insert("c", "stastasta");
+  ASSERT_TRUE(removeDocument(t.db(), b).ok());
+  std::vector<std::string> lines;
+  Problems problems([&](const std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(checkDatabase(t.db(), true, problems).problems, 0u);
+  EXPECT_EQ(lines, std::vector<std::string>{});
 }
 
 // A document named again (its file touched, say) and a document removed are no problem.

@@ -2,26 +2,70 @@
 
 #include "btree/keyorder.h"
 #include "btree/treeinsert.h"
+#include <algorithm>
+#include <limits>
+
+#include "db/namestore.h"
 #include "text/documentwords.h"
+#include "text/textstore.h"
+#include "text/wordset.h"
 
 namespace ftindex {
 
+namespace {
+
+// One step of a database's history: a document inserted, or removed.
+struct Step {
+  TEXTPTR document;
+  bool removal;
+};
+
+// The insertions and removals of the documents that begin at `starts`, in the order they were
+// made: the documents go in in the order of their offsets, and the records of DOCNAMES, in the
+// order they were appended, place each removal after the insertions recorded before it.
+std::vector<Step> historyOf(const std::vector<int64_t>& starts, const DocumentNames& names) {
+  std::vector<Step> history;
+  size_t inserted = 0;
+  auto insertThrough = [&](TEXTPTR document) {
+    for (; inserted < starts.size() && starts[inserted] <= document; ++inserted)
+      history.push_back({static_cast<TEXTPTR>(starts[inserted]), false});
+  };
+  for (const StoredRecord& stored : names.records()) {
+    insertThrough(stored.record.document);
+    if (stored.type == RecordType::Removed) history.push_back({stored.record.document, true});
+  }
+  insertThrough(std::numeric_limits<TEXTPTR>::max());
+  return history;
+}
+
+}  // namespace
+
 ContentCheck::ContentCheck(Database& db) {
   if (db.text.file().size() == 0) return;
-  // A removed document's words count for the spelling of the keys they entered first, which
-  // removal leaves as it was, but not for their lists.
-  forEachDocument(db.text, [&](TEXTPTR docStart, WordSet& words) {
-    const bool removed = db.names.isRemoved(docStart);
-    std::string word;
-    while (words.hgetnext(word) == 1) {
-      if (keyTooLong(db.PAGESIZE, word)) continue;
-      auto [key, isNew] = keys_.try_emplace(str2dbl(word));
-      if (isNew) key->second.word = word;
-      if (removed) continue;
-      if (key->second.documents.empty()) key->second.liveWord = word;
-      key->second.documents.push_back(docStart);
+  const std::vector<int64_t> starts = documentStarts(db.text);
+  const int64_t first = firstDocumentStart(db.text, starts);
+  const DocumentNames names(db.names);
+  for (const Step& step : historyOf(starts, names))
+    if (step.document >= first) replay(db, step.document, step.removal, names.removed(step.document));
+}
+
+void ContentCheck::replay(Database& db, TEXTPTR document, bool removal, bool removedSince) {
+  const std::optional<std::string_view> text = documentText(db.text, document);
+  if (!text) return;  // a removal of no document, which the check of DOCNAMES reports
+  WordSet words;
+  words.inithash();
+  collectDocumentWords(*text, words);
+  for (std::string word; words.hgetnext(word) == 1;) {
+    if (keyTooLong(db.PAGESIZE, word)) continue;
+    Expected& key = keys_[str2dbl(word)];
+    if (removal) {
+      key.entries = std::max<int64_t>(key.entries - 1, 0);
+      continue;
     }
-  });
+    if (key.entries++ == 0) key.word = word;
+    if (!removedSince) key.documents.push_back(document);
+  }
+  words.hfree();
 }
 
 void ContentCheck::compareKeys(const std::vector<LeafEntry>& entries, Problems& problems) {
@@ -33,7 +77,7 @@ void ContentCheck::compareKeys(const std::vector<LeafEntry>& entries, Problems& 
       continue;
     }
     key->second.inTree = true;
-    if (key->second.word != entry.key && key->second.liveWord != entry.key)
+    if (key->second.word != entry.key)
       problems.report("key %s (page %d): stored as %s, indexing enters it as %s", quoted(entry.key).c_str(),
                       entry.page, quoted(entry.key).c_str(), quoted(key->second.word).c_str());
   }

@@ -18,7 +18,9 @@ namespace ftindex {
 
 class ContentCheck {
  public:
-  // Re-indexes the documents of TEXTFILE, from its first TAG on, as rebuild indexes them.
+  // Re-indexes the documents of TEXTFILE, from its first TAG on, as rebuild indexes them; and,
+  // where DOCNAMES records removals, replays the insertions and removals in the order they were
+  // made, since a key keeps the spelling of the word that entered it when it was last empty.
   explicit ContentCheck(Database& db);
 
   // Reports each key of the tree that no document gives, and each whose stored text is not the
@@ -33,12 +35,15 @@ class ContentCheck {
 
  private:
   struct Expected {
-    std::string word;                // the word that entered the key first
-    std::string liveWord;            // the same among the documents not removed, which a key
-                                     // emptied by removals and entered again has
-    std::vector<TEXTPTR> documents;  // one entry per distinct word of a document with this key
+    std::string word;                // the word that entered the key when it was last empty
+    int64_t entries = 0;             // entries its list has at this point of the replay
+    std::vector<TEXTPTR> documents;  // one entry per distinct word of a document with this key,
+                                     // of the documents not removed
     bool inTree = false;
   };
+
+  // Replays the insertion (or the removal) of the document at `document` into keys_.
+  void replay(Database& db, TEXTPTR document, bool removal, bool removedSince);
 
   std::map<double, Expected> keys_;  // by key value, the identity of a key
 };
