@@ -97,12 +97,20 @@ TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
   uint32_t version = 0;
   for (int k = 0; k < kNames; k += 2) tree.write(name(k), textOf(version++));
   Console db("128 1.5\n");
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(db.tool({"add", top}).status, 0);
-  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  // Each kill falls within the time the last run that ended by itself took, so that about half
+  // the runs are killed however loaded the machine is (a first add timed under a heavy load and
+  // quick runs after it would otherwise all end before their kills).
+  const auto timed = [&](const std::vector<std::string>& args, useconds_t& took) {
+    const auto start = std::chrono::steady_clock::now();
+    Outcome run = db.tool(args);
+    took = static_cast<useconds_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    return run;
+  };
+  useconds_t span = 0;
+  ASSERT_EQ(timed({"add", top}, span).status, 0);
 
   std::mt19937 random(20261225);
-  std::uniform_int_distribution<useconds_t> moment(1, static_cast<useconds_t>(whole.count()) + 1);
   std::uniform_int_distribution<int> anyName(0, kNames - 1);
   int killed = 0, undone = 0, passed = 0, lost = 0, back = 0;
   for (int trial = 0; trial < trials(); ++trial) {
@@ -126,11 +134,13 @@ TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
       args = {"add", "--update", "--prune", top};
     }
     const auto after = treeTexts(top);
-    db.killAfter(moment(random));
-    const Outcome run = db.tool(args);
+    db.killAfter(std::uniform_int_distribution<useconds_t>(1, span + 1)(random));
+    useconds_t took = 0;
+    const Outcome run = timed(args, took);
     db.killAfter(0);
     ASSERT_TRUE(run.status <= 1 || run.status == 128 + SIGKILL) << run.status << run.err;
     killed += run.status == 128 + SIGKILL;
+    if (run.status != 128 + SIGKILL) span = took;
 
     const Outcome next = db.run("x\n");
     ASSERT_EQ(next.status, 0) << next.out << next.err;
