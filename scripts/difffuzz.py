@@ -17,7 +17,8 @@ Against a build from before a change that was meant to show, leave that change o
 comparison: --no-separator keeps the byte 0x16 out of the documents (a document holding it is
 refused since, where it used to be stored), and --tools names the ftindex-tool commands compared
 (for example "range,near,prefix": query, check and stats have printed document names and more
-checks since).
+checks since), and --undone lets the files differ after a run that damage stopped, where a build
+that undoes a stopped change leaves them as before it and an older one half changed.
 
 Python 3 standard library only.
 """
@@ -115,7 +116,7 @@ def run(build, d, stdin, args=()):
     return done.returncode, done.stdout.replace(here, b"DIR"), done.stderr.replace(here, b"DIR"), files
 
 
-def compare(what, old, new, seed):
+def compare(what, old, new, seed, files=True):
     # ftindex-tool names itself once per diagnostic, wherever its lines break.
     errors = [e.replace(b"ftindex-tool: ", b"") for e in (old[2], new[2])]
     for label, a, b in (("status", old[0], new[0]), ("output", old[1], new[1]), ("errors", errors[0], errors[1])):
@@ -123,7 +124,7 @@ def compare(what, old, new, seed):
             print("seed %d: %s: %s differs\n  old: %r\n  new: %r" % (seed, what, label, a[-400:] if isinstance(a, bytes) else a,
                                                                     b[-400:] if isinstance(b, bytes) else b))
             return False
-    for name in FILES:
+    for name in FILES if files else ():
         if old[3][name] != new[3][name]:
             a, b = old[3][name] or b"", new[3][name] or b""
             at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
@@ -132,7 +133,7 @@ def compare(what, old, new, seed):
     return True
 
 
-def trial(seed, builds, separators, compared):
+def trial(seed, builds, separators, compared, undone):
     rng = random.Random(seed)
     dirs = [tempfile.mkdtemp(prefix="difffuzz-") for _ in builds]
     try:
@@ -153,8 +154,13 @@ def trial(seed, builds, separators, compared):
                 damage(rng, dirs)
                 continue
             old, new = (run(b, d, step) for b, d in zip(builds, dirs))
-            if not compare("script %d" % n, old, new, seed):
+            # A run that damage stopped: the new build undid the change it stopped, which the old
+            # one left half made, so only what both printed is compared, and the trial ends.
+            stopped = undone and old[0] == new[0] and old[0] in (254, 255)
+            if not compare("script %d" % n, old, new, seed, files=not stopped):
                 return False
+            if stopped:
+                return True
         tools = [("check",), ("check", "--deep"), ("stats",), ("range", word(rng), word(rng)),
                  ("near", "0.01"), ("prefix", word(rng)[:3]), ("query", word(rng), word(rng), "--any")]
         for args in tools:
@@ -177,11 +183,13 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--no-separator", action="store_true", help="no document holds the byte 0x16")
     parser.add_argument("--tools", default="", help="the ftindex-tool commands to compare (default: all)")
+    parser.add_argument("--undone", action="store_true",
+                        help="the new build undoes a change that damage stops: the files left then are not compared")
     args = parser.parse_args()
     builds = (os.path.abspath(args.old), os.path.abspath(args.new))
     compared = set(filter(None, args.tools.split(",")))
     for n in range(args.trials):
-        if not trial(args.seed + n, builds, not args.no_separator, compared):
+        if not trial(args.seed + n, builds, not args.no_separator, compared, args.undone):
             return 1
     print("%d trials, no difference" % args.trials)
     return 0
