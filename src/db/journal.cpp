@@ -131,6 +131,31 @@ void Journal::beforeResize(const io::MappedFile& file, int64_t length) {
   if (length < held) keepBytes(index, length, static_cast<size_t>(held - length));
 }
 
+void Journal::beforeMoveDown(const io::MappedFile& file, int64_t offset, size_t n, size_t moved) {
+  if (!inUnit_) return;
+  if (!started_) start();
+  const int index = indexOf(file);
+  const int64_t end = offset + static_cast<int64_t>(n + moved);
+  if (offset >= std::min(sizes_[index], file.size())) return;  // bytes the unit made: nothing to keep
+  if (end > std::min(sizes_[index], file.size())) {  // reaching past what the unit found: kept as a change
+    beforeChange(file, offset, n + moved);
+    return;
+  }
+  keepBytes(index, offset, n, moved);
+  forgetPieces(index, offset, end);
+}
+
+void Journal::forgetPieces(int index, int64_t from, int64_t to) {
+  // A word of bits at a time: a move may carry a long list's tail.
+  const int64_t first = from / kPiece, last = (to - 1) / kPiece;
+  for (int64_t word = first / 64; word <= last / 64; ++word) {
+    const int low = word == first / 64 ? static_cast<int>(first % 64) : 0;
+    const int high = word == last / 64 ? static_cast<int>(last % 64) : 63;
+    const uint64_t bits = (high == 63 ? ~uint64_t(0) : (uint64_t(1) << (high + 1)) - 1) & ~((uint64_t(1) << low) - 1);
+    kept_[index][static_cast<size_t>(word)] &= ~bits;
+  }
+}
+
 template <typename Keep>
 void Journal::markPieces(int index, int64_t first, int64_t last, Keep keep) {
   std::vector<uint64_t>& kept = kept_[index];
@@ -151,7 +176,7 @@ void Journal::markPieces(int index, int64_t first, int64_t last, Keep keep) {
   }
 }
 
-void Journal::keepBytes(int index, int64_t offset, size_t n) {
+void Journal::keepBytes(int index, int64_t offset, size_t n, size_t moved) {
   const int64_t length = static_cast<int64_t>(n);
   const int64_t recordEnd = end_ + kRecordHeader + padded(length);
   if (recordEnd > file_.size()) grow(recordEnd);
@@ -159,7 +184,7 @@ void Journal::keepBytes(int index, int64_t offset, size_t n) {
   io::put32(record, index);
   io::put32(record + 4, static_cast<int32_t>(offset));
   io::put32(record + 8, static_cast<int32_t>(length));
-  io::put32(record + 12, 0);
+  io::put32(record + 12, static_cast<int32_t>(moved));
   files_[index]->readAt(offset, record + kRecordHeader, n);
   std::memset(record + kRecordHeader + length, 0, static_cast<size_t>(padded(length) - length));
   // The count goes up only once the record is whole: a kill before leaves it out, and the change
@@ -205,10 +230,14 @@ Status Journal::checkRecords() const {
   for (uint32_t r = 0; r < count; ++r) {
     const unsigned char* record = file_.bytes(at, kRecordHeader);
     if (!record) return damaged(path_, "a record past its end");
-    const int32_t index = io::get32(record), offset = io::get32(record + 4), length = io::get32(record + 8);
-    if (index < 0 || index >= kFiles || offset < 0 || length < 0 ||
-        static_cast<uint64_t>(offset) + static_cast<uint64_t>(length) > get64(header + 16 + 8 * index))
+    const int32_t index = io::get32(record), offset = io::get32(record + 4), length = io::get32(record + 8),
+                  moved = io::get32(record + 12);
+    if (index < 0 || index >= kFiles || offset < 0 || length < 0 || moved < 0 ||
+        static_cast<uint64_t>(offset) + static_cast<uint64_t>(length) + static_cast<uint64_t>(moved) >
+            get64(header + 16 + 8 * index))
       return damaged(path_, "a record outside its file");
+    if (moved > 0 && (!files_[index] || !files_[index]->storesInPlace()))
+      return damaged(path_, "a record of a move in a file that is not changed in place");
     if (!file_.bytes(at + kRecordHeader, static_cast<size_t>(padded(length))))
       return damaged(path_, "a record past its end");
     at += kRecordHeader + padded(length);
@@ -229,8 +258,14 @@ void Journal::undo() {
     records.push_back(at);
   for (auto at = records.rbegin(); at != records.rend(); ++at) {
     const unsigned char* record = file_.bytes(*at, kRecordHeader);
-    const size_t length = static_cast<size_t>(io::get32(record + 8));
-    files_[io::get32(record)]->writeAt(io::get32(record + 4), record + kRecordHeader, length);
+    io::MappedFile& file = *files_[io::get32(record)];
+    const int64_t offset = io::get32(record + 4);
+    const size_t length = static_cast<size_t>(io::get32(record + 8)), moved = static_cast<size_t>(io::get32(record + 12));
+    if (moved > 0) {
+      unsigned char* span = file.change(offset, length + moved);
+      std::memmove(span + length, span, moved);
+    }
+    file.writeAt(offset, record + kRecordHeader, length);
   }
 }
 

@@ -14,23 +14,28 @@
 //               64 bits each
 //   48    16    zeros
 //   64          records, each: the file (4 bytes: its place in the list of sizes), the offset (4)
-//               and the length N (4) of the bytes kept, 4 zeros, then the N bytes as they were
-//               before the record was written, padded with zeros to a multiple of 8
+//               and the length N (4) of the bytes kept, the number M (4) of bytes that moved
+//               down over them (0 for a record of bytes that were overwritten or cut), then the
+//               N bytes as they were before the record was written, padded with zeros to a
+//               multiple of 8
 //
 // The order of stores is what makes a kill at any instant safe. A unit writes nothing to the
 // journal until it first changes a file; then, before that change, the sizes and a count of 0,
 // and only then the magic. Before each change that reaches below a file's size at the start,
 // the bytes it overwrites (whole 64-byte pieces, each kept once per unit) go into a record, then
 // the count is raised, then the change is made; a cut keeps the bytes it removes the same way.
+// A move of M bytes down over N (a posting list closing the gap of a document taken out of it)
+// keeps just the N bytes it overwrites, with M: undone, the M bytes move back up and the N are
+// written back; the pieces it moved count as not kept, so that a later change keeps them anew.
 // Stores into the journal's mapping are in the system's cache of the file at once, like those
 // into the database's own mappings, so a process killed anywhere leaves a journal that describes
 // every change it made. A unit ends by cutting the files back to their exact sizes and then
 // clearing the magic: from that store on it is done.
 //
 // Undoing a unit (at once after a failure, or by the next writer after a kill) puts each file
-// back to its old size, then writes the records back from the newest to the oldest, so that
-// every byte ends as the oldest record of it has it, which is as the unit found it; then clears
-// the magic. Nothing is synced: a power loss is out of reach, as for the files themselves.
+// back to its old size, then undoes the records from the newest to the oldest, each undoing the
+// change it came before, so that the files go back through every state of the unit to the one
+// it found; then clears the magic. Nothing is synced: a power loss is out of reach, as for the files themselves.
 #pragma once
 
 #include <array>
@@ -93,6 +98,7 @@ class Journal : public io::ChangeWatcher {
   // The changes of a unit, told by the files (io::ChangeWatcher).
   void beforeChange(const io::MappedFile& file, int64_t offset, size_t n) override;
   void beforeResize(const io::MappedFile& file, int64_t length) override;
+  void beforeMoveDown(const io::MappedFile& file, int64_t offset, size_t n, size_t moved) override;
 
  private:
   int indexOf(const io::MappedFile& file) const;
@@ -100,8 +106,11 @@ class Journal : public io::ChangeWatcher {
   void start();
   // Makes the journal's file at least `needed` bytes long.
   void grow(int64_t needed);
-  // Appends a record of the `n` bytes of file `index` at `offset` as they are now.
-  void keepBytes(int index, int64_t offset, size_t n);
+  // Appends a record of the `n` bytes of file `index` at `offset` as they are now, over which
+  // `moved` bytes are about to move down (0: they are about to be overwritten or cut).
+  void keepBytes(int index, int64_t offset, size_t n, size_t moved = 0);
+  // Marks the pieces of file `index` from byte `from` to byte `to` not kept.
+  void forgetPieces(int index, int64_t from, int64_t to);
   // Marks the 64-byte pieces from `first` to `last` of file `index` kept; calls `keep(from, to)`
   // for each run of them that was not kept before.
   template <typename Keep>

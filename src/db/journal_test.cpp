@@ -1,5 +1,6 @@
 // The journal puts files back as a unit found them: after random changes of every kind a unit
-// can make (stores in place, appends, cuts and regrowth, writes at an offset), undoing it in the
+// can make (stores in place, appends, cuts and regrowth, writes at an offset, moves down over a
+// gap), undoing it in the
 // process, or by another journal over the files a killed process left, gives back every byte.
 #include "db/journal.h"
 
@@ -45,9 +46,15 @@ void changeAtRandom(Files& files, std::mt19937& random, int count) {
     const int64_t size = file.size();
     const int64_t offset = static_cast<int64_t>(random() % static_cast<uint32_t>(size + 300));
     const std::string bytes(1 + random() % 200, static_cast<char>('a' + random() % 26));
-    switch (random() % 4) {
+    switch (random() % 5) {
       case 0: file.truncate(offset); break;  // a cut, or growth with zeros
       case 1: file.writeAt(size, bytes.data(), bytes.size()); break;  // an append
+      case 2:  // a move down over a gap, as a posting list closes one
+        if (file.storesInPlace() && offset + 2 < size) {
+          const size_t gap = 1 + random() % static_cast<uint32_t>(size - offset - 1);
+          file.moveDown(offset, gap, static_cast<size_t>(random() % static_cast<uint32_t>(size - offset - gap + 1)));
+        }
+        break;
       default: file.writeAt(offset, bytes.data(), bytes.size()); break;  // in place, maybe past the end
     }
   }
@@ -77,7 +84,7 @@ TEST_F(JournalTest, AnUndoneUnitGivesBackEveryByte) {
     std::mt19937 random(seed);
     journal.begin();
     changeAtRandom(files, random, 1 + seed % 40);
-    EXPECT_TRUE(journal.hot());
+    EXPECT_TRUE(journal.hot() || contents(dir_) == before);  // hot once anything changed
     journal.rollback();
     EXPECT_FALSE(journal.hot());
     EXPECT_EQ(contents(dir_), before);
@@ -164,6 +171,24 @@ TEST_F(JournalTest, ADamagedJournalIsReportedAndNothingIsWritten) {
     EXPECT_EQ(undone.code(), Status::Code::Corrupted) << undone.message();
     EXPECT_EQ(contents(dir_), left);
   }
+}
+
+// Bytes that a move carried away are kept anew when they change after it: undone, the later
+// change goes first, then the move, then what came before it.
+TEST_F(JournalTest, AChangeAfterAMoveIsUndoneBeforeTheMove) {
+  const std::vector<std::string> before = contents(dir_);
+  Files files(dir_);
+  Journal journal;
+  ASSERT_TRUE(journal.open(dir_.file(JOURNALFILE)).ok());
+  journal.keep(files.pointers());
+  io::MappedFile& postings = *files.files[1];
+  ASSERT_GT(postings.size(), 500);
+  journal.begin();
+  postings.writeAt(100, "0123456789", 10);
+  postings.moveDown(64, 64, 300);
+  postings.writeAt(100, "abcdefghij", 10);
+  journal.rollback();
+  EXPECT_EQ(contents(dir_), before);
 }
 
 // Undoing is not stopped by the fault that stopped the unit.

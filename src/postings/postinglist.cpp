@@ -77,10 +77,7 @@ Result<NUMPTRS> RemoveDocumentPostings(BlockStore& store, POSTINGSPTR* pptr, TEX
   }
   const size_t after = static_cast<size_t>(count) - end;
   if (sizeClass(LISTSIZE, static_cast<int64_t>(left)) == cls) {
-    if (after > 0) {
-      unsigned char* run = store.file().change(old + 4 + 4 * static_cast<int64_t>(first), 4 * (end - first + after));
-      std::memmove(run, run + 4 * (end - first), 4 * after);
-    }
+    if (after > 0) store.file().moveDown(old + 4 + 4 * static_cast<int64_t>(first), 4 * (end - first), 4 * after);
     writePostingsWord(store, old, static_cast<NUMPTRS>(left));
     return static_cast<NUMPTRS>(left);
   }

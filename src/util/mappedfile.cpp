@@ -195,6 +195,13 @@ unsigned char* MappedFile::change(int64_t offset, size_t n) {
   return base_ + offset;
 }
 
+void MappedFile::moveDown(int64_t offset, size_t n, size_t moved) {
+  assert(access_ == Access::Store && bytes(offset, n + moved));
+  if (fault::writeFails()) failed("write", file_.name());
+  if (watcher_ && offset < watchedBelow_) watcher_->beforeMoveDown(*this, offset, n, moved);
+  std::memmove(base_ + offset, base_ + offset + static_cast<int64_t>(n), moved);
+}
+
 void MappedFile::writeAt(int64_t offset, const void* data, size_t n) {
   assert(writable() && offset >= 0);
   if (access_ == Access::Store) {

@@ -43,6 +43,9 @@ class ChangeWatcher {
   virtual void beforeChange(const MappedFile& file, int64_t offset, size_t n) = 0;
   // `file` is about to be cut or extended to `length` bytes.
   virtual void beforeResize(const MappedFile& file, int64_t length) = 0;
+  // The `moved` bytes of `file` after the `n` at `offset` are about to move down over them
+  // (MappedFile::moveDown).
+  virtual void beforeMoveDown(const MappedFile& file, int64_t offset, size_t n, size_t moved) = 0;
 };
 
 // Files are addressed by 32-bit offsets: none grows past this.
@@ -68,6 +71,7 @@ class MappedFile {
   ~MappedFile();
 
   bool isOpen() const { return file_.isOpen(); }
+  bool storesInPlace() const { return access_ == Access::Store; }
   bool writable() const { return access_ != Access::Read; }
   const std::string& name() const { return file_.name(); }
   // Which file this is.
@@ -90,6 +94,10 @@ class MappedFile {
   // when they reach past its end: one change, which the caller makes before any other. Store
   // access only.
   unsigned char* change(int64_t offset, size_t n);
+
+  // Moves the `moved` bytes that follow the `n` at `offset` down over them, within the file: one
+  // change, which a watcher can undo from the `n` bytes alone. Store access only.
+  void moveDown(int64_t offset, size_t n, size_t moved);
 
   // Writes the `n` bytes of `data` at `offset`, growing the file (with zeros before them) when
   // they reach past its end.
