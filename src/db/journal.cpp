@@ -99,6 +99,7 @@ void Journal::start() {
   for (int i = 0; i < kFiles; ++i) put64(header + 16 + 8 * i, static_cast<uint64_t>(sizes_[i]));
   io::put32(header + 12, static_cast<int32_t>(sizesChecksum(header)));
   std::memcpy(file_.change(0, sizeof kMagic), kMagic, sizeof kMagic);
+  header_ = header;
   end_ = JOURNALHEADERSIZE;
   records_ = 0;
   for (int i = 0; i < kFiles; ++i) {
@@ -188,8 +189,9 @@ void Journal::keepBytes(int index, int64_t offset, size_t n, size_t moved) {
   files_[index]->readAt(offset, record + kRecordHeader, n);
   std::memset(record + kRecordHeader + length, 0, static_cast<size_t>(padded(length) - length));
   // The count goes up only once the record is whole: a kill before leaves it out, and the change
-  // it keeps was not made either.
-  io::put32(file_.change(8, 4), static_cast<int32_t>(++records_));
+  // it keeps was not made either. A store where start() put the header: the journal's mapping
+  // never moves, and the record itself was the write that could fail.
+  io::put32(header_ + 8, static_cast<int32_t>(++records_));
   end_ = recordEnd;
 }
 

@@ -131,6 +131,7 @@ class Journal : public io::ChangeWatcher {
   bool started_ = false;  // the unit has written its header
   std::array<int64_t, kFiles> sizes_{};  // of the files when the unit began
   int64_t end_ = JOURNALHEADERSIZE;      // where the next record goes
+  unsigned char* header_ = nullptr;      // in the mapping, once the unit has written it
   uint32_t records_ = 0;
   // The pieces kept in this unit, a bit for each piece the file held when it began, and the
   // words of bits set, so that clearing them costs what the unit used.
