@@ -1,5 +1,7 @@
 #include "check/check.h"
 
+#include <algorithm>
+
 #include <optional>
 #include <set>
 
@@ -92,17 +94,21 @@ CheckSummary checkDatabase(Database& db, bool deep, Problems& problems) {
   if (content) content->reportMissing(problems);
   checkNames(db, documents, problems);
 
+  const int64_t removed = std::ranges::count_if(
+      documents, [&](int64_t start) { return db.names.isRemoved(static_cast<TEXTPTR>(start)); });
   return CheckSummary{problems.count(), tree.pages, static_cast<int64_t>(tree.entries.size()), postings.postings,
-                      static_cast<int64_t>(documents.size())};
+                      static_cast<int64_t>(documents.size()) - removed, removed};
 }
 
 std::string summaryLine(const CheckSummary& s) {
   std::string found = s.problems == 0 ? "no problems" : format("%llu problem%s found",
                                                               static_cast<unsigned long long>(s.problems),
                                                               s.problems == 1 ? "" : "s");
-  return format("%s: %lld pages, %lld keys, %lld postings, %lld documents", found.c_str(),
+  const std::string removed =
+      s.removedDocuments > 0 ? format(" (and %lld removed)", static_cast<long long>(s.removedDocuments)) : "";
+  return format("%s: %lld pages, %lld keys, %lld postings, %lld documents%s", found.c_str(),
                 static_cast<long long>(s.pages), static_cast<long long>(s.keys), static_cast<long long>(s.postings),
-                static_cast<long long>(s.documents));
+                static_cast<long long>(s.documents), removed.c_str());
 }
 
 }  // namespace ftindex

@@ -17,7 +17,8 @@ struct CheckSummary {
   int64_t pages = 0;
   int64_t keys = 0;
   int64_t postings = 0;
-  int64_t documents = 0;
+  int64_t documents = 0;         // of TEXTFILE, but for those removed
+  int64_t removedDocuments = 0;  // of TEXTFILE, marked removed in DOCNAMES
 };
 
 // Checks, first, that the pages of B-TREE_FILE are of the size parms gives (btree/pagesize.h);

@@ -198,9 +198,10 @@ TEST(Check, RecordsOfADocumentAgainAndRemovalsAreNoProblem) {
   Indexed ix;
   const std::vector<int64_t> starts = documentStarts(ix.db().text);
   ix.db().names.appendDocument({0, {.size = 5, .mtimeNs = 7}, "/touched"});
-  ix.db().names.appendRemoval(static_cast<TEXTPTR>(starts[3]));
+  ASSERT_TRUE(removeDocument(ix.db(), static_cast<TEXTPTR>(starts[3])).ok());
   ix.db().names.appendDocument({static_cast<TEXTPTR>(starts[3]), {}, "/removed/renamed"});
-  EXPECT_EQ(ix.check(false), std::vector<std::string>{});
+  EXPECT_EQ(ix.check(true), std::vector<std::string>{});
+  EXPECT_EQ(ix.summary.removedDocuments, 1);
 }
 
 // Damage done to the files of a healthy database, and a part of the problem line it must give.
@@ -332,6 +333,8 @@ const Damage kDamages[] = {
      "DOCNAMES: record 41 names \"/x\" for offset 3, where no document of TEXTFILE starts"},
     {"RemovalOfNoDocument", [](Indexed& ix) { ix.db().names.appendRemoval(3); },
      "DOCNAMES: record 41 removes offset 3, where no document of TEXTFILE starts"},
+    {"ListedThoughRemoved", [](Indexed& ix) { ix.db().names.appendRemoval(0); },
+     "entry 1 is document 0, which DOCNAMES marks removed"},
     {"NamesOutOfOrder",
      [](Indexed& ix) {
        // The first two documents named afresh, the second first.

@@ -108,6 +108,9 @@ class PostingsWalk {
       if (!isDocumentStart(documents_, list[k]))
         problems_.report("%s: document offset %d (entry %zu) is not the start of a document in %s", who.c_str(),
                          list[k], k + 1, TEXTFILE);
+      else if (db_.names.isRemoved(list[k]))
+        problems_.report("%s: entry %zu is document %d, which %s marks removed", who.c_str(), k + 1, list[k],
+                         DOCNAMESFILE);
       if (k > 0 && list[k] < list[k - 1])
         problems_.report("%s: document offsets descend at entry %zu: %d after %d", who.c_str(), k + 1, list[k],
                          list[k - 1]);

@@ -39,7 +39,8 @@ CheckSummary writeCheck(Context& ctx, bool deep) {
                                                      {"pages", summary.pages},
                                                      {"keys", summary.keys},
                                                      {"postings", summary.postings},
-                                                     {"documents", summary.documents}};
+                                                     {"documents", summary.documents},
+                                                     {"removedDocuments", summary.removedDocuments}};
   for (auto [name, value] : figures) {
     json.key(name);
     json.number(value);
