@@ -1,10 +1,11 @@
-// Kills during updates and removals: ftindex-tool add --update --prune and remove are killed with
-// SIGKILL at random moments (from a fixed seed) while a tree of files changes under them. After
+// Kills during updates and removals: ftindex-tool add --update --prune, remove and rebuild
+// --compact are killed with SIGKILL at random moments (from a fixed seed) while a tree of files
+// changes under them. After
 // each kill the console, run with "x", undoes an interrupted change, and then check --deep passes
 // and every name holds what it held before the run or what the run was to give it: its document
-// as it was, or as the file now is (or none, where the file is gone or the name was removed). A
-// replacement is one unit, so a name never loses its document to a kill; a removal that was done
-// never comes back.
+// as it was, or as the file now is (or none, where the file is gone or the name was removed); a
+// compaction leaves every name as it was. A replacement is one unit, so a name never loses its
+// document to a kill; a removal that was done never comes back.
 //
 // FTINDEX_REMOVE_KILL_TRIALS sets the number of runs (10 unless set; scripts/remove-soak.sh runs
 // many).
@@ -113,10 +114,13 @@ TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
   for (int trial = 0; trial < trials(); ++trial) {
     SCOPED_TRACE("run " + std::to_string(trial));
     const Held before = heldIn(db.dir().path());
-    // Every third run removes names; the others change the tree and bring the database up to it.
+    // Every third run removes names, every fifth compacts; the others change the tree and bring
+    // the database up to it.
     std::vector<std::string> args;
     std::set<std::string> targets;
-    if (trial % 3 == 2) {
+    if (trial % 5 == 4) {
+      args = {"rebuild", "--compact"};
+    } else if (trial % 3 == 2) {
       args = {"remove"};
       for (int n = 0; n < 3; ++n) targets.insert(top + "/" + name(anyName(random)));
       args.insert(args.end(), targets.begin(), targets.end());
@@ -148,18 +152,23 @@ TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
 
     const Held now = heldIn(db.dir().path());
     std::set<std::string> names;
-    for (const auto& [held, texts] : before.texts) names.insert(held);
+    for (const Held* held : {&before, &now})
+      for (const auto& [name, texts] : held->texts) names.insert(name);
     for (const auto& [file, texts] : after) names.insert(file);
+    const bool compacts = args[0] == "rebuild";
     for (const std::string& held : names) {
       const std::vector<std::string> was = textsOf(before.texts, held), is = textsOf(now.texts, held);
-      const std::vector<std::string> meant = args[0] == "remove" ? (targets.contains(held) ? std::vector<std::string>{} : was)
-                                                                 : textsOf(after, held);
+      const std::vector<std::string> meant = compacts               ? was
+                                             : args[0] == "remove" ? (targets.contains(held) ? std::vector<std::string>{} : was)
+                                                                   : textsOf(after, held);
       if (is == was || is == meant) continue;
       sound = false;
       lost += !was.empty() && is.empty();
       ADD_FAILURE() << held << " holds " << is.size() << " documents, " << (is == meant ? "" : "not those meant");
     }
-    for (const TEXTPTR removed : before.removed)
+    // A compaction moves the documents, and drops the records of those removed: what it may not
+    // bring back shows by name above.
+    for (const TEXTPTR removed : compacts ? std::set<TEXTPTR>{} : before.removed)
       if (!now.removed.contains(removed)) {
         ++back;
         sound = false;
