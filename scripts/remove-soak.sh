@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The kill test of updates and removals at length: kills ftindex-tool add --update --prune and
-# remove with SIGKILL at many random moments while the files under them change, and after each
+# The kill test of updates and removals at length: kills ftindex-tool add --update --prune,
+# remove and rebuild --compact with SIGKILL at many random moments while the files under them change, and after each
 # requires the console's "x" to undo what was interrupted, check --deep to pass, no document that
 # was complete to be lost and no removed document to come back.
 #
