@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The kill test of updates and removals at length: kills ftindex-tool add --update --prune,
-# remove and rebuild --compact with SIGKILL at many random moments while the files under them change, and after each
-# requires the console's "x" to undo what was interrupted, check --deep to pass, no document that
-# was complete to be lost and no removed document to come back.
+# remove and rebuild --compact with SIGKILL at many random moments while the files under them
+# change, and after each requires the console's "x" to undo what was interrupted, check --deep to
+# pass, no document that was complete to be lost and no removed document to come back.
 #
 #   scripts/remove-soak.sh [KILLS]     (default 200; the tests run 10)
 #   BUILD_DIR=build-asan scripts/remove-soak.sh 200 -DFTINDEX_SANITIZE=ON   (sanitized)
