@@ -156,13 +156,14 @@ InsertOutcome insertText(Database& db, std::string_view text, const std::string&
 }
 
 void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument,
-                const std::function<void(const Status&)>& refused) {
+                const std::function<void(const Status&)>& refused,
+                const std::function<TEXTPTR(TEXTPTR docStart)>& storedAt) {
   GrowInSteps steps(db);
   forEachDocument(
       db.text,
       [&](TEXTPTR docStart, WordSet& words) {
         if (onDocument) onDocument(docStart);
-        enterWords(db, words, docStart, refused);
+        enterWords(db, words, storedAt ? storedAt(docStart) : docStart, refused);
       },
       [&](TEXTPTR docStart) { return db.names.isRemoved(docStart); });
 }

@@ -47,8 +47,11 @@ InsertOutcome insertText(Database& db, std::string_view text, const std::string&
 // postings as they are (forEachDocument, each word entered with InsertTree). `onDocument`, when given, is called with each document's
 // offset before its words are entered, `refused` with each word not entered. Conditions are
 // raised.
+// `storedAt`, when given, is the offset each document's words are entered under, in place of its
+// own: where a compaction puts it.
 void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument,
-                const std::function<void(const Status&)>& refused);
+                const std::function<void(const Status&)>& refused,
+                const std::function<TEXTPTR(TEXTPTR docStart)>& storedAt = {});
 
 // A typed word looked up in the tree.
 struct WordLookup {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "btree/pagestore.h"
@@ -85,37 +86,48 @@ class NewFiles {
   bool placed_ = false;
 };
 
+// Where each document that a compaction keeps goes: its offset in the old TEXTFILE and in the new.
+using Moves = std::vector<std::pair<TEXTPTR, TEXTPTR>>;
+
 // Writes the documents of `text` that `names` does not mark removed, in order, into `newText`,
-// and their records, at their new offsets, into `newNames`. The bytes before the first document
-// belong to none and are left out.
-void copyLiveDocuments(const TextStore& text, const NameStore& names, io::MappedFile& newText,
-                       io::MappedFile& newNames) {
+// and their records, at their new offsets, into `newNames`; returns where each went. The bytes
+// before the first document belong to none and are left out. Each run of documents kept one
+// after another goes out in one write from the old file's mapping, of a megabyte at most.
+Moves copyLiveDocuments(const TextStore& text, const NameStore& names, io::MappedFile& newText,
+                        io::MappedFile& newNames) {
+  constexpr int64_t kRun = 1 << 20;
   const DocumentNames records(names);
   std::string recordBytes(kDocRecordsMagic);
-  // The documents go out in pieces of about a megabyte: a write call each, in bounded memory.
-  constexpr size_t kPiece = 1 << 20;
-  std::string piece;
-  int64_t written = 0;
+  Moves moves;
+  int64_t runFrom = 0, runEnd = 0, written = 0;
+  auto flush = [&] {
+    if (runEnd == runFrom) return;
+    newText.writeAt(written, text.file().bytes(runFrom, static_cast<size_t>(runEnd - runFrom)),
+                    static_cast<size_t>(runEnd - runFrom));
+    written += runEnd - runFrom;
+  };
   for (const int64_t start : documentStarts(text)) {
     const TEXTPTR document = static_cast<TEXTPTR>(start);
     if (records.removed(document)) continue;
-    const std::string_view body = *documentText(text, document);
+    const int64_t end = start + 1 + static_cast<int64_t>(documentText(text, document)->size());
+    if (start != runEnd || end - runFrom > kRun) {
+      flush();
+      runFrom = start;
+    }
+    runEnd = end;
+    const TEXTPTR storedAt = static_cast<TEXTPTR>(written + (start - runFrom));
+    moves.emplace_back(document, storedAt);
     if (const DocumentRecord* record = records.recordOf(document)) {
       DocumentRecord moved = *record;
-      moved.document = static_cast<TEXTPTR>(written + static_cast<int64_t>(piece.size()));
+      moved.document = storedAt;
       recordBytes += encodeDocumentRecord(moved);
     }
-    piece.append(reinterpret_cast<const char*>(text.file().bytes(start, 1 + body.size())), 1 + body.size());
-    if (piece.size() >= kPiece) {
-      newText.writeAt(written, piece.data(), piece.size());
-      written += static_cast<int64_t>(piece.size());
-      piece.clear();
-    }
   }
-  newText.writeAt(written, piece.data(), piece.size());
+  flush();
   newNames.writeAt(0, recordBytes.data(), recordBytes.size());
   newText.sync();
   newNames.sync();
+  return moves;
 }
 
 }  // namespace
@@ -132,17 +144,20 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string
     db.text = openText(dir);
     db.names = openNamesToRead(pathIn(dir, DOCNAMESFILE));
     NewFiles files(dir);
+    // A compaction indexes the documents where they lie in the old TEXTFILE, which is mapped
+    // already, under the offsets they have in the new one.
+    Moves moves;
     if (compact) {
       io::MappedFile text = files.create(TEXTFILE, io::MappedFile::Access::Write);
       io::MappedFile names = files.create(DOCNAMESFILE, io::MappedFile::Access::Write);
-      copyLiveDocuments(db.text, db.names, text, names);
-      db.text = TextStore(std::move(text));
-      db.names = NameStore(std::move(names));
+      moves = copyLiveDocuments(db.text, db.names, text, names);
     }
     const std::vector<int64_t> documents = documentStarts(db.text);
     // What check names as the text that belongs to no document.
     const int64_t skipped = firstDocumentStart(db.text, documents);
-    done = RebuildProgress{0, static_cast<int64_t>(documents.size()), 0, db.text.file().size() - skipped, skipped};
+    const int64_t live = std::ranges::count_if(
+        documents, [&](int64_t start) { return start >= skipped && !db.names.isRemoved(static_cast<TEXTPTR>(start)); });
+    done = RebuildProgress{0, live, 0, db.text.file().size() - skipped, skipped};
 
     db.postings = BlockStore(files.create(POSTINGSFILE, io::MappedFile::Access::Store), db.LISTSIZE);
     initializePostingsFile(db.postings);
@@ -154,7 +169,10 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string
       if (progress) progress(done);
       ++done.documents;
     };
-    buildIndex(db, report, refused);
+    auto storedAt = [&](TEXTPTR document) {
+      return std::ranges::lower_bound(moves, document, {}, &std::pair<TEXTPTR, TEXTPTR>::first)->second;
+    };
+    buildIndex(db, report, refused, compact ? std::function<TEXTPTR(TEXTPTR)>(storedAt) : nullptr);
     done = RebuildProgress{done.totalDocuments, done.totalDocuments, done.totalBytes, done.totalBytes, skipped};
     if (progress) progress(done);
 
