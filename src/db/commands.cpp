@@ -108,6 +108,16 @@ void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, st
   words.hfree();
 }
 
+// What an insertion comes to once its unit ended: one that was undone stored no document and
+// entered no word, whatever it had done before its condition.
+InsertOutcome undoneUnlessOk(InsertOutcome& outcome) {
+  if (!outcome.status.ok()) {
+    outcome.document.reset();
+    outcome.words = 0;
+  }
+  return std::move(outcome);
+}
+
 }  // namespace
 
 InsertOutcome insertDocument(Database& db, const std::string& fname) {
@@ -131,7 +141,7 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
     if (!StartNewText.ok()) raise(StartNewText.status());
     indexStored(db, *StartNewText, fname, recordOfFile(fname, fpinp->second), outcome);
   });
-  return outcome;
+  return undoneUnlessOk(outcome);
 }
 
 InsertOutcome insertText(Database& db, std::string_view text, const std::string& name) {
@@ -152,7 +162,7 @@ InsertOutcome insertText(Database& db, std::string_view text, const std::string&
     if (!name.empty()) recorded = DocumentRecord{0, DocumentFacts{.size = static_cast<int64_t>(text.size())}, name};
     indexStored(db, *StartNewText, what, std::move(recorded), outcome);
   });
-  return outcome;
+  return undoneUnlessOk(outcome);
 }
 
 void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument,

@@ -67,7 +67,10 @@ InsertOutcome replaceDocument(Database& db, TEXTPTR old, const std::string& fnam
     outcome = insertDocument(db, fname);
     raiseUnlessOk(outcome.status);
   });
-  if (!outcome.status.ok()) outcome.document.reset();
+  if (!outcome.status.ok()) {
+    outcome.document.reset();
+    outcome.words = 0;
+  }
   return outcome;
 }
 
