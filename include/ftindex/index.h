@@ -83,6 +83,40 @@ struct DocumentInfo {
   bool removed = false;  // removed by remove(): no search or query finds it any more
 };
 
+// How find() orders and cuts its answer.
+struct SearchOptions {
+  enum class Order { Rank, Insertion };
+  Order order = Order::Rank;  // best first by BM25, or ascending by offset (the order of insertion)
+  size_t limit = 10;          // hits at most; 0 for every one
+};
+
+// The bytes [begin, end) of a snippet that a term of the query matched.
+struct MatchSpan {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+// A document that answers a query.
+struct Hit {
+  int64_t offset = 0;   // the document's offset in TEXTFILE
+  std::string name;     // as name() gives it
+  double score = 0.0;   // its BM25 score: higher is better
+  std::string snippet;  // a window of its text around its best match
+  std::vector<MatchSpan> spans;
+};
+
+struct Hits {
+  std::vector<Hit> hits;           // the first `limit`, in the order asked for
+  size_t count = 0;                // every document that answers
+  std::vector<std::string> notes;  // the terms left out (common words), a line each
+};
+
+// A word of the documents and the number of documents that hold it.
+struct WordCount {
+  std::string word;
+  size_t documents = 0;
+};
+
 // Whether query() wants the documents that hold all of its words or any of them.
 enum class Match { All, Any };
 
@@ -122,10 +156,25 @@ class FTINDEX_EXPORT Index {
   // separates documents in TEXTFILE, is refused, and nothing changes.
   int64_t insertText(std::string_view text, const std::string& name = {});
 
-  // The offsets of the documents that contain `word`, in the order they were inserted (a
-  // document twice when two of its words count as the same key). Case does not matter; a common
-  // word or one that is not all letters gives none.
+  // The offsets of the documents in the posting list of `word`'s key, in the order they were
+  // inserted (a document twice when two of its words count as the same key): keys, not words,
+  // as the console's S answers. Case does not matter; a common word or one that is not all
+  // letters gives none. search(query, options) answers in whole words.
   std::vector<int64_t> search(const std::string& word);
+
+  // The documents that answer `query`, whole words rather than keys: words (all of them must be
+  // there, case aside), pre* (a word that begins with "pre"), "a phrase" (its words one after
+  // another), -term (a document without it), OR between terms ("a b OR c": a and b, or c). A
+  // common word is left out with a note; a query of only such terms, or one that is malformed (a
+  // byte that can't be part of a word, a phrase not closed), is refused with an Error that says
+  // why. Hits are ranked by BM25 as SQLite's FTS5 computes it (k1 = 1.2, b = 0.75), ties by
+  // offset, each with a snippet. Brings DOCWORDS, what the ranking knows of each document, up to
+  // date when documents were added without it (by the console).
+  Hits search(const std::string& query, const SearchOptions& options);
+
+  // The words of the documents that begin with `prefix` (case does not matter; refused unless it
+  // is all letters), in byte order, with the number of documents that hold each.
+  std::vector<WordCount> words(const std::string& prefix);
 
   // The text of the document at `offset`, as it was inserted.
   std::string document(int64_t offset);

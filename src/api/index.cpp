@@ -11,6 +11,9 @@
 #include "postings/blockstore.h"
 #include "postings/postinglist.h"
 #include "query/query.h"
+#include "search/docwords.h"
+#include "search/search.h"
+#include "text/scanner.h"
 #include "text/textstore.h"
 #include "util/file.h"
 #include "util/status.h"
@@ -81,6 +84,15 @@ struct Index::Impl {
     throwUnlessOk(setparms(db, dir));
     throwUnlessOk(dbopen(db, dir));
   }
+
+  // DOCWORDS as it stands, brought up to date: the Index holds the lock to write it. It is only
+  // a cache of what TEXTFILE tells, so a failure to save it costs later searches the scanning
+  // and nothing more.
+  DocWords currentWords() {
+    DocWords words = guarded([&] { return DocWords::load(dir, db.text); });
+    if (words.stale()) statusOf([&] { words.save(dir); });
+    return words;
+  }
 };
 
 Index::Index(const std::string& dir) : impl_(std::make_unique<Impl>(dir)) { impl_->open(); }
@@ -106,6 +118,38 @@ int64_t Index::insert(const std::string& path) { return insertedDocument(insertD
 
 int64_t Index::insertText(std::string_view text, const std::string& name) {
   return insertedDocument(ftindex::insertText(impl_->db, text, name));
+}
+
+Hits Index::search(const std::string& query, const SearchOptions& options) {
+  Database& db = impl_->db;
+  const DocWords words = impl_->currentWords();
+  SearchParams params;
+  params.order = options.order == SearchOptions::Order::Rank ? SearchParams::Order::Rank : SearchParams::Order::Insertion;
+  params.limit = options.limit;
+  const SearchOutcome found = ftindex::search(db, words, query, params);
+  if (!found.error.empty()) throw Error(found.error);
+  throwUnlessOk(found.status);
+  Hits hits{{}, found.count, found.notes};
+  const DocumentNames names(db.names);
+  for (const SearchHit& hit : found.hits) {
+    Hit& h = hits.hits.emplace_back();
+    h.offset = hit.document;
+    h.name = names.nameOf(hit.document).value_or("");
+    h.score = hit.score;
+    h.snippet = hit.snippet;
+    for (const SnippetSpan& span : hit.spans) h.spans.push_back({span.begin, span.end});
+  }
+  return hits;
+}
+
+std::vector<WordCount> Index::words(const std::string& prefix) {
+  if (!check_word(prefix)) throw Error("illegal word:|" + prefix + "|");
+  const DocWords words = impl_->currentWords();
+  Result<std::vector<PrefixWord>> found = wordsWithPrefix(impl_->db, words, prefix);
+  throwUnlessOk(found.status());
+  std::vector<WordCount> counts;
+  for (const PrefixWord& w : *found) counts.push_back({w.word, w.documents});
+  return counts;
 }
 
 std::vector<int64_t> Index::search(const std::string& word) {

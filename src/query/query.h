@@ -84,6 +84,10 @@ Status near(Database& db, double eps, const std::function<void(const KeyPair&)>&
 // pair of keys.
 Result<long long> countNear(Database& db, double eps);
 
+// The documents in the posting list of the key that `word` (lower-case letters) maps to,
+// ascending and each once; none when it is not a key.
+std::vector<TEXTPTR> keyDocuments(Database& db, std::string_view word);
+
 // The documents that contain every one of some words, or any of them.
 struct DocumentsOutcome {
   std::vector<TEXTPTR> documents;  // ascending, each once

@@ -12,17 +12,6 @@ namespace {
 
 using Documents = std::vector<TEXTPTR>;
 
-// The documents of `word`'s posting list, ascending and each once; none when it is not a key.
-Documents documentsOf(Database& db, const std::string& word) {
-  POSTINGSPTR pptr = treesearch(db.tree, 1, word);
-  if (pptr == KEYNOTFOUND) return {};
-  Documents docs = readPostings(db.postings, pptr);
-  // Lists come ascending from insert; a rebuild appends the collection once more.
-  if (!std::is_sorted(docs.begin(), docs.end())) std::sort(docs.begin(), docs.end());
-  docs.erase(std::unique(docs.begin(), docs.end()), docs.end());
-  return docs;
-}
-
 Documents merge(const Documents& a, const Documents& b, bool any) {
   Documents merged;
   if (any)
@@ -34,6 +23,16 @@ Documents merge(const Documents& a, const Documents& b, bool any) {
 
 }  // namespace
 
+Documents keyDocuments(Database& db, std::string_view word) {
+  POSTINGSPTR pptr = treesearch(db.tree, 1, word);
+  if (pptr == KEYNOTFOUND) return {};
+  Documents docs = readPostings(db.postings, pptr);
+  // Lists come ascending from insert; a rebuild appends the collection once more.
+  if (!std::is_sorted(docs.begin(), docs.end())) std::sort(docs.begin(), docs.end());
+  docs.erase(std::unique(docs.begin(), docs.end()), docs.end());
+  return docs;
+}
+
 DocumentsOutcome query(Database& db, std::vector<std::string> words, bool any) {
   DocumentsOutcome outcome;
   std::optional<Documents> result;
@@ -42,7 +41,7 @@ DocumentsOutcome query(Database& db, std::vector<std::string> words, bool any) {
       const FilteredWord word = filterSearchWord(std::move(typed));
       outcome.said += filterMessages(word);
       if (!word.searchable()) continue;
-      Documents docs = documentsOf(db, word.word);
+      Documents docs = keyDocuments(db, word.word);
       result = result ? merge(*result, docs, any) : std::move(docs);
     }
   });

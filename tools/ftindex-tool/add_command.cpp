@@ -294,6 +294,7 @@ int runAdd(Context& ctx, const Arguments& args) {
   Status ended = adding.addAll(inputs);
   if (ended.ok() && args.has("prune")) ended = adding.prune(directoriesOf(args.operands));
   std::fputs(adding.summary().c_str(), ctx.out);
+  refreshSearchIndex(ctx);
   return ended.ok() ? kSuccess : unusable(ctx, ended);
 }
 

@@ -28,6 +28,7 @@ namespace ftindex::tool {
 // Exit statuses of the tool.
 inline constexpr int kSuccess = 0;
 inline constexpr int kProblemsFound = 1;  // a check found problems, or remove a name of no document
+inline constexpr int kNothingFound = 1;   // a query that no document answers
 inline constexpr int kUnusable = 2;       // a usage error, or a database that can't be used
 
 // What a command runs against: the database directory and, as the command asks for it, the
@@ -89,6 +90,10 @@ int unusable(const Context& ctx, const Status& status);
 // Prints "ftindex-tool: NAME: <message>" and a pointer to the command's help on ctx.err; returns
 // kUnusable, so that a command can `return usageError(...)`.
 int usageError(const Context& ctx, const Command& command, const std::string& message);
+
+// Brings the search's DOCWORDS up to date after a command changed the database; a failure is
+// told on ctx.err and changes nothing else: searches scan what it lacks.
+void refreshSearchIndex(const Context& ctx);
 
 // A writer for ctx.out, line by line.
 std::function<void(std::string_view)> printTo(std::FILE* out);

@@ -16,6 +16,7 @@
 #include "util/mappedfile.h"
 #include "util/output.h"
 #include "db/database.h"
+#include "search/docwords.h"
 #include "ftindex/version.h"
 #include "command.h"
 
@@ -140,6 +141,13 @@ int runTool(std::span<char* const> argv) {
 }
 
 }  // namespace
+
+void refreshSearchIndex(const Context& ctx) {
+  const Status refreshed = refreshDocWords(ctx.dir);
+  if (!refreshed.ok())
+    std::fprintf(ctx.err, "ftindex-tool: %s not brought up to date, so searches scan the documents it lacks: %s\n",
+                 DOCWORDSFILE, refreshed.message().c_str());
+}
 
 int unusable(const Context& ctx, const Status& status) {
   std::string message = status.message();

@@ -1,13 +1,48 @@
-// ftindex-tool prefix P [--json]: the keys that start with P.
+// ftindex-tool prefix P [--json] [--keys]: the words that begin with P and how many documents hold
+// each, or the keys that start with P.
 #include "answersjson.h"
 #include "command.h"
 #include "postings/blockstore.h"
 #include "query/query.h"
+#include "search/docwords.h"
+#include "search/search.h"
+#include "text/scanner.h"
+#include "text/wordfilter.h"
 
 namespace ftindex::tool {
 namespace {
 
+// "word:N" lines, N the documents that hold the word, or {"words": [{"word", "documents"}]}.
+int runWordPrefix(Context& ctx, const Arguments& args) {
+  const std::string& p = args.operands[0];
+  if (!check_word(p)) {
+    std::fputs(filterMessages(FilteredWord{p, FilteredWord::Verdict::Illegal}).c_str(), ctx.err);
+    return kUnusable;
+  }
+  const Result<std::vector<PrefixWord>> found = wordsWithPrefix(ctx.db, DocWords::load(ctx.dir, ctx.db.text), p);
+  if (!found.ok()) return unusable(ctx, found.status());
+  if (!args.has("json")) {
+    for (const PrefixWord& w : *found) std::fprintf(ctx.out, "%s:%zu\n", w.word.c_str(), w.documents);
+    return kSuccess;
+  }
+  JsonWriter json(ctx.out);
+  json.beginObject();
+  json.key("words");
+  json.beginArray();
+  for (const PrefixWord& w : *found) {
+    json.beginObject(JsonWriter::Layout::Inline);
+    json.key("word");
+    json.string(w.word);
+    json.key("documents");
+    json.number(static_cast<int64_t>(w.documents));
+    json.end();
+  }
+  json.endAll();
+  return kSuccess;
+}
+
 int runPrefix(Context& ctx, const Arguments& args) {
+  if (!args.has("keys")) return runWordPrefix(ctx, args);
   KeysJson keys(ctx.out, ctx.db);
   const bool json = args.has("json");
   QueryOutcome found;
@@ -30,14 +65,18 @@ int runPrefix(Context& ctx, const Arguments& args) {
 
 const Command& prefixCommand() {
   static const Command command{
-      "prefix", "list the keys that start with a prefix",
-      "Usage: ftindex-tool [-C DIR] prefix P [--json]\n"
+      "prefix", "list the words that begin with a prefix",
+      "Usage: ftindex-tool [-C DIR] prefix P [--json] [--keys]\n"
       "\n"
-      "Prints the keys that start with P (lower-cased), one 'key:count' line each in key\n"
-      "order, with the number of entries in the key's posting list. P must be all letters;\n"
-      "otherwise it is reported on standard error (exit status 2). A common word is a fine\n"
-      "prefix.\n"
+      "Prints the words of the documents that begin with P (case aside), one 'word:count'\n"
+      "line each in byte order, with the number of documents that hold the word. P must be\n"
+      "all letters; otherwise it is reported on standard error (exit status 2). A common word\n"
+      "is a fine prefix, but common words themselves are not listed: they are not indexed.\n"
+      "The tree's keys that start with P give the documents to look in; what each of them\n"
+      "holds, DOCWORDS tells (see query).\n"
       "\n"
+      "With --keys, prints the keys that start with P (lower-cased) instead, one 'key:count'\n"
+      "line each in key order, with the number of entries in the key's posting list.\n"
       "Keys are ordered by a key value that tells apart only about the first eight letters\n"
       "of a word. A prefix of up to seven letters finds exactly the keys that start with it;\n"
       "every word that starts with a longer prefix has the prefix's own key value, so such a\n"
@@ -45,8 +84,10 @@ const Command& prefixCommand() {
       "The search reads one root-to-leaf path and the leaves that hold the answer.\n"
       "\n"
       "Options:\n"
-      "  --json   print one JSON object: \"keys\", an array of objects with \"key\" and \"count\"\n",
-      {{"json"}}, {1, 1, "expected one prefix"}, Opens::Database, runPrefix};
+      "  --json   print one JSON object: \"words\", an array of objects with \"word\" and\n"
+      "           \"documents\" (with --keys: \"keys\", of objects with \"key\" and \"count\")\n"
+      "  --keys   the keys that start with P, as above\n",
+      {{"json"}, {"keys"}}, {1, 1, "expected one prefix"}, Opens::Database, runPrefix};
   return command;
 }
 

@@ -29,6 +29,7 @@ int runRebuild(Context& ctx, const Arguments& args) {
       ctx.db, ctx.dir, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress,
       args.has("compact"));
   if (!done.ok()) return unusable(ctx, done.status());
+  refreshSearchIndex(ctx);
   const std::string skipped = counted(done->skipped, "byte");
   if (done->skipped > 0 && done->totalDocuments > 0)
     std::fprintf(ctx.err, "ftindex-tool rebuild: skipped %s before the first document of %s\n", skipped.c_str(),
