@@ -8,7 +8,6 @@
 
 #include "db/database.h"
 #include "search/textwords.h"
-#include "text/comwords.h"
 #include "util/crc32c.h"
 #include "util/le.h"
 #include "util/status.h"
@@ -114,7 +113,7 @@ void encodeDocWordsRecord(TEXTPTR document, std::string_view text, std::string& 
     if (word.size() > kLongestWord) return;
     lowered.assign(word);
     strtolow(lowered);
-    if (!iscommon(lowered)) ++counts[lowered];
+    ++counts[lowered];
   });
   const size_t start = out.size();
   out.resize(start + kRecordHead + 4 * counts.size());

@@ -2,8 +2,8 @@
 //
 // The tree knows keys, and a key stands for every word that shares its first eight or so letters;
 // it holds no counts. DOCWORDS holds, for every document of TEXTFILE, its length in words and
-// each distinct word it holds (lower-cased, common words left out) with the number of times it
-// occurs. So a search can tell exactly whether a candidate the tree gave holds the word typed,
+// each distinct word it holds (lower-cased, common words included, for prefixes) with the number
+// of times it occurs. So a search can tell exactly whether a candidate the tree gave holds the word typed,
 // and how often, without reading the document's text.
 //
 // The file is derived from TEXTFILE alone, kept beside it as a cache that nothing else relies
@@ -17,8 +17,8 @@
 // Layout, little-endian:
 //   header  "FTDW\x01\x00\x00\xF0", TEXTFILE's device (8 bytes) and inode (8), crc32c of those 24
 //   record  bytes (u32, the whole record), crc32c (u32, of the bytes after it), TEXTPTR (u32),
-//           size (u32, the document's bytes after its TAG), length (u32, its words, common ones
-//           included), distinct (u32), then `distinct` u32 offsets from the record's start to its
+//           size (u32, the document's bytes after its TAG), length (u32, its words), distinct
+//           (u32), then `distinct` u32 offsets from the record's start to its
 //           entries, ascending by word; an entry is the count (u32), the word's length (u16) and
 //           its letters. A word longer than 65535 letters counts in the length but has no entry:
 //           no key can be that long.

@@ -62,9 +62,13 @@ class Searcher {
   }
 
   // The documents of every key that begins with `prefix`: the words of those documents that
-  // begin with it have such keys.
+  // begin with it have such keys. A common word has no key, so a prefix of one may be anywhere.
   Documents prefixCandidates(const std::string& prefix) {
     Documents all;
+    if (std::any_of(comwords.begin(), comwords.end(), [&](std::string_view w) { return w.starts_with(prefix); })) {
+      for (const DocWordsRecord& record : words_.records()) all.push_back(record.document());
+      return all;
+    }
     raiseUnlessOk(ftindex::prefix(db_, prefix, [&](std::string_view, POSTINGSPTR posting) {
                     const Documents docs = readPostings(db_.postings, posting);
                     all.insert(all.end(), docs.begin(), docs.end());

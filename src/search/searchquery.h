@@ -1,7 +1,7 @@
 // The query language of a search, read into what it asks for. Pure: no I/O.
 //
 //   word      a document that holds the word (a whole run of letters, case aside)
-//   pre*      one that holds a word beginning with the letters "pre"
+//   pre*      one that holds a word beginning with the letters "pre" (a common word too)
 //   "a b c"   one that holds the words one right after another (common words included: the
 //             text holds them); inside the quotes any byte that is not a letter separates words
 //   -term     one that does not hold the term (a word, a prefix or a phrase)

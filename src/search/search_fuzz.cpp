@@ -1,0 +1,60 @@
+// Fuzz target: a query of any bytes against a small database whose DOCWORDS is any bytes.
+//
+// Input: the query up to the first NUL byte, then the bytes put in DOCWORDS. The database (kept
+// from one input to the next) holds a few documents whose words share keys. Whatever the query,
+// the search ends with an answer or an error, every span lies in its snippet, and the answer is
+// the one a search over a DOCWORDS scanned afresh from TEXTFILE gives: the file's bytes may cost
+// time, never a different answer.
+#include <cstdlib>
+#include <string>
+
+#include "db/commands.h"
+#include "fuzzing.h"
+#include "search/docwords.h"
+#include "search/search.h"
+
+namespace ftindex {
+namespace {
+
+Database& database() {
+  static Database* db = [] {
+    auto* opened = new Database;
+    if (!fuzzing::openScratchDb(*opened, 256, 1.5, "search").ok()) std::abort();
+    for (const char* text : {"The interest of an interesting fox.", "Free software, free\nas in freedom; FREE.",
+                             "distribution distributions distributed", "a fox and a bear: the fox's bear",
+                             "\x01\x7f tab\there \xc3\xa9t\xc3\xa9 fox"})
+      if (!insertText(*opened, text, "").status.ok()) std::abort();
+    return opened;
+  }();
+  return *db;
+}
+
+bool sameAnswers(const SearchOutcome& a, const SearchOutcome& b) {
+  if (a.count != b.count || a.error != b.error || a.hits.size() != b.hits.size()) return false;
+  for (size_t i = 0; i < a.hits.size(); ++i)
+    if (a.hits[i].document != b.hits[i].document || a.hits[i].score != b.hits[i].score ||
+        a.hits[i].snippet != b.hits[i].snippet || a.hits[i].spans != b.hits[i].spans)
+      return false;
+  return true;
+}
+
+}  // namespace
+}  // namespace ftindex
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace ftindex;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const size_t nul = input.find('\0');
+  const std::string query = input.substr(0, nul);
+  Database& db = database();
+  const std::string dir = fuzzing::scratchPath("search");
+  fuzzing::writeScratch(std::string("search/") + DOCWORDSFILE, nul == std::string::npos ? "" : input.substr(nul + 1));
+  const SearchOutcome found = search(db, DocWords::load(dir, db.text), query, SearchParams{});
+  for (const SearchHit& hit : found.hits)
+    for (const SnippetSpan& span : hit.spans)
+      if (span.begin >= span.end || span.end > hit.snippet.size()) std::abort();
+  if (found.hits.size() > found.count) std::abort();
+  fuzzing::writeScratch(std::string("search/") + DOCWORDSFILE, "");
+  if (!sameAnswers(found, search(db, DocWords::load(dir, db.text), query, SearchParams{}))) std::abort();
+  return 0;
+}
