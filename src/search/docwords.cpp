@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 
 #include "db/database.h"
@@ -104,17 +103,69 @@ uint32_t DocWordsRecord::countWithPrefix(std::string_view prefix) const {
   return total;
 }
 
+namespace {
+
+// The distinct words of a text and how often each occurs, by an open-addressing table over views
+// of the words: no allocation a word, and only the distinct words are sorted.
+class WordCounter {
+ public:
+  WordCounter() : slots_(64) {}
+
+  void add(std::string_view word) {
+    Slot& slot = slotOf(word);
+    if (slot.count++ == 0) {
+      slot.word = word;
+      if (++used_ * 2 > slots_.size()) grow();
+    }
+  }
+
+  // The words in byte order, with their counts.
+  std::vector<std::pair<std::string_view, uint32_t>> sorted() const {
+    std::vector<std::pair<std::string_view, uint32_t>> counts;
+    for (const Slot& slot : slots_)
+      if (slot.count) counts.emplace_back(slot.word, slot.count);
+    std::sort(counts.begin(), counts.end());
+    return counts;
+  }
+
+ private:
+  struct Slot {
+    std::string_view word;
+    uint32_t count = 0;
+  };
+
+  // The slot that holds `word`, or the empty one where it goes.
+  Slot& slotOf(std::string_view word) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : word) h = (h ^ c) * 1099511628211ull;
+    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i].count == 0 || slots_[i].word == word) return slots_[i];
+  }
+
+  // Doubles the table, so that at most half of it is in use.
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old)
+      if (slot.count) slotOf(slot.word) = slot;
+  }
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+}  // namespace
+
 void encodeDocWordsRecord(TEXTPTR document, std::string_view text, std::string& out) {
-  std::map<std::string, uint32_t> counts;
+  std::string lowered(text);
+  strtolow(lowered);
   uint32_t length = 0;
-  std::string lowered;
-  forEachTextWord(text, [&](std::string_view word, size_t) {
+  WordCounter counter;
+  forEachTextWord(lowered, [&](std::string_view word, size_t) {
     ++length;
-    if (word.size() > kLongestWord) return;
-    lowered.assign(word);
-    strtolow(lowered);
-    ++counts[lowered];
+    if (word.size() <= kLongestWord) counter.add(word);
   });
+  const std::vector<std::pair<std::string_view, uint32_t>> counts = counter.sorted();
   const size_t start = out.size();
   out.resize(start + kRecordHead + 4 * counts.size());
   put32(out, start + 8, static_cast<uint32_t>(document));
