@@ -84,6 +84,40 @@ TEST(PublicIndex, InsertsSearchesAndReadsDocumentsBack) {
   EXPECT_EQ(index.search("dog"), (std::vector<int64_t>{a, b}));
 }
 
+TEST(PublicIndex, SearchAnswersInWholeWordsRankedWithSnippets) {
+  TempDir dir;
+  Index index = Index::create(dir.path() + "/db");
+  const int64_t interest = index.insertText("Of interest: the interest rate.", "rates");
+  const int64_t interesting = index.insertText("An interesting story, told at length, and at great length.");
+  const int64_t both = index.insertText("Interesting interest");
+  // One key for both words, so twice for the document that holds both.
+  EXPECT_EQ(index.search("interest"), (std::vector<int64_t>{interest, interesting, both, both}));
+
+  const Hits hits = index.search("interest", {});
+  ASSERT_EQ(hits.count, 2u);
+  EXPECT_EQ(hits.hits[0].offset, interest);  // twice in a short document
+  EXPECT_EQ(hits.hits[0].name, "rates");
+  EXPECT_EQ(hits.hits[0].snippet, "Of interest: the interest rate.");
+  EXPECT_EQ(hits.hits[0].spans.size(), 2u);
+  EXPECT_EQ(hits.hits[0].snippet.substr(hits.hits[0].spans[0].begin, 8), "interest");
+  EXPECT_GT(hits.hits[0].score, hits.hits[1].score);
+  EXPECT_EQ(hits.hits[1].offset, both);
+
+  EXPECT_EQ(index.search("interest*", {SearchOptions::Order::Insertion, 2}).hits.size(), 2u);
+  EXPECT_EQ(index.search("\"great length\" OR rate", {}).count, 2u);
+  EXPECT_EQ(index.search("The interest", {}).notes,
+            std::vector<std::string>{"'The' is a common word, which the index leaves out"});
+  EXPECT_THROW(index.search("the of", {}), Error);
+  EXPECT_THROW(index.search("free-software", {}), Error);
+
+  index.remove(interest);
+  EXPECT_EQ(index.search("interest", {}).count, 1u);
+  std::vector<std::pair<std::string, size_t>> words;
+  for (const WordCount& w : index.words("INTEREST")) words.emplace_back(w.word, w.documents);
+  EXPECT_EQ(words, (std::vector<std::pair<std::string, size_t>>{{"interest", 1}, {"interesting", 2}}));
+  EXPECT_THROW(index.words("b4"), Error);
+}
+
 TEST(PublicIndex, ReportsWhatItCannotDoAsErrors) {
   TempDir empty;
   EXPECT_THROW(Index{empty.path()}, Error);  // no parms

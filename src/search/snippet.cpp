@@ -65,6 +65,10 @@ void makeSnippet(std::string_view text, const std::vector<TextWord>& words, cons
     if (matched[i] != kNoTerm) hit.spans.push_back({begin, hit.snippet.size()});
     at = words[i].end;
   }
+  // The punctuation that ends the last word ("rate." or "fox,") goes with it, up to the next blank.
+  size_t tail = at;
+  while (tail < text.size() && text[tail] != ' ' && !isLayout(static_cast<unsigned char>(text[tail]))) ++tail;
+  appendShown(text.substr(at, tail - at), hit.snippet);
   if (last + 1 < words.size()) hit.snippet += "...";
 }
 

@@ -18,7 +18,8 @@ inline constexpr int kNoTerm = -1;
 // kNoTerm): the `width` words from a little before the first match of the window that holds the
 // most distinct terms (then the most matched words), earliest first. Layout whitespace (tab,
 // newline, carriage return, vertical tab, form feed) shows as one blank a run, every other
-// control byte and DEL as \xNN; "..." stands where the window cuts the text. The spans are those
+// control byte and DEL as \xNN; the bytes after the last word up to the next blank go with it;
+// "..." stands where the window cuts the text. The spans are those
 // of the matched words, in the snippet's bytes.
 void makeSnippet(std::string_view text, const std::vector<TextWord>& words, const std::vector<int>& matched,
                  size_t width, SearchHit& hit);
