@@ -98,7 +98,7 @@ class Searcher {
     for (TEXTPTR doc : candidates.value_or(Documents{})) {
       const std::optional<std::string_view> text = documentText(db_.text, doc);
       if (!text) continue;
-      const size_t n = phraseStarts(*text, textWords(*text), phrase).size();
+      const size_t n = occurrencesIn(*text, phrase, false).size();
       if (n > 0) found.push_back({doc, static_cast<uint32_t>(n)});
     }
     return found;
@@ -148,24 +148,15 @@ double idf(const Collection& c, size_t holding) {
   return std::log((all - n + 0.5) / (n + 0.5) + 1.0);
 }
 
-// Which term, if any, each word of a text matches.
-std::vector<int> matchedTerms(std::string_view text, const std::vector<TextWord>& words,
-                              const std::vector<SearchTerm>& terms) {
-  std::vector<int> matched(words.size(), kNoTerm);
-  for (size_t t = 0; t < terms.size(); ++t) {
-    const SearchTerm& term = terms[t];
-    if (term.kind == TermKind::Phrase) {
-      for (size_t start : phraseStarts(text, words, term.words))
-        std::fill_n(matched.begin() + static_cast<std::ptrdiff_t>(start), term.words.size(), static_cast<int>(t));
-      continue;
-    }
-    for (size_t i = 0; i < words.size(); ++i) {
-      const std::string_view word = text.substr(words[i].begin, words[i].end - words[i].begin);
-      if (term.kind == TermKind::Word ? equalsFolded(word, term.words[0]) : startsWithFolded(word, term.words[0]))
-        matched[i] = static_cast<int>(t);
-    }
-  }
-  return matched;
+// Where the terms occur in a text, ascending.
+std::vector<TermMatch> termMatches(std::string_view text, const std::vector<SearchTerm>& terms) {
+  std::vector<TermMatch> matches;
+  for (size_t t = 0; t < terms.size(); ++t)
+    for (const TextRange& range : occurrencesIn(text, terms[t].words, terms[t].kind == TermKind::Prefix))
+      matches.push_back({range, static_cast<int>(t)});
+  std::sort(matches.begin(), matches.end(),
+            [](const TermMatch& a, const TermMatch& b) { return a.range.begin < b.range.begin; });
+  return matches;
 }
 
 }  // namespace
@@ -223,8 +214,7 @@ SearchOutcome search(Database& db, const DocWords& words, std::string_view query
     hits.resize(shown);
     for (SearchHit& hit : hits) {
       const std::string_view text = documentText(db.text, hit.document).value_or(std::string_view());
-      const std::vector<TextWord> textWordList = textWords(text);
-      makeSnippet(text, textWordList, matchedTerms(text, textWordList, scored), options.snippetWords, hit);
+      makeSnippet(text, termMatches(text, scored), options.snippetWords, hit);
     }
     outcome.hits = std::move(hits);
   });

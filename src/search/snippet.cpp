@@ -7,8 +7,9 @@
 namespace ftindex {
 namespace {
 
-// Words shown before the first match of the window, for context.
-constexpr size_t kLeadIn = 3;
+constexpr size_t npos = std::string_view::npos;
+constexpr size_t kLeadIn = 3;           // words shown before the match a window is built on
+constexpr size_t kWindowsWeighed = 256;
 
 bool isLayout(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -24,52 +25,92 @@ void appendShown(std::string_view bytes, std::string& out) {
   }
 }
 
-// How good the window of `width` words from `start` is: distinct terms first, then matches.
-size_t windowValue(const std::vector<int>& matched, size_t start, size_t width) {
-  std::vector<int> terms;
-  size_t matches = 0;
-  for (size_t i = start; i < std::min(matched.size(), start + width); ++i)
-    if (matched[i] != kNoTerm) {
-      ++matches;
-      if (std::find(terms.begin(), terms.end(), matched[i]) == terms.end()) terms.push_back(matched[i]);
-    }
-  return terms.size() * (width + 1) + matches;
+// The words of a window: the first, and where the last ends.
+struct Window {
+  TextRange first;
+  size_t end = 0;
+};
+
+Window windowFrom(std::string_view text, TextRange first, size_t width) {
+  TextRange word = first;
+  for (size_t k = 1; k < width; ++k) {
+    const TextRange next = wordAtOrAfter(text, word.end);
+    if (next.begin == npos) break;
+    word = next;
+  }
+  return {first, word.end};
 }
 
-size_t bestStart(const std::vector<int>& matched, size_t width) {
-  size_t best = 0, bestValue = 0;
-  for (size_t i = 0; i < matched.size(); ++i) {
-    if (matched[i] == kNoTerm) continue;
-    const size_t start = i > kLeadIn ? i - kLeadIn : 0;
-    const size_t value = windowValue(matched, start, width);
-    if (value > bestValue) best = start, bestValue = value;
+// The window of `width` words that begins a few words before `match`.
+Window windowAround(std::string_view text, const TextRange& match, size_t width) {
+  TextRange first = wordAtOrAfter(text, match.begin);
+  for (size_t k = 0; k < kLeadIn; ++k) {
+    const TextRange before = wordBefore(text, first.begin);
+    if (before.begin == npos) break;
+    first = before;
+  }
+  return windowFrom(text, first, width);
+}
+
+// How good a window is: the distinct terms it shows first, then its matches.
+size_t windowValue(const std::vector<TermMatch>& matches, const Window& w) {
+  std::vector<int> terms;
+  size_t shown = 0;
+  auto it = std::lower_bound(matches.begin(), matches.end(), w.first.begin,
+                             [](const TermMatch& m, size_t at) { return m.range.begin < at; });
+  for (; it != matches.end() && it->range.begin < w.end; ++it) {
+    ++shown;
+    if (std::find(terms.begin(), terms.end(), it->term) == terms.end()) terms.push_back(it->term);
+  }
+  return terms.size() * (matches.size() + 1) + shown;
+}
+
+Window bestWindow(std::string_view text, const std::vector<TermMatch>& matches, size_t width) {
+  if (matches.empty()) return windowFrom(text, wordAtOrAfter(text, 0), width);
+  Window best{};
+  size_t bestValue = 0;
+  for (size_t i = 0; i < std::min(matches.size(), kWindowsWeighed); ++i) {
+    const Window w = windowAround(text, matches[i].range, width);
+    const size_t value = windowValue(matches, w);
+    if (value > bestValue) best = w, bestValue = value;
   }
   return best;
 }
 
+bool inMatch(const std::vector<TermMatch>& matches, const TextRange& word) {
+  return std::any_of(matches.begin(), matches.end(),
+                     [&](const TermMatch& m) { return m.range.begin <= word.begin && word.end <= m.range.end; });
+}
+
 }  // namespace
 
-void makeSnippet(std::string_view text, const std::vector<TextWord>& words, const std::vector<int>& matched,
-                 size_t width, SearchHit& hit) {
+void makeSnippet(std::string_view text, const std::vector<TermMatch>& matches, size_t width, SearchHit& hit) {
   hit.snippet.clear();
   hit.spans.clear();
-  if (words.empty() || width == 0) return;
-  const size_t first = bestStart(matched, width);
-  const size_t last = std::min(words.size(), first + width) - 1;
-  if (first > 0) hit.snippet = "...";
-  size_t at = first > 0 ? words[first].begin : 0;
-  for (size_t i = first; i <= last; ++i) {
-    appendShown(text.substr(at, words[i].begin - at), hit.snippet);
+  if (width == 0 || wordAtOrAfter(text, 0).begin == npos) return;
+  const Window window = bestWindow(text, matches, width);
+  const bool cutBefore = wordBefore(text, window.first.begin).begin != npos;
+  if (cutBefore) hit.snippet = "...";
+  // The matches that may lie in the window, for the spans.
+  std::vector<TermMatch> near;
+  for (const TermMatch& m : matches)
+    if (m.range.end > window.first.begin && m.range.begin < window.end) near.push_back(m);
+  size_t at = cutBefore ? window.first.begin : 0;
+  for (TextRange word = window.first; word.begin != npos && word.begin < window.end;
+       word = wordAtOrAfter(text, word.end)) {
+    appendShown(text.substr(at, word.begin - at), hit.snippet);
     const size_t begin = hit.snippet.size();
-    hit.snippet.append(text.substr(words[i].begin, words[i].end - words[i].begin));
-    if (matched[i] != kNoTerm) hit.spans.push_back({begin, hit.snippet.size()});
-    at = words[i].end;
+    hit.snippet.append(text.substr(word.begin, word.end - word.begin));
+    if (inMatch(near, word)) hit.spans.push_back({begin, hit.snippet.size()});
+    at = word.end;
   }
   // The punctuation that ends the last word ("rate." or "fox,") goes with it, up to the next blank.
   size_t tail = at;
-  while (tail < text.size() && text[tail] != ' ' && !isLayout(static_cast<unsigned char>(text[tail]))) ++tail;
+  while (tail < text.size() && text[tail] != ' ' && !isLayout(static_cast<unsigned char>(text[tail])) &&
+         !isletter(static_cast<unsigned char>(text[tail])))
+    ++tail;
   appendShown(text.substr(at, tail - at), hit.snippet);
-  if (last + 1 < words.size()) hit.snippet += "...";
+  if (wordAtOrAfter(text, window.end).begin != npos) hit.snippet += "...";
 }
 
 }  // namespace ftindex

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,17 +10,20 @@
 
 namespace ftindex {
 
-// Which query term each word of a text matched, if one did.
-inline constexpr int kNoTerm = -1;
+// Where a term of the query occurs in a text.
+struct TermMatch {
+  TextRange range;
+  int term = 0;
+};
 
-// The snippet of `text`, whose words are `words`, `matched` giving the term each matched (or
-// kNoTerm): the `width` words from a little before the first match of the window that holds the
-// most distinct terms (then the most matched words), earliest first. Layout whitespace (tab,
-// newline, carriage return, vertical tab, form feed) shows as one blank a run, every other
-// control byte and DEL as \xNN; the bytes after the last word up to the next blank go with it;
-// "..." stands where the window cuts the text. The spans are those
-// of the matched words, in the snippet's bytes.
-void makeSnippet(std::string_view text, const std::vector<TextWord>& words, const std::vector<int>& matched,
-                 size_t width, SearchHit& hit);
+// The snippet of `text`, given where the query's terms occur in it (`matches`, ascending by where
+// they begin): the `width` words from a little before the match whose window holds the most
+// distinct terms (then the most matches), the earliest of those; without a match, its first
+// words. Layout whitespace (tab, newline, carriage return, vertical tab, form feed) shows as one
+// blank a run, every other control byte and DEL as \xNN; the bytes after the last word up to the
+// next blank go with it; "..." stands where the window cuts the text. The spans are those of the
+// words that lie in a match, in the snippet's bytes. Only the windows of the first matches are
+// weighed, so that a word met thousands of times costs no more than a few hundred.
+void makeSnippet(std::string_view text, const std::vector<TermMatch>& matches, size_t width, SearchHit& hit);
 
 }  // namespace ftindex

@@ -5,14 +5,15 @@
 namespace ftindex {
 namespace {
 
-// The snippet of `text` when the words listed in `matches` (by index) matched term 0, or the term
-// the pair gives.
+// The snippet of `text` when the words listed in `matches` (by their index) matched the terms
+// paired with them.
 SearchHit snippetOf(std::string_view text, std::vector<std::pair<size_t, int>> matches, size_t width) {
-  const std::vector<TextWord> words = textWords(text);
-  std::vector<int> matched(words.size(), kNoTerm);
-  for (auto [i, term] : matches) matched[i] = term;
+  std::vector<TextRange> words;
+  forEachTextWord(text, [&](std::string_view word, size_t at) { words.push_back({at, at + word.size()}); });
+  std::vector<TermMatch> matched;
+  for (auto [i, term] : matches) matched.push_back({words[i], term});
   SearchHit hit;
-  makeSnippet(text, words, matched, width, hit);
+  makeSnippet(text, matched, width, hit);
   return hit;
 }
 

@@ -1,7 +1,9 @@
 // The words of a document's text as a search sees them: the scanner's words (maximal runs of the
-// letters A-Z and a-z) with where they lie, compared without regard to case. Pure: no I/O.
+// letters A-Z and a-z), compared without regard to case, found where they lie without reading
+// the rest of the text word by word. Pure: no I/O.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,23 +26,34 @@ void forEachTextWord(std::string_view text, F f) {
   }
 }
 
-// A word of a text: where it lies.
-struct TextWord {
+// Bytes [begin, end) of a text.
+struct TextRange {
   size_t begin = 0;
   size_t end = 0;
+  bool operator==(const TextRange&) const = default;
 };
 
-// Every word of `text`, in order.
-std::vector<TextWord> textWords(std::string_view text);
+// The word of `text` that begins at or after `from`, or nullopt-like {npos, npos} when none does.
+TextRange wordAtOrAfter(std::string_view text, size_t from);
+// The word of `text` that ends at or before `before`; {npos, npos} when none does.
+TextRange wordBefore(std::string_view text, size_t before);
 
-// True when `word` equals `lower` (lower-case letters) but for case.
-bool equalsFolded(std::string_view word, std::string_view lower);
-// True when `word` begins with `lower` (lower-case letters) but for case.
-bool startsWithFolded(std::string_view word, std::string_view lower);
+// Where `needle` (lower-case letters) stands in a text, case aside: a Horspool search, which looks
+// at about one byte in the needle's length.
+class FoldedSearch {
+ public:
+  explicit FoldedSearch(std::string needle);
+  // The first place at or after `from`, or npos.
+  size_t find(std::string_view text, size_t from) const;
 
-// The indexes into `words` (of `text`) at which `phrase` (lower-case words) begins: its words
-// one after another, but for case.
-std::vector<size_t> phraseStarts(std::string_view text, const std::vector<TextWord>& words,
-                                 const std::vector<std::string>& phrase);
+ private:
+  std::string needle_;
+  std::array<size_t, 256> shift_;
+};
+
+// The occurrences in `text`, in text order and case aside, of `words` (lower-case letters): with
+// one word, that word whole, or with `prefix` a word that begins with it; with more, a phrase, the
+// words one right after another. Each is the range from its first letter to its last.
+std::vector<TextRange> occurrencesIn(std::string_view text, const std::vector<std::string>& words, bool prefix);
 
 }  // namespace ftindex
