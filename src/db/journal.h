@@ -59,6 +59,9 @@ class Journal : public io::ChangeWatcher {
   using Files = std::array<io::MappedFile*, kFiles>;
 
   Journal() = default;
+  // Closes it (close()), so that a program that ends without closing its database leaves no
+  // journal behind but a hot one.
+  ~Journal() { close(); }
   // The files it watches point at it.
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;

@@ -217,3 +217,26 @@ TEST(Documents, StateCarriesOverSeveralRuns) {
 
 }  // namespace
 }  // namespace ftindex::testing
+
+namespace ftindex::testing {
+namespace {
+
+// A program that changed the database and ended as it should leaves no journal behind: one left
+// would be read by the next writer as a change to look at.
+TEST(Documents, NoCommandThatEndsLeavesAJournal) {
+  Console console;
+  console.write("a.txt", "hello world");
+  const std::vector<std::vector<std::string>> commands = {
+      {"add", console.dir().file("a.txt")}, {"add", "--update", console.dir().file("a.txt")},
+      {"remove", "--offset", "0"},         {"rebuild"},
+      {"rebuild", "--compact"}};
+  for (const auto& command : commands) {
+    EXPECT_EQ(console.tool(command).status, 0) << command[0];
+    EXPECT_FALSE(console.dir().exists("JOURNAL")) << command[0];
+  }
+  ASSERT_EQ(console.run("i a.txt\nx\n").status, 0);
+  EXPECT_FALSE(console.dir().exists("JOURNAL"));
+}
+
+}  // namespace
+}  // namespace ftindex::testing
