@@ -66,6 +66,11 @@ int64_t documentEnd(std::string_view file, int64_t start) {
   return tag ? static_cast<const char*>(tag) - file.data() : static_cast<int64_t>(file.size());
 }
 
+// More than DOCWORDS can need for a TEXTFILE of `textSize` bytes: a document takes a byte of it
+// at least and its record's head 24 bytes, a distinct word a byte at least and its entry and
+// offset 10 bytes besides its letters. A larger file is damage, and is not read.
+int64_t largestFor(int64_t textSize) { return static_cast<int64_t>(kHeaderBytes) + 64 * textSize; }
+
 }  // namespace
 
 TEXTPTR DocWordsRecord::document() const { return static_cast<TEXTPTR>(u32(p_ + 8)); }
@@ -190,7 +195,8 @@ DocWords DocWords::load(const std::string& dir, const TextStore& text) {
   words.textId_ = text.file().id();
   const std::string path = pathIn(dir, DOCWORDSFILE);
   std::string file;
-  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly)) {
+  std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly);
+  if (f && f->size() <= largestFor(text.file().size())) {
     file.resize(static_cast<size_t>(std::max<int64_t>(f->size(), 0)));
     statusOf([&] { file.resize(f->readAt(0, file.data(), file.size())); });
   }
