@@ -204,6 +204,26 @@ DocWords DocWords::load(const std::string& dir, const TextStore& text) {
   return words;
 }
 
+DocWords DocWords::afterCompaction(const DocWords& before, const std::function<bool(TEXTPTR)>& removed,
+                                   const TextStore& text) {
+  DocWords words;
+  words.textId_ = text.file().id();
+  std::string file = header(words.textId_);
+  int64_t at = 0;
+  for (const DocWordsRecord& record : before.records_) {
+    if (removed(record.document())) continue;
+    const size_t start = file.size();
+    const size_t n = u32(record.p_);
+    file.append(reinterpret_cast<const char*>(record.p_), n);
+    put32(file, start + 8, static_cast<uint32_t>(at));
+    put32(file, start + 4, crc32c(file.data() + start + 8, n - 8));
+    at += 1 + record.textSize();
+  }
+  words.adopt(file, text);
+  words.stale_ = true;
+  return words;
+}
+
 void DocWords::adopt(const std::string& file, const TextStore& text) {
   bytes_ = header(textId_);
   const std::string_view all = bytesFrom(text, 0);
@@ -266,12 +286,31 @@ void DocWords::save(const std::string& dir) const {
   }
 }
 
+namespace {
+
+TextStore textToRead(const std::string& dir) {
+  std::optional<io::File> file = io::File::open(pathIn(dir, TEXTFILE), io::File::Mode::ReadOnly);
+  if (!file) io::failed("open", TEXTFILE);
+  return TextStore(io::MappedFile(std::move(*file), io::MappedFile::Access::Read));
+}
+
+}  // namespace
+
+Result<DocWords> loadDocWords(const std::string& dir) {
+  DocWords words;
+  const Status status = statusOf([&] { words = DocWords::load(dir, textToRead(dir)); });
+  if (!status.ok()) return status;
+  return words;
+}
+
+Status saveDocWordsAfterCompaction(const std::string& dir, const DocWords& before,
+                                   const std::function<bool(TEXTPTR)>& removed) {
+  return statusOf([&] { DocWords::afterCompaction(before, removed, textToRead(dir)).save(dir); });
+}
+
 Status refreshDocWords(const std::string& dir) {
   return statusOf([&] {
-    std::optional<io::File> file = io::File::open(pathIn(dir, TEXTFILE), io::File::Mode::ReadOnly);
-    if (!file) io::failed("open", TEXTFILE);
-    const TextStore text(io::MappedFile(std::move(*file), io::MappedFile::Access::Read));
-    const DocWords words = DocWords::load(dir, text);
+    const DocWords words = DocWords::load(dir, textToRead(dir));
     if (words.stale()) words.save(dir);
   });
 }

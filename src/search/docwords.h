@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,7 @@ class DocWordsRecord {
   std::string_view wordAt(uint32_t i) const;
   uint32_t countAt(uint32_t i) const;
 
+  friend class DocWords;
   const unsigned char* p_;
 };
 
@@ -80,6 +82,12 @@ class DocWords {
   // Loads DOCWORDS from `dir` and scans the documents of `text` that it doesn't cover. A missing,
   // unreadable or damaged file costs only the scanning.
   static DocWords load(const std::string& dir, const TextStore& text);
+
+  // What `before` (DOCWORDS of a TEXTFILE) says of `text`, the TEXTFILE that a compaction wrote
+  // from it: the records of the documents it kept (those not `removed`), one after another from
+  // offset 0, under their new offsets; they are checked against `text` as a load checks them.
+  static DocWords afterCompaction(const DocWords& before, const std::function<bool(TEXTPTR)>& removed,
+                                  const TextStore& text);
 
   DocWords() = default;
   DocWords(DocWords&& other) noexcept { *this = std::move(other); }
@@ -103,7 +111,8 @@ class DocWords {
   void save(const std::string& dir) const;
 
  private:
-  // Adopts the records of `file` (DOCWORDS's bytes) as far as they agree with `text`.
+  // Adopts the records of `file` (DOCWORDS's bytes) as far as they agree with `text`, then scans
+  // the documents of `text` after them.
   void adopt(const std::string& file, const TextStore& text);
   void scanFrom(int64_t offset, const TextStore& text);
   void index() noexcept;
@@ -113,6 +122,15 @@ class DocWords {
   std::vector<DocWordsRecord> records_;
   bool stale_ = false;
 };
+
+// DOCWORDS in `dir` as its TEXTFILE has it, loaded as DocWords::load does.
+Result<DocWords> loadDocWords(const std::string& dir);
+
+// Writes DOCWORDS in `dir` for the TEXTFILE that a compaction wrote there from the one `before`
+// described, `removed` the documents it left out (DocWords::afterCompaction), so that the texts
+// it kept are not scanned again.
+Status saveDocWordsAfterCompaction(const std::string& dir, const DocWords& before,
+                                   const std::function<bool(TEXTPTR)>& removed);
 
 // Brings DOCWORDS in `dir` up to date with its TEXTFILE when it lags: for a writer, under the
 // database's exclusive lock, after its changes. A failure leaves the old file, which searches

@@ -84,3 +84,28 @@ TEST_F(DocWordsTest, AFileOfAnotherTextFileIsNotBelieved) {
 
 }  // namespace
 }  // namespace ftindex
+
+namespace ftindex {
+namespace {
+
+// A compaction keeps the documents not removed, one after another: what DOCWORDS said of them
+// holds under their new offsets, and is carried over rather than scanned again (here a text of the
+// same length but other words shows which).
+TEST_F(DocWordsTest, ACompactionCarriesTheRecordsOfTheDocumentsItKeeps) {
+  for (const char* text : {"one fox", "two bears", "three owls", "four cats and a fox"}) insert(text);
+  testing::TestDb compacted;
+  for (const char* text : {"two bears", "five dogs and a fox"})
+    ASSERT_TRUE(insertText(compacted.db(), text, "").status.ok());
+  const DocWords before = DocWords::load(db_.dir().path(), db_.db().text);
+  const auto removed = [](TEXTPTR d) { return d == 0 || d == 18; };  // "one fox", "three owls"
+  const DocWords after = DocWords::afterCompaction(before, removed, compacted.db().text);
+  ASSERT_EQ(after.records().size(), 2u);
+  EXPECT_EQ(after.records()[1].document(), 10);
+  EXPECT_EQ(after.records()[1].count("cats"), 1u);
+  EXPECT_TRUE(after.stale());
+  after.save(compacted.dir().path());
+  EXPECT_EQ(DocWords::load(compacted.dir().path(), compacted.db().text).records()[1].count("cats"), 1u);
+}
+
+}  // namespace
+}  // namespace ftindex

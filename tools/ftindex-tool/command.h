@@ -94,6 +94,8 @@ int usageError(const Context& ctx, const Command& command, const std::string& me
 // Brings the search's DOCWORDS up to date after a command changed the database; a failure is
 // told on ctx.err and changes nothing else: searches scan what it lacks.
 void refreshSearchIndex(const Context& ctx);
+// Tells on ctx.err of a failure to write DOCWORDS, as refreshSearchIndex does.
+void reportSearchIndex(const Context& ctx, const Status& written);
 
 // A writer for ctx.out, line by line.
 std::function<void(std::string_view)> printTo(std::FILE* out);

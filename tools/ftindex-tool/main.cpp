@@ -142,12 +142,13 @@ int runTool(std::span<char* const> argv) {
 
 }  // namespace
 
-void refreshSearchIndex(const Context& ctx) {
-  const Status refreshed = refreshDocWords(ctx.dir);
-  if (!refreshed.ok())
+void reportSearchIndex(const Context& ctx, const Status& written) {
+  if (!written.ok())
     std::fprintf(ctx.err, "ftindex-tool: %s not brought up to date, so searches scan the documents it lacks: %s\n",
-                 DOCWORDSFILE, refreshed.message().c_str());
+                 DOCWORDSFILE, written.message().c_str());
 }
+
+void refreshSearchIndex(const Context& ctx) { reportSearchIndex(ctx, refreshDocWords(ctx.dir)); }
 
 int unusable(const Context& ctx, const Status& status) {
   std::string message = status.message();

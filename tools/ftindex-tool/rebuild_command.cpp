@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "command.h"
+#include "db/namestore.h"
+#include "search/docwords.h"
 #include "db/rebuild.h"
 #include "progress.h"
 
@@ -25,11 +27,18 @@ int runRebuild(Context& ctx, const Arguments& args) {
       });
       !undone.ok())
     return unusable(ctx, undone);
+  // What DOCWORDS says of the documents a compaction keeps still holds, under their new offsets.
+  const bool compact = args.has("compact");
+  const NameStore names = openNamesToRead(pathIn(ctx.dir, DOCNAMESFILE));
+  const Result<DocWords> words = compact ? loadDocWords(ctx.dir) : Result<DocWords>(DocWords());
   const Result<RebuildProgress> done = rebuildIndex(
       ctx.db, ctx.dir, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress,
-      args.has("compact"));
+      compact);
   if (!done.ok()) return unusable(ctx, done.status());
-  refreshSearchIndex(ctx);
+  if (compact && words.ok())
+    reportSearchIndex(ctx, saveDocWordsAfterCompaction(ctx.dir, *words, [&](TEXTPTR d) { return names.isRemoved(d); }));
+  else
+    refreshSearchIndex(ctx);
   const std::string skipped = counted(done->skipped, "byte");
   if (done->skipped > 0 && done->totalDocuments > 0)
     std::fprintf(ctx.err, "ftindex-tool rebuild: skipped %s before the first document of %s\n", skipped.c_str(),
