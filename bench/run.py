@@ -109,8 +109,18 @@ def document_words(data, common):
     return {w.decode().lower() for w in WORD.findall(data) if w.decode() not in common}
 
 
+def corpus_of(name, paths, common):
+    df = {}
+    for path in paths:
+        with open(path, "rb") as f:
+            data = f.read()
+        for w in document_words(data, common):
+            df[w] = df.get(w, 0) + 1
+    return Corpus(name, paths, df)
+
+
 def copyright_corpus(common):
-    seen, paths, df = set(), [], {}
+    seen, paths = set(), []
     for path in sorted(glob.glob("/usr/share/doc/*/copyright")):
         if not os.path.isfile(path) or not os.access(path, os.R_OK):
             continue
@@ -121,9 +131,7 @@ def copyright_corpus(common):
             continue
         seen.add(digest)
         paths.append(path)
-        for w in document_words(data, common):
-            df[w] = df.get(w, 0) + 1
-    return Corpus("copyright", paths, df)
+    return corpus_of("copyright", paths, common)
 
 
 LETTERS = "etaoinshrdlcumwfgypbvkjxqz"
@@ -275,6 +283,14 @@ def write_script(path, lines):
         f.write("".join(line + "\n" for line in lines))
 
 
+def fresh_database(dbdir, parms):
+    """An empty directory holding only the file parms: a new database, as the console makes one."""
+    shutil.rmtree(dbdir, ignore_errors=True)
+    os.makedirs(dbdir)
+    with open(os.path.join(dbdir, "parms"), "w") as f:
+        f.write(parms + "\n")
+
+
 class Ftindex:
     label = "ftindex"
 
@@ -282,10 +298,7 @@ class Ftindex:
         self.binary, self.parms, self.work = binary, parms, work
 
     def fresh(self, dbdir):
-        shutil.rmtree(dbdir, ignore_errors=True)
-        os.makedirs(dbdir)
-        with open(os.path.join(dbdir, "parms"), "w") as f:
-            f.write(self.parms + "\n")
+        fresh_database(dbdir, self.parms)
 
     def run(self, dbdir, phase, items, tag):
         script = os.path.join(self.work, "ft-%s.in" % tag)
@@ -684,6 +697,43 @@ def machine():
     return "%d CPUs (nproc), %s, %s %s" % (os.cpu_count(), model, platform.system(), platform.release())
 
 
+def lookup_phases(bench, copyright, sizes):
+    """The insert, s and S phases on the copyright corpus and the Zipf corpora; True when the
+    sides disagreed on some answer."""
+    args, common, work = bench.args, bench.common, bench.work
+    failed = False
+    summary = []
+    report, _, _ = bench.corpus(copyright, args.reps, probe=False, references=True)
+    report.print()
+    failed |= report.failed()
+    summary.append(("copyright", report.ratios))
+    if args.strace:
+        counted = bench.syscalls(copyright)
+        if counted is None:
+            print("system calls: skipped, strace is not installed")
+        else:
+            entries, calls = counted
+            print("system calls per posting entry added (strace -c -f, %d calls and %d entries): %s" % (
+                calls["ftindex"], entries, "  ".join("%s %.3f" % (label, n / entries) for label, n in calls.items())))
+    corpus_dir = os.path.join(work, "zipf")
+    os.makedirs(corpus_dir, exist_ok=True)
+    growth = []
+    for corpus in zipf_corpora(corpus_dir, sizes, args.seed, common, args.vocabulary, args.exponent) if sizes else []:
+        report, depth, probes = bench.corpus(corpus, args.zipf_reps, probe=True, references=False)
+        report.print()
+        failed |= report.failed()
+        summary.append((corpus.name, report.ratios))
+        growth.append((len(corpus.paths), depth, 1e6 * probes["ftindex"] / PROBE,
+                       1e6 * probes["sqlite WAL"] / PROBE))
+    if growth:
+        growth_table(growth)
+    if growth and not args.no_plot and not args.quick:
+        plot(growth, args.plot)
+    print("\nratios ftindex/sqlite (below 1: ftindex faster): " + " | ".join(
+        "%s insert %.3f s %.3f S %.3f" % (name, r["insert"], r["s"], r["S"]) for name, r in summary))
+    return failed
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--binary", default=os.path.join(ROOT, "build", "ftindex"))
@@ -730,36 +780,8 @@ def main():
     failed = False
     try:
         bench = Bench(args, work, common)
-        summary = []
         copyright = copyright_corpus(common)
-        report, _, _ = bench.corpus(copyright, args.reps, probe=False, references=True)
-        report.print()
-        failed |= report.failed()
-        summary.append(("copyright", report.ratios))
-        if args.strace:
-            counted = bench.syscalls(copyright)
-            if counted is None:
-                print("system calls: skipped, strace is not installed")
-            else:
-                entries, calls = counted
-                print("system calls per posting entry added (strace -c -f, %d calls and %d entries): %s" % (
-                    calls["ftindex"], entries, "  ".join("%s %.3f" % (label, n / entries) for label, n in calls.items())))
-        corpus_dir = os.path.join(work, "zipf")
-        os.makedirs(corpus_dir, exist_ok=True)
-        growth = []
-        for corpus in zipf_corpora(corpus_dir, sizes, args.seed, common, args.vocabulary, args.exponent) if sizes else []:
-            report, depth, probes = bench.corpus(corpus, args.zipf_reps, probe=True, references=False)
-            report.print()
-            failed |= report.failed()
-            summary.append((corpus.name, report.ratios))
-            growth.append((len(corpus.paths), depth, 1e6 * probes["ftindex"] / PROBE,
-                           1e6 * probes["sqlite WAL"] / PROBE))
-        if growth:
-            growth_table(growth)
-        if growth and not args.no_plot and not args.quick:
-            plot(growth, args.plot)
-        print("\nratios ftindex/sqlite (below 1: ftindex faster): " + " | ".join(
-            "%s insert %.3f s %.3f S %.3f" % (name, r["insert"], r["s"], r["S"]) for name, r in summary))
+        failed |= lookup_phases(bench, copyright, sizes)
     finally:
         if not args.keep and not args.workdir:
             shutil.rmtree(work, ignore_errors=True)
