@@ -56,7 +56,10 @@ standard input, and the worker running each through
 in one connection, fetching every row. Ratio = ftindex-tool / FTS5 (target: at most 1.0). Before
 the timing, each query's set of documents is compared: ftindex-tool's every hit (--limit 0),
 mapped to the FTS5 rowids by the names it reports, against SELECT rowid ... MATCH ?. A query
-whose sets differ, or that ftindex-tool refuses, fails the run.
+whose sets differ, or that ftindex-tool refuses, fails the run. FTS5's snippet() goes over every
+instance of the query's terms in each document it shows: a term with tens of thousands of them in
+one large document (lib* in the 2 MB Boost copyright file) costs it seconds, and a few such
+queries make up most of its time.
 """
 
 import argparse
