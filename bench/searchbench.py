@@ -283,7 +283,7 @@ def differences(queries, ours_path, fts5_path, paths):
 def describe(query, count, names, found, expected, paths):
     def listed(documents):
         shown = sorted(documents, key=str)[:3]
-        return " ".join(paths[d - 1] if isinstance(d, int) else "%s (not added)" % d for d in shown) + \
+        return " ".join(paths[d - 1] if isinstance(d, int) else "%s (a name not in the corpus)" % d for d in shown) + \
             (" ..." if len(documents) > 3 else "")
 
     line = "%s [%s]: ftindex-tool count %d, %d hits; FTS5 %d" % (query.ours, query.kind, count, len(names), len(expected))
