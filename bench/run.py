@@ -3,6 +3,7 @@
 
     bench/run.py                 # the full run (copyright corpus, Zipf corpora of 1k..64k documents)
     bench/run.py --quick         # a smoke run: fewer lookups, one repetition, 1k and 4k documents
+    bench/run.py --search        # the search phase alone
 
 Python 3 standard library only; its sqlite3 module brings FTS5.
 
@@ -41,6 +42,24 @@ process (connect to close), without the Python interpreter's start-up, which fav
 process time is shown beside it. Ratio = ftindex / SQLite WAL (below 1: ftindex is faster).
 Peak RSS is each process's maximum resident set (VmHWM). Disk is the bytes of the database
 files after the insert phase.
+
+The search phase (part of the full run; --search runs it alone) sets ftindex-tool's ranked search
+against FTS5 on two corpora: the copyright corpus, and every plain-text regular file below
+/usr/share/doc, copied into the work directory (byte-identical copies once). Each side gets its
+own database of the same documents: ftindex-tool add, in order, and an FTS5 table of the
+documents' words (bench/searchbench.py tells what it holds and how it is set up). 300 queries
+(searchbench.py: words across the document frequencies, pairs, phrases, prefixes) are timed as
+one process per side: "ftindex-tool -C DB query - --json --limit 10" with the queries on its
+standard input, and the worker running each through
+    SELECT rowid, snippet(docs, 0, '[', ']', '...', 10) FROM docs WHERE docs MATCH ?
+        ORDER BY rank LIMIT 10
+in one connection, fetching every row. Ratio = ftindex-tool / FTS5 (target: at most 1.0). Before
+the timing, each query's set of documents is compared: ftindex-tool's every hit (--limit 0),
+mapped to the FTS5 rowids by the names it reports, against SELECT rowid ... MATCH ?. A query
+whose sets differ, or that ftindex-tool refuses, fails the run. FTS5's snippet() goes over every
+instance of the query's terms in each document it shows: a term with tens of thousands of them in
+one large document (lib* in the 2 MB Boost copyright file) costs it seconds, and a few such
+queries make up most of its time.
 """
 
 import argparse
@@ -61,6 +80,8 @@ import sys
 import tempfile
 import threading
 import time
+
+import searchbench
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MENU = (b"\n*** These are your commands .........\n\"P\" to scan the tree\n\"i\" to insert\n"
@@ -109,8 +130,18 @@ def document_words(data, common):
     return {w.decode().lower() for w in WORD.findall(data) if w.decode() not in common}
 
 
+def corpus_of(name, paths, common):
+    df = {}
+    for path in paths:
+        with open(path, "rb") as f:
+            data = f.read()
+        for w in document_words(data, common):
+            df[w] = df.get(w, 0) + 1
+    return Corpus(name, paths, df)
+
+
 def copyright_corpus(common):
-    seen, paths, df = set(), [], {}
+    seen, paths = set(), []
     for path in sorted(glob.glob("/usr/share/doc/*/copyright")):
         if not os.path.isfile(path) or not os.access(path, os.R_OK):
             continue
@@ -121,9 +152,14 @@ def copyright_corpus(common):
             continue
         seen.add(digest)
         paths.append(path)
-        for w in document_words(data, common):
-            df[w] = df.get(w, 0) + 1
-    return Corpus("copyright", paths, df)
+    return corpus_of("copyright", paths, common)
+
+
+def search_corpora(copyright, common, work):
+    """The copyright corpus's plain-text documents, and a copy of /usr/share/doc's."""
+    plain = [p for p in copyright.paths if searchbench.plain_text(p, searchbench.read(p))]
+    copies = searchbench.copy_doc_tree("/usr/share/doc", os.path.join(work, "usr-share-doc"))
+    return [corpus_of("copyright", plain, common), corpus_of("usr-share-doc", copies, common)]
 
 
 LETTERS = "etaoinshrdlcumwfgypbvkjxqz"
@@ -229,9 +265,9 @@ class Run:
         self.output = output
 
 
-def run_process(argv, cwd, stdin_path, stdout_path):
+def run_process(argv, cwd, stdin_path, stdout_path, statuses=(0,)):
     """Runs argv to its end; its wall time, its memory (KiB: peak RSS, peak RssAnon, RssFile at the
-    end) and its standard error.
+    end) and its standard error. An exit status not in `statuses` ends the bench.
 
     The figures come from /proc/PID/status, sampled every millisecond until the process exits:
     wait4's ru_maxrss can't serve, since it also counts the size of this Python process at the
@@ -250,7 +286,7 @@ def run_process(argv, cwd, stdin_path, stdout_path):
         watcher.join()
         _, status, _ = os.wait4(proc.pid, 0)
     proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
+    if proc.returncode not in statuses:
         sys.exit("bench: %s ended with status %d: %s" % (argv[0], proc.returncode, err.decode()[-2000:]))
     return seconds, tuple(peak), err
 
@@ -275,6 +311,14 @@ def write_script(path, lines):
         f.write("".join(line + "\n" for line in lines))
 
 
+def fresh_database(dbdir, parms):
+    """An empty directory holding only the file parms: a new database, as the console makes one."""
+    shutil.rmtree(dbdir, ignore_errors=True)
+    os.makedirs(dbdir)
+    with open(os.path.join(dbdir, "parms"), "w") as f:
+        f.write(parms + "\n")
+
+
 class Ftindex:
     label = "ftindex"
 
@@ -282,10 +326,7 @@ class Ftindex:
         self.binary, self.parms, self.work = binary, parms, work
 
     def fresh(self, dbdir):
-        shutil.rmtree(dbdir, ignore_errors=True)
-        os.makedirs(dbdir)
-        with open(os.path.join(dbdir, "parms"), "w") as f:
-            f.write(self.parms + "\n")
+        fresh_database(dbdir, self.parms)
 
     def run(self, dbdir, phase, items, tag):
         script = os.path.join(self.work, "ft-%s.in" % tag)
@@ -302,6 +343,65 @@ class Ftindex:
         script = os.path.join(self.work, "ft-%s.in" % tag)
         write_script(script, ["i %s" % p for p in paths] + ["x"])
         return strace_calls([self.binary], dbdir, script, self.work)
+
+
+class ToolSearch:
+    """ftindex-tool's ranked search: a database that its add fills, searched by its query -."""
+    label = "ftindex-tool"
+    # query - exits 1 when no query matched and 2 when one was refused: the comparison of the
+    # answers judges those, not the status.
+    STATUSES = (0, 1, 2)
+    ARGUMENTS_BYTES = 100000  # the paths one add gets, well below the system's limit
+
+    def __init__(self, tool, parms, work):
+        self.tool, self.parms, self.work = tool, parms, work
+
+    def fresh(self, dbdir):
+        fresh_database(dbdir, self.parms)
+
+    def load(self, dbdir, paths):
+        """Adds the documents in order, as few adds as the argument limit allows. Returns what the
+        adds said on standard error beyond creating the database (words too long to be keys,
+        files skipped) and the number of documents added."""
+        said, added = [], 0
+        for batch in batches(paths, self.ARGUMENTS_BYTES):
+            done = subprocess.run([self.tool, "-C", dbdir, "add"] + batch, capture_output=True)
+            if done.returncode != 0:
+                sys.exit("bench: ftindex-tool add ended with status %d: %s"
+                         % (done.returncode, done.stderr.decode(errors="replace")[-2000:]))
+            added += int(re.match(rb"added (\d+) document", done.stdout).group(1))
+            said += [line for line in done.stderr.decode(errors="replace").splitlines() if not line.startswith(
+                ("Creating ", "Initializing "))]
+        return said, added
+
+    def run(self, dbdir, phase, items, tag):
+        script = os.path.join(self.work, "ts-%s.in" % tag)
+        out = os.path.join(self.work, "ts-%s.out" % tag)
+        write_script(script, items)
+        limit = {"search": searchbench.HITS, "search-sets": 0}[phase]
+        argv = [self.tool, "-C", dbdir, "query", "-", "--json", "--limit", str(limit)]
+        seconds, rss, _ = run_process(argv, dbdir, script, out, self.STATUSES)
+        return Run(seconds, seconds, rss, out)
+
+    def disk(self, dbdir):
+        return directory_bytes(dbdir)
+
+
+def directory_bytes(directory):
+    return sum(os.path.getsize(os.path.join(directory, f)) for f in os.listdir(directory))
+
+
+def batches(paths, most_bytes):
+    batch, size = [], 0
+    for path in paths:
+        length = len(os.fsencode(path)) + 1
+        if batch and size + length > most_bytes:
+            yield batch
+            batch, size = [], 0
+        batch.append(path)
+        size += length
+    if batch:
+        yield batch
 
 
 class Sqlite:
@@ -327,7 +427,7 @@ class Sqlite:
         return Run(json.loads(err.decode().strip().splitlines()[-1])["seconds"], seconds, rss, out)
 
     def disk(self, dbdir):
-        return sum(os.path.getsize(os.path.join(dbdir, f)) for f in os.listdir(dbdir))
+        return directory_bytes(dbdir)
 
     def strace(self, dbdir, paths, tag):
         listfile = os.path.join(self.work, "sq-%s.list" % tag)
@@ -369,6 +469,8 @@ def worker(phase, mode, dbpath, listfile, outpath):
                 con.execute("BEGIN")
                 con.execute("INSERT INTO docs(body) VALUES (?)", (body,))
                 con.execute("COMMIT")
+        elif phase in searchbench.FTS5_PHASES:
+            searchbench.FTS5_PHASES[phase](con, items, out)
         elif phase == "optimize":
             con.execute("INSERT INTO docs(docs) VALUES ('optimize')")
         elif phase == "s" and mode == "plain":
@@ -484,6 +586,7 @@ class Bench:
     def __init__(self, args, work, common):
         self.args, self.work, self.common = args, work, common
         self.ft = Ftindex(args.binary, args.parms, work)
+        self.tool = ToolSearch(args.tool, args.parms, work)
         self.wal = Sqlite(work, "wal")
         self.pagesize = int(args.parms.split()[0])
 
@@ -569,6 +672,32 @@ class Bench:
                 measures, _, _ = self.lookups([optimized], corpus, phase, items, reps, {optimized.label: opt_dir})
                 report.add(measures, reference=True)
         return report, depth, probes
+
+    def search(self, corpus, reps):
+        """The search phase on `corpus`: each side's database built (untimed), the sets of
+        documents of every query compared, then the queries timed. Returns the report, the
+        differences, and what ftindex-tool's add said and came to."""
+        sides = [self.tool, self.wal]
+        dbdirs = {side.label: os.path.join(self.work, "search-%s-%s" % (side.label.replace(" ", "-"), corpus.name))
+                  for side in sides}
+        for side in sides:
+            side.fresh(dbdirs[side.label])
+        said, added = self.tool.load(dbdirs[self.tool.label], corpus.paths)
+        self.wal.run(dbdirs[self.wal.label], "search-load", corpus.paths, "search-load")
+        queries = searchbench.generate_queries(searchbench.Documents(corpus.paths), self.common, self.args.seed,
+                                               searchbench.key_letters(self.pagesize))
+        texts = {self.tool.label: [q.ours for q in queries], self.wal.label: [q.fts5 for q in queries]}
+
+        def one(side, phase):
+            return side.run(dbdirs[side.label], phase, texts[side.label], phase)
+
+        ours, theirs = (one(side, "search-sets") for side in sides)
+        bad = searchbench.differences(queries, ours.output, theirs.output, corpus.paths)
+        runs = alternate(sides, reps, lambda side, rep: one(side, "search"))
+        report = Report(corpus, self.args)
+        report.add([Measure("search", side, runs[side.label], len(queries), side.disk(dbdirs[side.label]))
+                    for side in sides])
+        return report, bad, (said, added)
 
     def syscalls(self, corpus):
         """System calls of a whole insertion run of each side, and the posting entries it added:
@@ -684,9 +813,85 @@ def machine():
     return "%d CPUs (nproc), %s, %s %s" % (os.cpu_count(), model, platform.system(), platform.release())
 
 
+def lookup_phases(bench, copyright, sizes):
+    """The insert, s and S phases on the copyright corpus and the Zipf corpora; True when the
+    sides disagreed on some answer."""
+    args, common, work = bench.args, bench.common, bench.work
+    failed = False
+    summary = []
+    report, _, _ = bench.corpus(copyright, args.reps, probe=False, references=True)
+    report.print()
+    failed |= report.failed()
+    summary.append(("copyright", report.ratios))
+    if args.strace:
+        counted = bench.syscalls(copyright)
+        if counted is None:
+            print("system calls: skipped, strace is not installed")
+        else:
+            entries, calls = counted
+            print("system calls per posting entry added (strace -c -f, %d calls and %d entries): %s" % (
+                calls["ftindex"], entries, "  ".join("%s %.3f" % (label, n / entries) for label, n in calls.items())))
+    corpus_dir = os.path.join(work, "zipf")
+    os.makedirs(corpus_dir, exist_ok=True)
+    growth = []
+    for corpus in zipf_corpora(corpus_dir, sizes, args.seed, common, args.vocabulary, args.exponent) if sizes else []:
+        report, depth, probes = bench.corpus(corpus, args.zipf_reps, probe=True, references=False)
+        report.print()
+        failed |= report.failed()
+        summary.append((corpus.name, report.ratios))
+        growth.append((len(corpus.paths), depth, 1e6 * probes["ftindex"] / PROBE,
+                       1e6 * probes["sqlite WAL"] / PROBE))
+    if growth:
+        growth_table(growth)
+    if growth and not args.no_plot and not args.quick:
+        plot(growth, args.plot)
+    print("\nratios ftindex/sqlite (below 1: ftindex faster): " + " | ".join(
+        "%s insert %.3f s %.3f S %.3f" % (name, r["insert"], r["s"], r["S"]) for name, r in summary))
+    return failed
+
+
+SHOWN_LINES = 5
+
+
+def shown_path(path):
+    return os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
+
+
+def first_lines(lines):
+    return "".join("\n  " + line for line in lines[:SHOWN_LINES])
+
+
+def search_phase(bench, copyright):
+    """The search phase on its two corpora; True when a query's sets of documents differ, one was
+    refused, or a document was not added."""
+    args = bench.args
+    print("\nsearch: %d queries (%d words across the document frequencies, %d pairs, %d phrases, %d prefixes; "
+          "seed %d); %s, parms \"%s\", query - --json --limit %d in one process; SQLite %s FTS5, snippet() ... "
+          "ORDER BY rank LIMIT %d; medians of %d alternating repetitions"
+          % (searchbench.QUERIES, searchbench.WORDS, searchbench.PAIRS, searchbench.PHRASES, searchbench.PREFIXES,
+             args.seed, shown_path(args.tool), args.parms, searchbench.HITS, sqlite3.sqlite_version, searchbench.HITS,
+             args.reps))
+    failed, ratios = False, []
+    for corpus in search_corpora(copyright, bench.common, bench.work):
+        report, bad, (said, added) = bench.search(corpus, args.reps)
+        report.print()
+        remarks = "; %d lines on standard error besides creating the database, the first:%s" % (
+            len(said), first_lines(said)) if said else ""
+        print("ftindex-tool add: %d of %d documents added%s" % (added, len(corpus.paths), remarks))
+        verdict = "all agree" if not bad else "%d DIFFER, the first:%s" % (len(bad), first_lines(bad))
+        print("answers search: %d queries, their sets of matching documents compared: %s" % (searchbench.QUERIES, verdict))
+        failed |= bool(bad) or added != len(corpus.paths)
+        ratios.append((corpus.name, report.ratios["search"]))
+    print("\nsearch ratios ftindex-tool/FTS5 (target: at most 1.0): "
+          + " | ".join("%s %.3f" % ratio for ratio in ratios))
+    return failed
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--binary", default=os.path.join(ROOT, "build", "ftindex"))
+    parser.add_argument("--tool", help="ftindex-tool (default: tools/ftindex-tool in --binary's directory)")
+    parser.add_argument("--search", action="store_true", help="the search phase alone")
     parser.add_argument("--parms", default="256 1.5", help="the console's parms (default \"256 1.5\")")
     parser.add_argument("--quick", action="store_true", help="a fast smoke run")
     parser.add_argument("--reps", type=int, help="repetitions on the copyright corpus (default 5)")
@@ -713,8 +918,11 @@ def main():
         args.sizes = "1000,4000" if args.quick else "1000,4000,16000,64000"
     sizes = sorted({int(s) for s in args.sizes.split(",") if s})
     args.binary = os.path.abspath(args.binary)
-    if not os.access(args.binary, os.X_OK):
+    args.tool = os.path.abspath(args.tool or os.path.join(os.path.dirname(args.binary), "tools", "ftindex-tool"))
+    if not args.search and not os.access(args.binary, os.X_OK):
         sys.exit("bench: no console at %s (build it, or name it with --binary)" % args.binary)
+    if not os.access(args.tool, os.X_OK):
+        sys.exit("bench: no ftindex-tool at %s (build it, or name it with --tool)" % args.tool)
     if any(s <= PROBE for s in sizes):
         sys.exit("bench: every Zipf size must exceed %d documents" % PROBE)
 
@@ -723,43 +931,18 @@ def main():
     os.makedirs(work, exist_ok=True)
     print("ftindex against SQLite FTS5 - %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"))
     print("machine: %s; load average %.1f at the start" % (machine(), os.getloadavg()[0]))
-    print("console: %s, parms \"%s\"; SQLite %s (Python %s); medians of %d (copyright) and %d (zipf) "
-          "alternating repetitions, %d of each probe" % (os.path.relpath(args.binary, ROOT), args.parms,
-                                                         sqlite3.sqlite_version, platform.python_version(),
-                                                         args.reps, args.zipf_reps, args.zipf_reps + args.probe_reps))
+    if not args.search:
+        print("console: %s, parms \"%s\"; SQLite %s (Python %s); medians of %d (copyright) and %d (zipf) "
+              "alternating repetitions, %d of each probe" % (os.path.relpath(args.binary, ROOT), args.parms,
+                                                             sqlite3.sqlite_version, platform.python_version(),
+                                                             args.reps, args.zipf_reps, args.zipf_reps + args.probe_reps))
     failed = False
     try:
         bench = Bench(args, work, common)
-        summary = []
         copyright = copyright_corpus(common)
-        report, _, _ = bench.corpus(copyright, args.reps, probe=False, references=True)
-        report.print()
-        failed |= report.failed()
-        summary.append(("copyright", report.ratios))
-        if args.strace:
-            counted = bench.syscalls(copyright)
-            if counted is None:
-                print("system calls: skipped, strace is not installed")
-            else:
-                entries, calls = counted
-                print("system calls per posting entry added (strace -c -f, %d calls and %d entries): %s" % (
-                    calls["ftindex"], entries, "  ".join("%s %.3f" % (label, n / entries) for label, n in calls.items())))
-        corpus_dir = os.path.join(work, "zipf")
-        os.makedirs(corpus_dir, exist_ok=True)
-        growth = []
-        for corpus in zipf_corpora(corpus_dir, sizes, args.seed, common, args.vocabulary, args.exponent) if sizes else []:
-            report, depth, probes = bench.corpus(corpus, args.zipf_reps, probe=True, references=False)
-            report.print()
-            failed |= report.failed()
-            summary.append((corpus.name, report.ratios))
-            growth.append((len(corpus.paths), depth, 1e6 * probes["ftindex"] / PROBE,
-                           1e6 * probes["sqlite WAL"] / PROBE))
-        if growth:
-            growth_table(growth)
-        if growth and not args.no_plot and not args.quick:
-            plot(growth, args.plot)
-        print("\nratios ftindex/sqlite (below 1: ftindex faster): " + " | ".join(
-            "%s insert %.3f s %.3f S %.3f" % (name, r["insert"], r["s"], r["S"]) for name, r in summary))
+        if not args.search:
+            failed |= lookup_phases(bench, copyright, sizes)
+        failed |= search_phase(bench, copyright)
     finally:
         if not args.keep and not args.workdir:
             shutil.rmtree(work, ignore_errors=True)
