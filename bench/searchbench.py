@@ -12,9 +12,8 @@ Queries (300, deterministic by the seed), each in both syntaxes:
                  of them at least not a common word
    50 prefixes   the first 3 to 5 letters of a random word of at least 6 letters
 No word is a common word (whatever its case) or longer than a key may be; a phrase may hold
-common words, since the text holds them. A prefix is neither a common word nor the start of one,
-and no word too long to be a key begins with it: the index holds neither kind of word, so a
-prefix that reaches them would ask what the index leaves out by design.
+common words, since the text holds them, and a prefix may begin any word at all: DOCWORDS holds
+every word of a document.
 
 FTS5: one column holding the document's words (maximal runs of A-Z a-z, every other byte a
 separator), lower-cased and joined by single spaces, rowid the document's ordinal (from 1); the
@@ -38,7 +37,7 @@ COMPRESSED = (".gz", ".bz2", ".xz", ".zst", ".lz", ".lzma", ".Z", ".zip", ".tgz"
 WORDS, PAIRS, PHRASES, PREFIXES = 100, 100, 50, 50
 QUERIES = WORDS + PAIRS + PHRASES + PREFIXES
 HITS = 10
-SNIPPET_TOKENS = 10
+SNIPPET_TOKENS = 16  # the words of our snippets
 SEARCH_SQL = "SELECT rowid, snippet(docs, 0, '[', ']', '...', %d) FROM docs WHERE docs MATCH ? " \
              "ORDER BY rank LIMIT %d" % (SNIPPET_TOKENS, HITS)
 SETS_SQL = "SELECT rowid FROM docs WHERE docs MATCH ?"
@@ -142,7 +141,6 @@ class QueryMaker:
     def __init__(self, documents, common, max_letters, rng):
         self.documents, self.common, self.max_letters, self.rng = documents, common, max_letters, rng
         self.vocabulary = sorted(w for w in documents.df if self.bare(w))
-        self.too_long = sorted(w for w in documents.df if len(w) > max_letters)
 
     def bare(self, word):
         """A word that may stand alone in a query."""
@@ -178,9 +176,7 @@ class QueryMaker:
         long_words = [w for w in self.vocabulary if len(w) >= 6]
         while long_words:
             prefix = self.rng.choice(long_words)[:self.rng.randint(3, 5)]
-            reaches = [w for w in self.too_long if w.startswith(prefix)] + [w for w in self.common if w.startswith(prefix)]
-            if not reaches:
-                yield Query("prefix", prefix + "*", quoted([prefix]) + "*")
+            yield Query("prefix", prefix + "*", quoted([prefix]) + "*")
 
 
 def distinct(queries, count, kind):
