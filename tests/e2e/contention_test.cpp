@@ -47,12 +47,22 @@ int contentionTrials() {
 // Every file of a directory, by name.
 using Files = std::map<std::string, std::string>;
 
+// The bytes of DOCWORDS's header that name the TEXTFILE it was derived from: its device and
+// inode, and the checksum over them and the magic.
+constexpr size_t kDocWordsIdentityBegin = 8;
+constexpr size_t kDocWordsIdentityEnd = 28;
+
 Files filesIn(const Console& console) {
   Files files;
   for (const auto& entry : std::filesystem::directory_iterator(console.dir().path())) {
     const std::string name = entry.path().filename().string();
     files[name] = console.file(name);
   }
+  // DOCWORDS is derived from TEXTFILE alone, but its header names TEXTFILE's device and inode,
+  // and every trial and every run in turn works on a copy of its own. All the rest of it is
+  // compared: the records a rebuild leaves are those of the documents then in TEXTFILE.
+  if (auto docWords = files.find("DOCWORDS"); docWords != files.end() && docWords->second.size() >= kDocWordsIdentityEnd)
+    docWords->second.erase(kDocWordsIdentityBegin, kDocWordsIdentityEnd - kDocWordsIdentityBegin);
   return files;
 }
 

@@ -1,4 +1,6 @@
-// ftindex-tool range, near, prefix, query and dot on a small database that the console built.
+// ftindex-tool range, near, prefix, query and dot on a small database that the console built: the
+// key-level answers (prefix --keys, query --keys) and their output; search_tool_test.cpp has the
+// word-level ones.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,9 +35,9 @@ TEST_F(QueryTool, RangeAndPrefixListKeysWithTheirCounts) {
   EXPECT_EQ(range.out, "barks:1\nbears:1\nbrown:2\ncat:1\ndog:2\n");
   EXPECT_EQ(range.status, 0);
   EXPECT_EQ(console.tool({"range", "b", "f", "--count"}).out, "5\n");
-  EXPECT_EQ(console.tool({"prefix", "Fo"}).out, "forest:1\nfox:1\nfoxes:1\n");
-  EXPECT_EQ(console.tool({"prefix", "foxe"}).out, "foxes:1\n");
-  EXPECT_EQ(console.tool({"prefix", "foxesx"}).out, "");
+  EXPECT_EQ(console.tool({"prefix", "--keys", "Fo"}).out, "forest:1\nfox:1\nfoxes:1\n");
+  EXPECT_EQ(console.tool({"prefix", "--keys", "foxe"}).out, "foxes:1\n");
+  EXPECT_EQ(console.tool({"prefix", "--keys", "foxesx"}).out, "");
 }
 
 TEST_F(QueryTool, NearListsPairsByFirstKeyThenSecond) {
@@ -46,20 +48,20 @@ TEST_F(QueryTool, NearListsPairsByFirstKeyThenSecond) {
 }
 
 TEST_F(QueryTool, QueryPrintsDocumentsByOffsetNameAndFirstLineOrWholeText) {
-  EXPECT_EQ(console.tool({"query", "dog", "LAZY"}).out,
+  EXPECT_EQ(console.tool({"query", "--keys", "dog", "LAZY"}).out,
             "0\t" + name("d1") + "\tThe quick brown fox\n46\t" + name("d2") + "\tA lazy cat sleeps.\n");
-  EXPECT_EQ(console.tool({"query", "dog", "cat"}).out, "46\t" + name("d2") + "\tA lazy cat sleeps.\n");
-  EXPECT_EQ(console.tool({"query", "fox", "cat", "--any"}).out,
+  EXPECT_EQ(console.tool({"query", "--keys", "dog", "cat"}).out, "46\t" + name("d2") + "\tA lazy cat sleeps.\n");
+  EXPECT_EQ(console.tool({"query", "--keys", "fox", "cat", "--any"}).out,
             "0\t" + name("d1") + "\tThe quick brown fox\n46\t" + name("d2") + "\tA lazy cat sleeps.\n");
-  EXPECT_EQ(console.tool({"query", "forest", "--text"}).out,
+  EXPECT_EQ(console.tool({"query", "--keys", "forest", "--text"}).out,
             "-------document at 92: " + name("d3") + "-----\nBrown bears and brown foxes\nlive in the forest.\n");
-  EXPECT_EQ(console.tool({"query", "unicorn"}).out, "");
+  EXPECT_EQ(console.tool({"query", "--keys", "unicorn"}).out, "");
 
   // A document inserted before its names were kept, and a name with a backslash.
   std::filesystem::remove(console.dir().file("DOCNAMES"));
   console.write("back\\slash", "A bear in the forest.\n");
   ASSERT_EQ(console.run("i back\\slash\nx\n").status, 0);
-  EXPECT_EQ(console.tool({"query", "forest"}).out,
+  EXPECT_EQ(console.tool({"query", "--keys", "forest"}).out,
             "92\t-\tBrown bears and brown foxes\n141\t" + name("back\\x5cslash") + "\tA bear in the forest.\n");
 }
 
@@ -69,7 +71,7 @@ TEST_F(QueryTool, RefusedWordsAreReportedOnTheErrorStream) {
   EXPECT_EQ(common.err, "\"the\" is a common word - no searching is done\n");
   EXPECT_EQ(common.status, 2);
   EXPECT_EQ(console.tool({"prefix", "b4"}).err, "illegal word:|b4|\n");
-  Outcome partly = console.tool({"query", "the", "cat"});
+  Outcome partly = console.tool({"query", "--keys", "the", "cat"});
   EXPECT_EQ(partly.out, "46\t" + name("d2") + "\tA lazy cat sleeps.\n");
   EXPECT_EQ(partly.err, "\"the\" is a common word - no searching is done\n");
   EXPECT_EQ(partly.status, 0);
@@ -94,17 +96,22 @@ TEST_F(QueryTool, JsonAnswersParseAndHoldWhatTheTextShows) {
   const Case cases[] = {
       {{"range", "b", "f"}, "for k in d['keys']: print(f\"{k['key']}:{k['count']}\")"},
       {{"range", "b", "f", "--count"}, "print(d['count'])"},
-      {{"prefix", "fo"}, "for k in d['keys']: print(f\"{k['key']}:{k['count']}\")"},
+      {{"prefix", "--keys", "fo"}, "for k in d['keys']: print(f\"{k['key']}:{k['count']}\")"},
+      {{"prefix", "fo"}, "for w in d['words']: print(f\"{w['word']}:{w['documents']}\")"},
       {{"near", "0.001"}, "for p in d['pairs']: print(f\"{p['first']} {p['second']} {p['distance']:g}\")"},
       {{"near", "0.1", "--count"}, "print(d['count'])"},
       {{"check", "--deep"},
        "s = d['summary']\n"
        "print(f\"no problems: {s['pages']} pages, {s['keys']} keys, {s['postings']} postings, "
        "{s['documents']} documents\")"},
-      {{"query", "fox", "forest", "--any"},
+      {{"query", "--keys", "fox", "forest", "--any"},
        "for x in d['documents']:\n"
        "  shown = name(x['name']).replace(b'\\x01', b'\\\\x01')\n"
        "  sys.stdout.buffer.write(b'%d\\t%s\\t%s\\n' % (x['offset'], shown, x['firstLine'].encode()))"},
+      {{"query", "fox", "forest", "--any"},
+       "for h in d['hits']:\n"
+       "  shown = name(h['name']).replace(b'\\x01', b'\\\\x01')\n"
+       "  sys.stdout.buffer.write(b'%d\\t%s\\t%.4f\\n  %s\\n' % (h['offset'], shown, h['score'], name(h['snippet'])))"},
   };
   for (const Case& c : cases) {
     std::string command;
@@ -128,6 +135,8 @@ TEST_F(QueryTool, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {"range", "a"},     {"range", "b", "c", "--all"}, {"near"},         {"near", "-1"},
       {"near", "x"},      {"prefix"},                   {"query"},        {"query", "--every", "dog"},
+      {"query", "--limit", "x", "dog"}, {"query", "--limit=-1", "dog"}, {"query", "--order=best", "dog"},
+      {"query", "--color=sometimes", "dog"},
       {"dot", "--max-pages"}, {"dot", "--max-pages", "0"}, {"dot", "extra"},
   };
   for (const auto& args : cases) {

@@ -256,7 +256,9 @@ TEST(ToolRebuild, GivesTheConsolesFilesForRealDocuments) {
   EXPECT_EQ(console.tool({"rebuild"}).status, 0);
   EXPECT_TRUE(console.file("B-TREE_FILE") == tree);
   EXPECT_TRUE(console.file("POSTINGSFILE") == postings);
-  EXPECT_EQ(entries(console.dir().path()).size(), docs.size() + 5);  // parms and four files: no .rebuild file left
+  // parms, the four files and the DOCWORDS the rebuild leaves: no .rebuild or .new file is left.
+  EXPECT_TRUE(console.dir().exists("DOCWORDS"));
+  EXPECT_EQ(entries(console.dir().path()).size(), docs.size() + 6);
 }
 
 // parms edited to another page size: check says so first, and a rebuild, in place or in a new

@@ -30,16 +30,23 @@ std::string documentOf(unsigned seed) {
   return text + "unique" + std::string(1, static_cast<char>('a' + seed % 26)) + "word\n";
 }
 
-// The names the query for `word` lists, as a set: each line is offset, tab, name, tab, first line.
-std::set<std::string> namesFound(const Console& db, const std::string& word) {
-  const Outcome query = db.tool({"query", word});
-  EXPECT_EQ(query.status, 0) << query.err;
+// How query answers: by the word's key (the tree's posting list alone) or by the word itself.
+enum class Lookup { Keys, Words };
+constexpr Lookup kLookups[] = {Lookup::Keys, Lookup::Words};
+
+// The names the query for `word` lists, as a set. A line of --keys is offset, tab, name, tab,
+// first line; a hit of a search is offset, tab, name, tab, score, then an indented snippet line.
+// A search exits 1 when no document answers.
+std::set<std::string> namesFound(const Console& db, const std::string& word, Lookup lookup) {
+  const Outcome query = db.tool({"query", lookup == Lookup::Keys ? "--keys" : "--limit=0", word});
   std::set<std::string> names;
   std::istringstream lines(query.out);
   for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("  ")) continue;
     const size_t tab = line.find('\t');
     names.insert(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
   }
+  EXPECT_EQ(query.status, lookup == Lookup::Words && names.empty() ? 1 : 0) << query.err;
   return names;
 }
 
@@ -51,7 +58,7 @@ std::string counts(const Outcome& run) {
 
 std::string filesOf(const Console& db) {
   return db.file("TEXTFILE") + '\0' + db.file("B-TREE_FILE") + '\0' + db.file("POSTINGSFILE") + '\0' +
-         db.file("DOCNAMES");
+         db.file("DOCNAMES") + '\0' + db.file("DOCWORDS");
 }
 
 class UpdatedTree : public ::testing::Test {
@@ -96,10 +103,12 @@ TEST_F(UpdatedTree, UpdateAndPruneGiveTheAnswersOfAFreshDatabase) {
 
   Console fresh("");
   ASSERT_EQ(fresh.tool({"add", tree.path()}).status, 0);
-  for (const char* word : kWords) EXPECT_EQ(namesFound(db, word), namesFound(fresh, word)) << word;
-  for (char c = 'a'; c <= 'z'; ++c) {
-    const std::string unique = "unique" + std::string(1, c) + "word";
-    EXPECT_EQ(namesFound(db, unique), namesFound(fresh, unique)) << unique;
+  for (const Lookup lookup : kLookups) {
+    for (const char* word : kWords) EXPECT_EQ(namesFound(db, word, lookup), namesFound(fresh, word, lookup)) << word;
+    for (char c = 'a'; c <= 'z'; ++c) {
+      const std::string unique = "unique" + std::string(1, c) + "word";
+      EXPECT_EQ(namesFound(db, unique, lookup), namesFound(fresh, unique, lookup)) << unique;
+    }
   }
   EXPECT_EQ(db.tool({"check", "--deep"}).status, 0);
 
@@ -135,8 +144,9 @@ TEST_F(UpdatedTree, WithoutPruneAGoneFileKeepsItsDocument) {
   fs::remove(tree.file("d.txt"));
   EXPECT_EQ(counts(db.tool({"add", "--update", tree.path()})),
             "added 0 documents, replaced 0, removed 0, unchanged 5, skipped 0 files, indexed 0 words");
-  EXPECT_EQ(namesFound(db, "unique" + std::string(1, static_cast<char>('a' + (0x1234u * 4 + 3) % 26)) + "word"),
-            std::set<std::string>{fs::canonical(tree.path()).string() + "/d.txt"});
+  const std::string unique = "unique" + std::string(1, static_cast<char>('a' + (0x1234u * 4 + 3) % 26)) + "word";
+  for (const Lookup lookup : kLookups)
+    EXPECT_EQ(namesFound(db, unique, lookup), std::set<std::string>{fs::canonical(tree.path()).string() + "/d.txt"});
   const Outcome prune = db.tool({"add", "--prune", tree.path()});
   EXPECT_EQ(prune.status, 2);
   EXPECT_EQ(prune.err, "ftindex-tool add: --prune goes with --update\nTry 'ftindex-tool help add'.\n");
@@ -151,7 +161,8 @@ TEST_F(UpdatedTree, RemoveTakesNamedDocumentsOutOfEveryQuery) {
   EXPECT_EQ(removed.status, 1);
   EXPECT_EQ(removed.out, "removed 1 document\n");
   EXPECT_EQ(removed.err, "ftindex-tool remove: no document is named no/such/file\n");
-  for (const char* word : kWords) EXPECT_EQ(namesFound(db, word).count(here + "/b.txt"), 0u) << word;
+  for (const Lookup lookup : kLookups)
+    for (const char* word : kWords) EXPECT_EQ(namesFound(db, word, lookup).count(here + "/b.txt"), 0u) << word;
   EXPECT_EQ(db.tool({"check", "--deep"}).status, 0);
 
   const Outcome again = db.tool({"remove", tree.file("b.txt")});
@@ -162,7 +173,8 @@ TEST_F(UpdatedTree, RemoveTakesNamedDocumentsOutOfEveryQuery) {
   EXPECT_EQ(byOffset.status, 1);
   EXPECT_EQ(byOffset.out, "removed 1 document\n");
   EXPECT_EQ(byOffset.err, "ftindex-tool remove: no document of TEXTFILE begins at offset 1\n");
-  for (const char* word : kWords) EXPECT_EQ(namesFound(db, word).count(here + "/a.txt"), 0u) << word;
+  for (const Lookup lookup : kLookups)
+    for (const char* word : kWords) EXPECT_EQ(namesFound(db, word, lookup).count(here + "/a.txt"), 0u) << word;
   EXPECT_EQ(db.tool({"check", "--deep"}).status, 0);
   EXPECT_EQ(db.tool({"remove", "--offset", "x"}).status, 2);
 }
