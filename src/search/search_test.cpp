@@ -113,7 +113,9 @@ class SearchAgainstBruteForce : public ::testing::Test {
       const SearchHit& hit = found.hits[i];
       ASSERT_TRUE(expected.contains(hit.document)) << hit.document;
       EXPECT_NEAR(hit.score, expected.at(hit.document), 1e-9);
-      if (i > 0) EXPECT_GE(found.hits[i - 1].score, hit.score);
+      if (i > 0) {
+        EXPECT_GE(found.hits[i - 1].score, hit.score);
+      }
     }
   }
 

@@ -121,7 +121,7 @@ TEST(Add, NamesAnyFileItAdds) {
   console.write("tab\there", "Owls hunt mice at night.\n");
   ASSERT_EQ(console.tool({"add", "tab\there"}).status, 0);
   const std::string here = fs::canonical(console.dir().path()).string();
-  EXPECT_EQ(console.tool({"query", "owls"}).out, "0\t" + here + "/tab\\x09here\t0.2877\n  Owls hunt mice at night\n");
+  EXPECT_EQ(console.tool({"query", "owls"}).out, "0\t" + here + "/tab\\x09here\t0.2877\n  Owls hunt mice at night.\n");
   EXPECT_NE(console.tool({"query", "owls", "--json"}).out.find("\"" + here + "/tab\\u0009here\""), std::string::npos);
   EXPECT_EQ(console.tool({"stats"}).out.find("named documents:    1\n") != std::string::npos, true);
 }

@@ -29,11 +29,11 @@ const Document kDocuments[] = {
 };
 
 // The snippets of the documents when their first word is in the window.
-const std::string kOne = "Compound interest pays for patience";
-const std::string kTwo = "The interest rate rose. Interest rates fall; interest grows";
-const std::string kThree = "An interesting distribution of words";
-const std::string kFour = "Free software distributions ship a kernel. The Linux kernel is free software";
-const std::string kFive = "Bad\\x01control and\\x7f the end of the road";
+const std::string kOne = "Compound interest pays for patience.";
+const std::string kTwo = "The interest rate rose. Interest rates fall; interest grows.";
+const std::string kThree = "An interesting distribution of words.";
+const std::string kFour = "Free software distributions ship a kernel. The Linux kernel is free software.";
+const std::string kFive = "Bad\\x01control and\\x7f the end of the road.";
 
 // A hit as query prints it, the document named relative to the database's directory.
 std::string hit(int offset, const std::string& name, const std::string& score, const std::string& snippet) {
@@ -117,12 +117,12 @@ TEST_F(SearchTool, WordsAreFoundWholeAndKeysByTheirFirstLetters) {
 
 // Phrases, -term, OR, pre* and --any. Scores are BM25 over the five documents, 39 words in all.
 TEST_F(SearchTool, TheQueryLanguage) {
-  const std::string linuxKernel = "...a kernel. The Linux kernel is free software";
+  const std::string linuxKernel = "...a kernel. The Linux kernel is free software.";
   expectAnswers({
       {{"query", "\"free software\""}, hit(139, "4.txt", "1.6554", kFour)},
       {{"query", "\"free-software\""}, hit(139, "4.txt", "1.6554", kFour)},  // within quotes '-' parts words
       {{"query", "\"linux kernel\""}, hit(139, "4.txt", "1.1360", linuxKernel)},  // across the line break
-      {{"query", "\"end of the road\""}, hit(218, "5.txt", "1.3719", "...control and\\x7f the end of the road")},
+      {{"query", "\"end of the road\""}, hit(218, "5.txt", "1.3719", "...control and\\x7f the end of the road.")},
       {{"query", "\"software free\""}, "", 1},
       {{"query", "interest -rate"}, hit(0, "1.txt", "1.0262", kOne)},
       {{"query", "distribution* -kernel"}, hit(100, "3.txt", "1.0262", kThree)},
@@ -153,9 +153,9 @@ TEST_F(SearchTool, OrderLimitCountTextAndColor) {
       {{"query", "linux", "kernel", "--color=always"},
        hit(139, "4.txt", "2.7915",
            "...distributions ship a " + red + "kernel" + plain + ". The " + red + "Linux" + plain + " " + red +
-               "kernel" + plain + " is free software")},
+               "kernel" + plain + " is free software.")},
       {{"query", "linux", "kernel", "--color=auto"},  // standard output is no terminal
-       hit(139, "4.txt", "2.7915", "...distributions ship a kernel. The Linux kernel is free software")},
+       hit(139, "4.txt", "2.7915", "...distributions ship a kernel. The Linux kernel is free software.")},
   });
 }
 
@@ -229,7 +229,7 @@ TEST_F(SearchTool, ErrorsAndExitStatuses) {
 TEST_F(SearchTool, QueriesFromStandardInput) {
   const Outcome several = run(db, {"query", "-"}, "interest\nDröge\nunicorn\n\"linux kernel\"\n");
   EXPECT_EQ(several.out, hit(38, "2.txt", "1.3318", kTwo) + hit(0, "1.txt", "1.0262", kOne) +
-                             hit(139, "4.txt", "1.1360", "...a kernel. The Linux kernel is free software"));
+                             hit(139, "4.txt", "1.1360", "...a kernel. The Linux kernel is free software."));
   EXPECT_EQ(several.err,
             "ftindex-tool: query: 'Dr\\xc3\\xb6ge' holds the byte 0xc3, which can't be part of a word: a word is a run "
             "of the letters A-Z and a-z\n");
@@ -263,12 +263,12 @@ TEST_F(SearchTool, JsonLinesParseAndTheirSpansMarkTheMatches) {
   const Outcome marked = db.run(queries, "/bin/sh", {"-c", FTINDEX_TOOL + std::string(" query --json - | python3 marks.py")});
   EXPECT_EQ(marked.out,
             "interest: 2\n"
-            "38 1.3318 The [interest] rate rose. [Interest] rates fall; [interest] grows\n"
-            "0 1.0262 Compound [interest] pays for patience\n"
+            "38 1.3318 The [interest] rate rose. [Interest] rates fall; [interest] grows.\n"
+            "0 1.0262 Compound [interest] pays for patience.\n"
             "\"linux kernel\": 1\n"
-            "139 1.1360 ...a kernel. The [Linux] [kernel] is free software\n"
+            "139 1.1360 ...a kernel. The [Linux] [kernel] is free software.\n"
             "control: 1\n"
-            "218 1.3719 Bad\\x01[control] and\\x7f the end of the road\n"
+            "218 1.3719 Bad\\x01[control] and\\x7f the end of the road.\n"
             "Dröge: 'Dr\\xc3\\xb6ge' holds the byte 0xc3, which can't be part of a word: a word is a run of the "
             "letters A-Z and a-z\n"
             "unicorn: 0\n");
