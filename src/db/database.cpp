@@ -108,7 +108,9 @@ DocumentFacts factsInText(const TextStore& text, TEXTPTR document) {
 // empty file, the converted records of one in the old format; nullopt when it stays as it is.
 std::optional<std::string> replacementOf(const NameStore& names, bool missing, const TextStore& text) {
   if (missing || names.file().size() == 0) return std::string(kDocRecordsMagic);
-  if (!isOldFormat(names.bytes())) return std::nullopt;
+  // A damaged old file is kept as it is, for a repair: converting it would drop what follows the
+  // damage.
+  if (!isOldFormat(names.bytes()) || decodeDocNames(names.bytes()).damage) return std::nullopt;
   return convertedDocNames(names.bytes(), [&](TEXTPTR document) { return factsInText(text, document); });
 }
 

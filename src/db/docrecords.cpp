@@ -34,11 +34,17 @@ std::string textptrBytes(TEXTPTR document) {
 const char* wrongShape(unsigned type, size_t length) {
   switch (type) {
     case static_cast<unsigned>(RecordType::Document):
-      return length < DOCUMENTFACTSSIZE ? "a Document record shorter than its facts" : "";
+      if (length < DOCUMENTFACTSSIZE) return "a Document record shorter than its facts";
+      return length > DOCUMENTFACTSSIZE + kMaxNameBytes ? "a Document record longer than any name" : "";
     case static_cast<unsigned>(RecordType::Removed):
       return length != REMOVEDSIZE ? "a Removed record of another length than 4" : "";
     default: return "a record of an unknown type";
   }
+}
+
+// Reading stopped by damage at `at`: the records before it are all that can be read.
+RecordsRead damagedAt(size_t at, const char* why) {
+  return RecordsRead{static_cast<int64_t>(at), 0, RecordDamage{static_cast<int64_t>(at), why}};
 }
 
 StoredRecord decodePayload(int64_t offset, RecordType type, std::string_view payload) {
@@ -62,13 +68,10 @@ RecordsRead decodeRecords(std::string_view bytes, const std::function<void(const
     const unsigned char* header = bytesAt(bytes, at);
     const size_t length = static_cast<uint32_t>(io::get32(header + 4));
     const unsigned type = header[8];
-    const auto damaged = [&](std::string why) {
-      return RecordsRead{static_cast<int64_t>(at), 0, RecordDamage{static_cast<int64_t>(at), std::move(why)}};
-    };
-    if (const char* why = wrongShape(type, length); *why) return damaged(why);
+    if (const char* why = wrongShape(type, length); *why) return damagedAt(at, why);
     if (length > bytes.size() - at - RECORDHEADERSIZE) break;  // runs past the end: a torn tail
     if (crc32c(header + 8, 1 + length) != static_cast<uint32_t>(io::get32(header)))
-      return damaged("its checksum does not match");
+      return damagedAt(at, "its checksum does not match");
     if (visit)
       visit(decodePayload(static_cast<int64_t>(at), static_cast<RecordType>(type),
                           bytes.substr(at + RECORDHEADERSIZE, length)));
@@ -83,6 +86,7 @@ RecordsRead decodeOldRecords(std::string_view bytes, const std::function<void(co
   while (bytes.size() - at >= OLDNAMEHEADERSIZE) {
     const unsigned char* header = bytesAt(bytes, at);
     const size_t length = static_cast<uint32_t>(io::get32(header + 4));
+    if (length > kMaxNameBytes) return damagedAt(at, "a record whose name is longer than any name");
     if (length > bytes.size() - at - OLDNAMEHEADERSIZE) break;  // runs past the end: a torn tail
     if (visit) {
       StoredRecord stored{static_cast<int64_t>(at), RecordType::Document, {}};

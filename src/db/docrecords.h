@@ -35,9 +35,12 @@
 //
 // Reading stops at the first record that is not whole: its header or its payload runs past the
 // end of the file. That is a torn tail, which a write stopped half way leaves: no error, and the
-// next write cuts it off. A record whose type is unknown, whose length is wrong for its type or
-// whose checksum fails is damage: reading stops there too, since the records after it can't be
-// found, and the damage is reported with its offset. Nothing is read past the bytes given.
+// next write cuts it off. A record whose type is unknown, whose length is wrong for its type (a
+// name longer than kMaxNameBytes included) or whose checksum fails is damage: reading stops there
+// too, since the records after it can't be found, and the damage is reported with its offset.
+// The bound on names is what tells a damaged length from a torn tail, in either format: a length
+// that a flipped byte made huge would otherwise pass for a record cut short and hide every record
+// after it. Nothing is read past the bytes given.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +59,10 @@ inline constexpr size_t RECORDHEADERSIZE = 9;    // crc, length, type
 inline constexpr size_t DOCUMENTFACTSSIZE = 44;  // a Document payload before the name
 inline constexpr size_t REMOVEDSIZE = 4;         // a Removed payload
 inline constexpr size_t OLDNAMEHEADERSIZE = 8;   // an old record's TEXTPTR and name length
+// The longest name a record holds. A name is the absolute path of a file that was opened: the
+// working directory's name and a path that open() took, each shorter than PATH_MAX (4096). A
+// longer one (a deep walk's) is not recorded: its document goes unnamed.
+inline constexpr size_t kMaxNameBytes = 8192;
 
 // What a file was like when it was inserted; 0 where not known.
 struct DocumentFacts {
@@ -109,8 +116,8 @@ std::string encodeRemovalRecord(TEXTPTR document);
 bool isOldFormat(std::string_view bytes);
 
 // Reads `bytes`, the whole of a DOCNAMES in either format, handing each whole record to `visit`
-// in file order. An old file's records are Documents with no facts; it can't be damaged, only
-// torn, since it has no checksum.
+// in file order. An old file's records are Documents with no facts; having no checksum, it is
+// damaged only where a name would be longer than kMaxNameBytes.
 RecordsRead decodeDocNames(std::string_view bytes, const std::function<void(const StoredRecord&)>& visit = {});
 
 // The whole new file for the records of `old`, a DOCNAMES in the old format: the magic, then a

@@ -145,12 +145,28 @@ TEST(DocRecordCodec, DamageSaysWhy) {
       {shortDocument, "a Document record shorter than its facts"},
       {longRemoval, "a Removed record of another length than 4"},
       {badCrc, "its checksum does not match"},
+      {encodeDocumentRecord({3, {}, std::string(kMaxNameBytes + 1, 'n')}), "a Document record longer than any name"},
   };
   for (const auto& [record, why] : cases) {
     const Decoded d = decoded(magic + encodeRemovalRecord(1) + record + encodeRemovalRecord(2));
     ASSERT_EQ(d.records.size(), 1u) << why;
     EXPECT_EQ(d.read.damage, (RecordDamage{static_cast<int64_t>(magic.size() + REMOVEDSIZE + RECORDHEADERSIZE), why}));
   }
+}
+
+// A flipped bit in the upper bytes of the last record's length makes it longer than any name:
+// damage, not a torn tail that would hide the change.
+TEST(DocRecordCodec, ALengthLongerThanAnyNameIsDamageNotATornTail) {
+  const SmallFile file;
+  const int64_t last = file.starts()[2];
+  for (int64_t byte = last + 5; byte < last + 8; ++byte)
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string bytes = file.bytes();
+      bytes[byte] ^= static_cast<char>(1 << bit);
+      if (byte == last + 5 && bit < 5) continue;  // up to 4096 bytes more: still a plausible length
+      EXPECT_EQ(decoded(bytes).read.damage, (RecordDamage{last, "a Document record longer than any name"}))
+          << byte << " " << bit;
+    }
 }
 
 TEST(DocRecordCodec, AnOldFileReadsAsDocumentsWithoutFacts) {
@@ -167,13 +183,17 @@ TEST(DocRecordCodec, AnOldFileReadsAsDocumentsWithoutFacts) {
     ASSERT_EQ(d.records, std::vector<StoredRecord>(all.begin(), all.begin() + whole)) << cut;
     EXPECT_EQ(d.read.wholeEnd + d.read.tornBytes, static_cast<int64_t>(cut)) << cut;
   }
-  // A damaged length ends the records without reading past the file.
+  // A length longer than any name is damage, and ends the records without reading past the file;
+  // so is DOCNAMES's magic with a byte changed, which reads as an old header of such a length.
   std::string damaged = oldRecord(0, "/a") + oldRecord(3, "/b");
   damaged.replace(14, 4, "\xff\xff\xff\xff");
   const Decoded d = decoded(damaged);
   EXPECT_EQ(d.records.size(), 1u);
-  EXPECT_EQ(d.read.wholeEnd, 10);
-  EXPECT_EQ(d.read.tornBytes, 10);
+  EXPECT_EQ(d.read.damage, (RecordDamage{10, "a record whose name is longer than any name"}));
+  EXPECT_EQ(d.read.tornBytes, 0);
+  std::string magicChanged = SmallFile().bytes();
+  magicChanged[1] ^= 0x20;
+  EXPECT_EQ(decoded(magicChanged).read.damage, (RecordDamage{0, "a record whose name is longer than any name"}));
 }
 
 TEST(DocRecordCodec, AConvertedOldFileHoldsItsRecordsWithTheFactsGiven) {

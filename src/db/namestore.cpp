@@ -24,7 +24,12 @@ std::string_view NameStore::bytes() const {
   return std::string_view(reinterpret_cast<const char*>(file_.bytes(0, size)), size);
 }
 
-void NameStore::appendDocument(const DocumentRecord& record) { append(encodeDocumentRecord(record)); }
+void NameStore::appendDocument(const DocumentRecord& record) {
+  if (record.name.size() <= kMaxNameBytes) return append(encodeDocumentRecord(record));
+  DocumentRecord unnamed = record;  // a record so long would read back as damage
+  unnamed.name.clear();
+  append(encodeDocumentRecord(unnamed));
+}
 
 void NameStore::appendRemoval(TEXTPTR document) {
   append(encodeRemovalRecord(document));

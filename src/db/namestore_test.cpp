@@ -60,6 +60,18 @@ TEST(DocumentNames, TheLastRecordOfADocumentWinsAndRemovalsAreMarked) {
   EXPECT_EQ(read.damage(), std::nullopt);
 }
 
+// A name longer than a record may hold would read back as damage: the document's facts are
+// recorded without it, and the records after it stay readable.
+TEST(DocumentNames, ANameTooLongToRecordLeavesItsDocumentUnnamed) {
+  TestDb t;
+  NameStore& names = t.db().names;
+  names.appendDocument({0, {.size = 1}, "/" + std::string(kMaxNameBytes, 'n')});
+  names.appendDocument({5, {.size = 2}, "/five"});
+  const DocumentNames read(names);
+  EXPECT_EQ(read.liveDocuments(), (std::vector<DocumentRecord>{{0, {.size = 1}, ""}, {5, {.size = 2}, "/five"}}));
+  EXPECT_EQ(read.damage(), std::nullopt);
+}
+
 // The store of a database reopened, so that it sees DOCNAMES as the directory holds it.
 class Named : public ::testing::Test {
  protected:
