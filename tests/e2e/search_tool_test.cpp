@@ -214,14 +214,13 @@ TEST_F(SearchTool, ErrorsAndExitStatuses) {
     EXPECT_EQ(outcome.status, c.status) << joined(c.args);
     EXPECT_EQ(outcome.out.empty(), c.status != 0) << joined(c.args);
   }
-  // A query of common words alone: the error ends what is said, after a note of each word.
+  // A query of common words alone: one line says why, naming each word.
   const Outcome common = db.tool({"query", "the", "of"});
   EXPECT_EQ(common.status, 2);
   EXPECT_EQ(common.out, "");
-  EXPECT_TRUE(common.err.ends_with(
-      "ftindex-tool: query: nothing is left to search: 'the' is a common word, which the index leaves out; 'of' is a "
-      "common word, which the index leaves out\n"))
-      << common.err;
+  EXPECT_EQ(common.err,
+            "ftindex-tool: query: nothing is left to search: 'the' is a common word, which the index leaves out; 'of' "
+            "is a common word, which the index leaves out\n");
 }
 
 // "query -" answers each line in turn; its status is 2 when a line was an error, else 0 when a

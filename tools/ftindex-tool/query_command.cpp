@@ -157,8 +157,10 @@ class Searching {
   // Answers `query`; returns its exit status: 0 something matched, 1 nothing did, 2 an error.
   int answer(const std::string& query) {
     const SearchOutcome found = search(ctx_.db, words_, query, p_.options);
-    for (const std::string& note : found.notes)
-      std::fprintf(ctx_.err, "ftindex-tool: query: %s; searched without it\n", note.c_str());
+    // A query refused whole says why in its one line, the refused terms included.
+    if (found.error.empty())
+      for (const std::string& note : found.notes)
+        std::fprintf(ctx_.err, "ftindex-tool: query: %s; searched without it\n", note.c_str());
     if (!found.error.empty()) {
       std::fprintf(ctx_.err, "ftindex-tool: query: %s\n", found.error.c_str());
       if (p_.json) writeError(query, found.error);
