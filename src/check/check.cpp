@@ -50,11 +50,6 @@ void checkNames(const Database& db, const std::vector<int64_t>& documents, Probl
     const TEXTPTR document = stored.record.document;
     if (document < firstDocument && document >= 0) continue;
     const bool removal = stored.type == RecordType::Removed;
-    // Every name is recorded absolute; anything else is a damaged record of an old file, which
-    // no checksum guards.
-    if (!removal && !stored.record.name.empty() && !stored.record.name.starts_with('/'))
-      problems.report("%s: record %zu names %s for offset %d, which is not an absolute path", DOCNAMESFILE, k + 1,
-                      quoted(stored.record.name).c_str(), document);
     if (!isDocumentStart(documents, document)) {
       if (removal)
         problems.report("%s: record %zu removes offset %d, where no document of %s starts", DOCNAMESFILE, k + 1,

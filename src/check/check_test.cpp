@@ -351,8 +351,6 @@ const Damage kDamages[] = {
        ix.db().names.file().writeAt(third + RECORDHEADERSIZE + 1, "?", 1);  // within its TEXTPTR
      },
      "DOCNAMES: damaged record at offset "},
-    {"NameNotAbsolute", [](Indexed& ix) { ix.db().names.appendDocument({0, {}, "a.txt"}); },
-     "DOCNAMES: record 41 names \"a.txt\" for offset 0, which is not an absolute path"},
     {"NamesMagicDamaged", [](Indexed& ix) { ix.db().names.file().writeAt(1, "?", 1); },
      "DOCNAMES: damaged record at offset 0: a record whose name is longer than any name"},
     {"DocumentNeverIndexed", [](Indexed& ix) { ix.db().text.file().writeAt(ix.db().text.file().size(), "\x16zebra", 6); },

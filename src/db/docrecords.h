@@ -59,9 +59,10 @@ inline constexpr size_t RECORDHEADERSIZE = 9;    // crc, length, type
 inline constexpr size_t DOCUMENTFACTSSIZE = 44;  // a Document payload before the name
 inline constexpr size_t REMOVEDSIZE = 4;         // a Removed payload
 inline constexpr size_t OLDNAMEHEADERSIZE = 8;   // an old record's TEXTPTR and name length
-// The longest name a record holds. A name is the absolute path of a file that was opened: the
+// The longest name a record holds. A file's name is the absolute path it was opened by: the
 // working directory's name and a path that open() took, each shorter than PATH_MAX (4096). A
-// longer one (a deep walk's) is not recorded: its document goes unnamed.
+// longer one (a deep walk's, or a text's given to the library) is not recorded: its document
+// goes unnamed.
 inline constexpr size_t kMaxNameBytes = 8192;
 
 // What a file was like when it was inserted; 0 where not known.
