@@ -68,7 +68,7 @@ std::vector<std::string> documentKeys(std::mt19937& rng, int count) {
     } else if (k < 19) {
       for (int n = length(rng); n > 0; --n) key += static_cast<char>(letter(rng));
     } else {
-      key.assign(101, static_cast<char>(letter(rng)));  // too long for MAXWORDSIZE
+      key = std::string(101, static_cast<char>(letter(rng)));  // too long for MAXWORDSIZE
     }
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
   }

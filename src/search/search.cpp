@@ -95,7 +95,8 @@ class Searcher {
       candidates = std::move(docs);
     }
     Occurrences found;
-    for (TEXTPTR doc : candidates.value_or(Documents{})) {
+    if (!candidates) return found;  // a phrase of common words only is refused before this
+    for (TEXTPTR doc : *candidates) {
       const std::optional<std::string_view> text = documentText(db_.text, doc);
       if (!text) continue;
       const size_t n = occurrencesIn(*text, phrase, false).size();
