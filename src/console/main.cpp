@@ -37,6 +37,11 @@ constexpr const char kUsage[] =
     "More in the manual page ftindex(1) and in README.md; ftindex-tool checks, rebuilds and\n"
     "queries the same database.\n";
 
+// Said on the error stream after "file parms not found", which is all the standard output gets.
+constexpr const char kParmsHelp[] =
+    "ftindex: parms holds \"PAGESIZE GROWTHFACTOR\", the page size of the tree and the growth factor "
+    "of posting blocks; to make a new database here: echo '256 1.5' > parms\n";
+
 // The answer to a command line with arguments: the console takes none, and answers only --help
 // (or -h) and --version, each alone. Returns the exit status.
 int answerArguments(int argc, char** argv) {
@@ -69,7 +74,14 @@ int runProgram(int argc, char** argv) {
   ftindex::io::fault::armFromEnvironment();  // a no-op unless built for fault injection
   try {
     ftindex::Database db;
-    if (ftindex::Status parms = ftindex::setparms(db, ""); !parms.ok()) return ended(parms);
+    if (ftindex::Status parms = ftindex::setparms(db, ""); !parms.ok()) {
+      const int status = ended(parms);
+      if (parms.code() == ftindex::Status::Code::NotFound) {
+        std::fflush(stdout);  // the line it explains comes first on a terminal
+        std::fputs(kParmsHelp, stderr);
+      }
+      return status;
+    }
     ftindex::Status opened =
         ftindex::dbopen(db, "", [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); },
                         [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); });

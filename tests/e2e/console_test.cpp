@@ -171,7 +171,7 @@ TEST(Parms, RefusedBeforeAnyFileIsTouched) {
     const char* err;  // a part of the error stream
   };
   const Case cases[] = {
-      {nullptr, 255, "file parms not found\n", ""},
+      {nullptr, 255, "file parms not found\n", "growth factor of posting blocks; to make a new database here: echo '256 1.5' > parms\n"},
       {"", 255, "file parms: expected a page size and a growth factor\n", ""},
       {"256", 255, "file parms: expected a page size and a growth factor\n", ""},
       {"abc 1.5", 255, "file parms: expected a page size and a growth factor\n", ""},
