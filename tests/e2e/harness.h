@@ -100,12 +100,33 @@ class Console {
   // ended by then; 0 lets them run to their end.
   void killAfter(useconds_t micros) { killAfter_ = micros; }
 
+  // Later runs are an ordinary user's, to whom the modes of the files apply as they stand (root
+  // may write any file): under root they run as kOrdinaryUser, who is handed the directory and
+  // every file in it before each run (handToOrdinaryUser); under any other user, as that user.
+  void runAsOrdinaryUser() { ordinaryUser_ = true; }
+
  private:
   TempDir dir_;
   rlim_t fileSizeLimit_ = RLIM_INFINITY;
   useconds_t killAfter_ = 0;
   std::string outputTo_;
+  bool ordinaryUser_ = false;
 };
+
+// The user and group without privileges that a run as root drops to: nobody.
+inline constexpr uid_t kOrdinaryUser = 65534;
+
+// In a process of the tests: drops root's rights for good, becoming kOrdinaryUser, its group and
+// no other; false when a step fails. A process that is not root is an ordinary user's already.
+bool becomeOrdinaryUser();
+
+// Under root: makes `dir` and everything in it kOrdinaryUser's, its modes as they are, as if that
+// user had made them. Otherwise nothing: they are the tests' user's already.
+void handToOrdinaryUser(const std::string& dir);
+
+// The path of `binary` or, under root where kOrdinaryUser can't reach it (a build below root's
+// home), of a copy that it can run.
+std::string runnableByOrdinaryUser(const std::string& binary);
 
 // The console started in a Console's directory and left running, reading its commands from a
 // pipe, so that other programs can be tried beside it.
