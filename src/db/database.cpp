@@ -312,6 +312,11 @@ const char* firstReadOnly(const Database& db) {
   return nullptr;
 }
 
+Status changeable(const Database& db) {
+  const char* file = firstReadOnly(db);
+  return file ? Status::refused(format("Error: %s is open read-only - nothing changed\n", file)) : Status();
+}
+
 Status dbopen(Database& db, const std::string& dir, const Said& said, const Said& noted, Unwritable unwritable) {
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
@@ -380,8 +385,7 @@ Status undoInterruptedChange(const std::string& dir, const Said& noted) {
 }
 
 Status changeWhole(Database& db, const std::function<void()>& change) {
-  if (const char* file = firstReadOnly(db))
-    return Status::refused(format("Error: %s is open read-only - nothing changed\n", file));
+  if (Status refused = changeable(db); !refused.ok()) return refused;
   if (db.journal.inUnit()) return statusOf(change);  // a part of a larger unit, which owns it
   GrowInSteps steps(db);
   return statusOf([&] {

@@ -97,6 +97,10 @@ Status dbopen(Database& db, const std::string& dir, const Said& said = {}, const
 // null when all three can be changed.
 const char* firstReadOnly(const Database& db);
 
+// Ok when `db` can be changed; refused, "Error: FILE is open read-only - nothing changed", FILE
+// the first that is (firstReadOnly), otherwise.
+Status changeable(const Database& db);
+
 // Loads the parameters of `dir`, takes the lock shared (unless db holds it) and opens the three
 // files to be read. Nothing is created or written: a missing file is "cannot open FILE: ...",
 // except DOCNAMES, without which no document has a name. A database that holds a change a killed
@@ -115,7 +119,7 @@ Status undoInterruptedChange(const std::string& dir, const Said& noted = {});
 // writer. B-TREE_FILE and POSTINGSFILE grow in steps ahead of what they hold meanwhile, and are
 // cut back to their exact sizes before the unit ends. Within another unit, `change` is a part of
 // that one, which makes it whole or undoes it. A database open read-only is refused, unchanged
-// ("Error: FILE is open read-only - nothing changed").
+// (changeable).
 Status changeWhole(Database& db, const std::function<void()>& change);
 
 // DOCNAMES at `path` opened to be read; a store without records where it can't be.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ordinaryuser.h"
 #include "support/tempdir.h"
 
 namespace ftindex::testing {
@@ -113,20 +114,6 @@ class Console {
   bool ordinaryUser_ = false;
 };
 
-// The user and group without privileges that a run as root drops to: nobody.
-inline constexpr uid_t kOrdinaryUser = 65534;
-
-// In a process of the tests: drops root's rights for good, becoming kOrdinaryUser, its group and
-// no other; false when a step fails. A process that is not root is an ordinary user's already.
-bool becomeOrdinaryUser();
-
-// Under root: makes `dir` and everything in it kOrdinaryUser's, its modes as they are, as if that
-// user had made them. Otherwise nothing: they are the tests' user's already.
-void handToOrdinaryUser(const std::string& dir);
-
-// The path of `binary` or, under root where kOrdinaryUser can't reach it (a build below root's
-// home), of a copy that it can run.
-std::string runnableByOrdinaryUser(const std::string& binary);
 
 // The console started in a Console's directory and left running, reading its commands from a
 // pipe, so that other programs can be tried beside it.
