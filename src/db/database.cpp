@@ -240,10 +240,6 @@ Status openJournal(Database& db, const std::string& dir, const Said& noted) {
   return Status();
 }
 
-}  // namespace
-
-namespace {
-
 // What a program that can't change the database says of a change a killed writer left in it.
 Status writerMustFinish(const std::string& dir) {
   return Status::refused(
@@ -271,12 +267,8 @@ struct FoundFiles {
     return {{{POSTINGSFILE, &postings}, {BTREEFILE, &tree}, {TEXTFILE, &text}}};
   }
 
-  // The first that can't be written, or null when all three can.
-  const char* firstReadOnly() const {
-    for (const auto& [name, found] : named())
-      if (found->readOnly()) return name;
-    return nullptr;
-  }
+  // True when one of them can't be written.
+  bool anyReadOnly() const { return postings.readOnly() || tree.readOnly() || text.readOnly(); }
 };
 
 // For a program that must be able to change the database: refuses the first existing file it
@@ -325,7 +317,7 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
   Status opened = statusOf([&] {
     FoundFiles found(dir);
     if (unwritable == Unwritable::Refuse) refuseUnlessWritable(dir, found);
-    readOnly = found.firstReadOnly() != nullptr;
+    readOnly = found.anyReadOnly();
     // A program that can't change the database can't undo a change left in it either, and
     // touches nothing: it is refused before anything is created.
     if (readOnly && Journal::isHot(pathIn(dir, JOURNALFILE))) raise(writerMustFinish(dir));
