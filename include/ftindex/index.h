@@ -124,7 +124,11 @@ class FTINDEX_EXPORT Index {
  public:
   // Opens the database in `dir`, which must hold "parms", creating any of the other three files
   // that is missing, empty, as the console does. A database that another program or Index has
-  // open is refused: the Error says that the directory is in use by another process.
+  // open is refused: the Error says that the directory is in use by another process. A file that
+  // exists is never replaced: one that can't be read is refused ("ftindex: cannot open FILE:
+  // <system error>"), one that can't be written is opened to be read, and then every call that
+  // would change the database is refused with an Error that names it ("Error: FILE is open
+  // read-only - ...").
   explicit Index(const std::string& dir);
 
   // Creates a new database in `dir` with `settings` and opens it. `dir` is made if it does not
@@ -146,13 +150,15 @@ class FTINDEX_EXPORT Index {
   // A file that can't be inserted is refused with an Error and the database is left as it was:
   // one that can't be opened or isn't a regular file, and one that holds the byte 0x16, which
   // separates documents in TEXTFILE ("Error: PATH contains the byte 0x16 that separates
-  // documents - not inserted").
+  // documents - not inserted"); and any while DOCNAMES can't take the document's name ("Error:
+  // DOCNAMES is open read-only - PATH not inserted").
   int64_t insert(const std::string& path);
 
   // Adds `text` as a new document, stored and indexed exactly as a file holding the same bytes
   // would be by insert(); returns its offset. `name` says what the text is (a path, a URL) and
   // stands for it in the message of a refusal ("the text" when empty); one that is not empty is
-  // recorded as the document's name in DOCNAMES, as it stands. Text holding the byte 0x16, which
+  // recorded as the document's name in DOCNAMES, as it stands (refused, as insert() refuses a
+  // file, while DOCNAMES can't take it). Text holding the byte 0x16, which
   // separates documents in TEXTFILE, is refused, and nothing changes.
   int64_t insertText(std::string_view text, const std::string& name = {});
 

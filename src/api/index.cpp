@@ -85,12 +85,12 @@ struct Index::Impl {
     throwUnlessOk(dbopen(db, dir));
   }
 
-  // DOCWORDS as it stands, brought up to date: the Index holds the lock to write it. It is only
-  // a cache of what TEXTFILE tells, so a failure to save it costs later searches the scanning
-  // and nothing more.
+  // DOCWORDS as it stands, brought up to date: the Index holds the lock to write it, unless the
+  // database is open read-only. It is only a cache of what TEXTFILE tells, so a failure to save
+  // it costs later searches the scanning and nothing more.
   DocWords currentWords() {
     DocWords words = guarded([&] { return DocWords::load(dir, db.text); });
-    if (words.stale()) statusOf([&] { words.save(dir); });
+    if (words.stale() && !firstReadOnly(db)) statusOf([&] { words.save(dir); });
     return words;
   }
 };
@@ -240,6 +240,7 @@ std::vector<std::string> Index::check(bool deep) {
 }
 
 void Index::rebuild() {
+  throwUnlessOk(changeable(impl_->db));  // the files put in place of the index's would be writable
   throwUnlessOk(rebuildIndex(impl_->db, impl_->dir, {}).status());
   closeFiles(impl_->db);  // the old files, renamed over; the lock stays this Index's
   impl_->open();

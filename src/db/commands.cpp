@@ -22,11 +22,6 @@ std::optional<std::pair<io::File, io::FileFacts>> openInput(const Database& db, 
   return std::pair{std::move(*input), *facts};
 }
 
-// Records `record` for the document just stored, before any of its words is indexed.
-void nameDocument(Database& db, const DocumentRecord& record) {
-  if (db.names.writable()) db.names.appendDocument(record);
-}
-
 // The record of a file inserted as `fname`, but for its document and content hash, which are
 // known once it is stored: its path made absolute against the working directory, and what the
 // open file was like (`file`). None when that directory has no name and the path is relative.
@@ -53,12 +48,17 @@ int64_t enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::fu
   return entered;
 }
 
-// The refusals that come before a document's bytes are looked at: words indexed under a document
-// that was never written would make later searches print whatever is appended next, so nothing is
-// stored while TEXTFILE is open read-only; and nothing that would take TEXTFILE past its limit.
-Status refusalBeforeStoring(const Database& db, const std::string& name, int64_t size) {
-  if (!db.text.writable())
-    return Status::refused(format("Error: %s is open read-only - %s not inserted\n", TEXTFILE, name.c_str()));
+// The refusals that come before a document's bytes are looked at: nothing is stored while a file
+// of the index is open read-only (words indexed under a document that was never written would make
+// later searches print whatever is appended next); nothing `named` while DOCNAMES can't take its
+// record (a document without one can't be found by name, to be removed or brought up to date);
+// and nothing that would take TEXTFILE past its limit.
+Status refusalBeforeStoring(const Database& db, const std::string& name, int64_t size, bool named) {
+  if (const char* file = firstReadOnly(db))
+    return Status::refused(format("Error: %s is open read-only - %s not inserted\n", file, name.c_str()));
+  if (named && !db.names.writable())
+    return Status::refused(format("Error: %s %s - %s not inserted\n", DOCNAMESFILE, db.names.whyNotWritable().c_str(),
+                                  name.c_str()));
   return roomFor(db.text, size);
 }
 
@@ -97,7 +97,7 @@ void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, st
   if (recorded) {
     recorded->document = StartNewText;
     recorded->facts.hash = contentHash(stored);
-    nameDocument(db, *recorded);
+    db.names.appendDocument(*recorded);
   }
   outcome.document = StartNewText;
   WordSet words;
@@ -127,7 +127,8 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
     outcome.status = Status::refused(format("Error: Cannot Open Input Word File: %s\n", fname.c_str()));
     return outcome;
   }
-  if (Status refused = refusalBeforeStoring(db, fname, fpinp->second.size); !refused.ok()) {
+  std::optional<DocumentRecord> recorded = recordOfFile(fname, fpinp->second);
+  if (Status refused = refusalBeforeStoring(db, fname, fpinp->second.size, recorded.has_value()); !refused.ok()) {
     outcome.status = refused;
     return outcome;
   }
@@ -139,7 +140,7 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
       return copyIn(db, fname, input);
     }();
     if (!StartNewText.ok()) raise(StartNewText.status());
-    indexStored(db, *StartNewText, fname, recordOfFile(fname, fpinp->second), outcome);
+    indexStored(db, *StartNewText, fname, std::move(recorded), outcome);
   });
   return undoneUnlessOk(outcome);
 }
@@ -147,7 +148,8 @@ InsertOutcome insertDocument(Database& db, const std::string& fname) {
 InsertOutcome insertText(Database& db, std::string_view text, const std::string& name) {
   InsertOutcome outcome;
   const std::string what = name.empty() ? "the text" : name;
-  if (Status refused = refusalBeforeStoring(db, what, static_cast<int64_t>(text.size())); !refused.ok()) {
+  if (Status refused = refusalBeforeStoring(db, what, static_cast<int64_t>(text.size()), !name.empty());
+      !refused.ok()) {
     outcome.status = refused;
     return outcome;
   }

@@ -27,20 +27,24 @@ struct InsertOutcome {
 // file's size, mtime, inode and device; the content hash of the bytes stored), then enters
 // each of its distinct non-common words, lower-cased, into the tree with the document's offset, in
 // the word set's order. A file that can't be opened, isn't a regular file or is TEXTFILE itself is
-// refused ("Error: Cannot Open Input Word File: %s"), so is any file while TEXTFILE is open
-// read-only, one that would take TEXTFILE past its limit, and one that holds the byte 0x16
-// ("Error: %s contains the byte 0x16 that separates documents - not inserted": stored, it would
-// read back as several documents); nothing changes then. The file is read once, before anything
-// is written (text/textstore.h, DocumentInput). The document goes unnamed where DOCNAMES can't be
-// written or the working directory has no name.
+// refused ("Error: Cannot Open Input Word File: %s"), so is any file while a file of the index is
+// open read-only ("Error: FILE is open read-only - %s not inserted", FILE the first of
+// POSTINGSFILE, B-TREE_FILE and TEXTFILE that is) or DOCNAMES can't take its record ("Error:
+// DOCNAMES is open read-only - %s not inserted", or "is damaged", or "can't be read (<why>)"),
+// one that would take TEXTFILE past its limit, and one that holds the byte 0x16 ("Error: %s
+// contains the byte 0x16 that separates documents - not inserted": stored, it would read back as
+// several documents); nothing changes then. The file is read once, before anything is written
+// (text/textstore.h, DocumentInput). The document goes unnamed only where the working directory
+// has no name.
 InsertOutcome insertDocument(Database& db, const std::string& fname);
 
 // Adds `text` as a new document, stored and indexed as insertDocument does a file holding the
 // same bytes. A `name` that is not empty is recorded in DOCNAMES as it stands, with the size and
 // content hash of the text (its other facts unknown, 0), and stands for the
 // text in the message of a refusal ("the text" when empty). Text that holds a TAG is refused
-// ("Error: %s contains the byte 0x16 that separates documents - not inserted"), so is any while
-// TEXTFILE is open read-only, and nothing changes.
+// ("Error: %s contains the byte 0x16 that separates documents - not inserted"), so is any while a
+// file of the index is open read-only, and a named one while DOCNAMES can't take its record, as
+// insertDocument refuses them; nothing changes then.
 InsertOutcome insertText(Database& db, std::string_view text, const std::string& name);
 
 // Indexes every document of TEXTFILE that DOCNAMES does not mark removed into the tree and

@@ -1,5 +1,6 @@
 #include "db/database.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,18 +36,55 @@ class DatabasePostings : public PostingLists {
   BlockStore& store_;
 };
 
-// Opens `path` for update as `file`, mapped; failing that, says `creating` and creates it with
-// what `initialize` writes into it. That content is written under a temporary name and renamed
+// "ftindex: cannot open FILE: <system error>", said on the error stream: a file of the database
+// that exists but can't be read keeps the program from starting, before any file is touched.
+Status unreadable(const std::string& path, int error) {
+  return Status::ioError(format("ftindex: cannot open %s: %s\n", path.c_str(), std::strerror(error)), path, error)
+      .onErrorStream();
+}
+
+// A database file as the open found it: open to be changed, open to be read because the system
+// refuses to let it be written, or missing.
+struct FoundFile {
+  std::optional<io::File> file;  // none for a missing file
+  int writeError = 0;            // why it can't be opened to be changed; 0 when it can
+  bool missing() const { return !file; }
+  bool readOnly() const { return file && writeError != 0; }
+};
+
+// Finds the database file at `path`. Only a file that does not exist is found missing: one that
+// can't be written is opened to be read, and one that can't be read (or is no regular file) is
+// raised (unreadable). Nothing is created here, so that nothing is until every file was found.
+FoundFile findFile(const std::string& path) {
+  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Update)) return FoundFile{std::move(f), 0};
+  const int writeError = errno;
+  if (writeError == ENOENT) return FoundFile{};
+  std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly);
+  if (!f) raise(unreadable(path, errno));
+  const std::optional<io::FileFacts> facts = f->examine();
+  if (!facts || !facts->regular) raise(unreadable(path, writeError));
+  return FoundFile{std::move(f), writeError};
+}
+
+// The store of the index file `name` in `dir` as `found` found it: mapped as it is, to be changed
+// or, said so, only read; or, for a missing file, said with `creating` and created with what
+// `initialize` writes into it. A new file's content is written under a temporary name and renamed
 // into place once whole, so that a crash meanwhile leaves no file rather than a part of one
 // (which every later run would take for a damaged file).
 template <typename Store, typename Initialize>
-void openOrCreate(Store& store, const std::string& path, const char* creating, const Said& said,
-                  Initialize initialize) {
-  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Update)) {
-    store = initialize(io::MappedFile(std::move(*f), Access::Store), false);
+void openOrCreate(Store& store, const std::string& dir, const char* name, FoundFile& found, const char* creating,
+                  const Said& said, Initialize initialize) {
+  if (found.readOnly()) {
+    if (said) said(format("No write access on %s - opening for read only\n", name));
+    store = initialize(io::MappedFile(std::move(*found.file), Access::Read), false);
+    return;
+  }
+  if (!found.missing()) {
+    store = initialize(io::MappedFile(std::move(*found.file), Access::Store), false);
     return;
   }
   if (said) said(creating);
+  const std::string path = pathIn(dir, name);
   const std::string partial = path + ".new";
   std::optional<io::File> f = io::File::open(partial, io::File::Mode::Create);
   if (!f) raise(cannot("create", path));
@@ -63,16 +101,19 @@ void openOrCreate(Store& store, const std::string& path, const char* creating, c
   store = initialize(io::MappedFile(std::move(*f), Access::Store), false);
 }
 
-TextStore openText(const std::string& path, const Said& said) {
-  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Update))
-    return TextStore(io::MappedFile(std::move(*f), Access::Write));
+// TEXTFILE as `found` found it. One that can't be written is said as the creation of one that
+// could not be made, and opened to be read; it is never emptied.
+TextStore openText(FoundFile& found, const std::string& path, const Said& said) {
+  if (found.readOnly()) {
+    if (said) said("Creating text file...\n");
+    if (said) said("No write access on TEXTFILE - opening for read only\n");
+    return TextStore(io::MappedFile(std::move(*found.file), Access::Read));
+  }
+  if (!found.missing()) return TextStore(io::MappedFile(std::move(*found.file), Access::Write));
   if (said) said("Creating text file...\n");
-  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Create))
-    return TextStore(io::MappedFile(std::move(*f), Access::Write));
-  if (said) said("No write access on TEXTFILE - opening for read only\n");
-  std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly);
-  if (!f) raise(cannot("open", path));
-  return TextStore(io::MappedFile(std::move(*f), Access::Read));
+  std::optional<io::File> created = io::File::open(path, io::File::Mode::CreateNew);
+  if (!created) raise(cannot("create", path));
+  return TextStore(io::MappedFile(std::move(*created), Access::Write));
 }
 
 // DOCNAMES as a regular file, or nullopt with errno telling why: EINVAL for a file that is not a
@@ -90,7 +131,8 @@ std::optional<io::File> openNamesFile(const std::string& path, io::File::Mode mo
 
 NameStore openNamesToRead(const std::string& path) {
   std::optional<io::File> f = openNamesFile(path, io::File::Mode::ReadOnly);
-  return f ? NameStore(io::MappedFile(std::move(*f), Access::Read)) : NameStore();
+  if (f) return NameStore(io::MappedFile(std::move(*f), Access::Read));
+  return NameStore::unopened(errno == EINVAL ? "not a regular file" : std::strerror(errno));
 }
 
 namespace {
@@ -114,9 +156,9 @@ std::optional<std::string> replacementOf(const NameStore& names, bool missing, c
   return convertedDocNames(names.bytes(), [&](TEXTPTR document) { return factsInText(text, document); });
 }
 
-// Names are an aid beside the three files, never a reason to refuse a document: a DOCNAMES that
-// can't be written, or converted, leaves the documents unnamed. A new or converted file appears
-// whole or not at all (replaceDocNames).
+// DOCNAMES to be appended to, created or converted first where it must be; where it can't be
+// written, or converted, it is opened to be read, or not at all, and the store says why
+// (whyNotWritable). A new or converted file appears whole or not at all (replaceDocNames).
 NameStore openNames(const std::string& path, const TextStore& text) {
   std::optional<io::File> f = openNamesFile(path, io::File::Mode::Update);
   const bool missing = !f && errno == ENOENT;
@@ -200,14 +242,88 @@ Status openJournal(Database& db, const std::string& dir, const Said& noted) {
   return Status();
 }
 
+// What a program that can't change the database says of a change a killed writer left in it.
+Status writerMustFinish(const std::string& dir) {
+  return Status::refused(
+             format("ftindex: %s holds an interrupted change that a writer must finish\n", io::directoryName(dir).c_str()))
+      .onErrorStream();
+}
+
+// "ftindex: cannot write FILE: <system error>", said on the error stream: for a program that must
+// be able to change the database, an existing file it can't write, before any file is touched.
+Status cannotChange(const std::string& path, int error) {
+  return Status::refused(format("ftindex: cannot write %s: %s\n", path.c_str(), std::strerror(error))).onErrorStream();
+}
+
+// The three index files of `dir` as the open finds them, in the order they are opened.
+struct FoundFiles {
+  FoundFile postings, tree, text;
+
+  explicit FoundFiles(const std::string& dir)
+      : postings(findFile(pathIn(dir, POSTINGSFILE))),
+        tree(findFile(pathIn(dir, BTREEFILE))),
+        text(findFile(pathIn(dir, TEXTFILE))) {}
+
+  // Each with its name, in that order.
+  std::array<std::pair<const char*, const FoundFile*>, 3> named() const {
+    return {{{POSTINGSFILE, &postings}, {BTREEFILE, &tree}, {TEXTFILE, &text}}};
+  }
+
+  // True when one of them can't be written.
+  bool anyReadOnly() const { return postings.readOnly() || tree.readOnly() || text.readOnly(); }
+};
+
+// For a program that must be able to change the database: refuses the first existing file it
+// can't write, DOCNAMES last.
+void refuseUnlessWritable(const std::string& dir, const FoundFiles& found) {
+  for (const auto& [name, file] : found.named())
+    if (file->readOnly()) raise(cannotChange(pathIn(dir, name), file->writeError));
+  const std::string names = pathIn(dir, DOCNAMESFILE);
+  if (const FoundFile docnames = findFile(names); docnames.readOnly()) raise(cannotChange(names, docnames.writeError));
+}
+
+// Tells `noted` of each index file that was missing and is created empty beside files that hold
+// data: the index then disagrees with TEXTFILE until it is rebuilt. A file holds data when it is
+// longer than a new one; a key of the one page of a young tree has a posting list and comes from
+// a document, so the other two tell.
+void noteCreatedBesideData(const Database& db, const FoundFiles& found, const Said& noted) {
+  const bool holdsData = db.postings.file().size() > POSTINGSHEADERSIZE || db.tree.file().size() > db.PAGESIZE ||
+                         db.text.file().size() > 0;
+  if (!holdsData || !noted) return;
+  for (const auto& [name, file] : found.named())
+    if (file->missing())
+      noted(format("ftindex: %s was missing and is created empty beside files that hold data; ftindex-tool "
+                   "rebuild makes the index agree with %s again\n",
+                   name, TEXTFILE));
+}
+
 }  // namespace
 
-Status dbopen(Database& db, const std::string& dir, const Said& said, const Said& noted) {
+const char* firstReadOnly(const Database& db) {
+  if (!db.postings.file().writable()) return POSTINGSFILE;
+  if (!db.tree.file().writable()) return BTREEFILE;
+  if (!db.text.writable()) return TEXTFILE;
+  return nullptr;
+}
+
+Status changeable(const Database& db) {
+  const char* file = firstReadOnly(db);
+  return file ? Status::refused(format("Error: %s is open read-only - nothing changed\n", file)) : Status();
+}
+
+Status dbopen(Database& db, const std::string& dir, const Said& said, const Said& noted, Unwritable unwritable) {
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
   if (Status finished = finishRebuild(dir, noted); !finished.ok()) return finished;
+  bool readOnly = false;
   Status opened = statusOf([&] {
-    openOrCreate(db.postings, pathIn(dir, POSTINGSFILE), "Creating postings file...\n", said,
+    FoundFiles found(dir);
+    if (unwritable == Unwritable::Refuse) refuseUnlessWritable(dir, found);
+    readOnly = found.anyReadOnly();
+    // A program that can't change the database can't undo a change left in it either, and
+    // touches nothing: it is refused before anything is created.
+    if (readOnly && Journal::isHot(pathIn(dir, JOURNALFILE))) raise(writerMustFinish(dir));
+    openOrCreate(db.postings, dir, POSTINGSFILE, found.postings, "Creating postings file...\n", said,
                  [&](io::MappedFile&& file, bool fresh) {
                    BlockStore store(std::move(file), db.LISTSIZE);
                    if (fresh) {
@@ -216,25 +332,25 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
                    }
                    return store;
                  });
-    openOrCreate(db.tree, pathIn(dir, BTREEFILE), "Creating B-tree file...\n", said,
+    openOrCreate(db.tree, dir, BTREEFILE, found.tree, "Creating B-tree file...\n", said,
                  [&](io::MappedFile&& file, bool fresh) {
                    PageStore store(std::move(file), db.PAGESIZE);
                    if (fresh) CreateRoot(store);
                    return store;
                  });
-    db.text = openText(pathIn(dir, TEXTFILE), said);
-    db.names = openNames(pathIn(dir, DOCNAMESFILE), db.text);
+    db.text = openText(found.text, pathIn(dir, TEXTFILE), said);
+    noteCreatedBesideData(db, found, noted);
+    db.names = readOnly ? openNamesToRead(pathIn(dir, DOCNAMESFILE)) : openNames(pathIn(dir, DOCNAMESFILE), db.text);
   });
-  return opened.ok() ? openJournal(db, dir, noted) : opened;
+  if (!opened.ok() || readOnly) return opened;
+  return openJournal(db, dir, noted);
 }
 
 Status dbopenReadOnly(Database& db, const std::string& dir) {
   if (Status parms = setparms(db, dir); !parms.ok()) return parms;
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Shared); !locked.ok()) return locked;
-  if (Journal::isHot(pathIn(dir, JOURNALFILE)) || rebuildHalfPlaced(dir))
-    return Status::refused(format("ftindex: %s holds an interrupted change that a writer must finish\n",
-                                  io::directoryName(dir).c_str()));
+  if (Journal::isHot(pathIn(dir, JOURNALFILE)) || rebuildHalfPlaced(dir)) return writerMustFinish(dir);
   return statusOf([&] {
     db.postings = BlockStore(openToRead(dir, POSTINGSFILE), db.LISTSIZE);
     db.tree = PageStore(openToRead(dir, BTREEFILE), db.PAGESIZE);
@@ -263,6 +379,7 @@ Status undoInterruptedChange(const std::string& dir, const Said& noted) {
 }
 
 Status changeWhole(Database& db, const std::function<void()>& change) {
+  if (Status refused = changeable(db); !refused.ok()) return refused;
   if (db.journal.inUnit()) return statusOf(change);  // a part of a larger unit, which owns it
   GrowInSteps steps(db);
   return statusOf([&] {

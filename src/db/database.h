@@ -61,17 +61,45 @@ Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kin
 // What opening a database says as it goes: "Creating postings file...", and the like.
 using Said = std::function<void(std::string_view line)>;
 
-// Opens the three database files in `dir` to be changed, creating any that is missing with its
+// What dbopen does with an existing file that it can't open to be changed.
+enum class Unwritable {
+  OpenToRead,  // opens it to be read, and every change of the database is refused (the console)
+  Refuse,      // refuses the database, with nothing touched: for a program that is there to change it
+};
+
+// Opens the three database files in `dir` to be changed, creating any that does not exist with its
 // empty content: the postings header, the empty root leaf, an empty text file, each announced to
 // `said` as it is made. Requires the parameters (setparms); takes the lock exclusively first,
 // unless db holds it already. A new file appears whole or not at all, so a crash during the first
-// run can't leave a part of one. A TEXTFILE that can't be written is opened read-only. DOCNAMES
-// is opened to be appended to, or created empty, without a word to `said`; where it can't be
-// written it is opened read-only, or not at all, and the documents inserted go unnamed. Then the
+// run can't leave a part of one. A file created beside files that hold data is told to `noted`
+// ("ftindex: B-TREE_FILE was missing and is created empty beside files that hold data; ...").
+//
+// A file that exists is never replaced nor emptied. One that can't be written is, with
+// Unwritable::OpenToRead, opened to be read: said as "No write access on FILE - opening for read
+// only" in place of its creation lines (for TEXTFILE after "Creating text file..."); the database
+// is then open read-only (firstReadOnly), nothing in it is created or written but the missing
+// files, and a change a killed writer left in it is refused ("ftindex: DIR holds an interrupted
+// change that a writer must finish") before anything is. With Unwritable::Refuse, such a file,
+// DOCNAMES included, refuses the database ("ftindex: cannot write FILE: <system error>"). A file
+// that exists and can't be read refuses it either way ("ftindex: cannot open FILE: <system
+// error>"), before any file is created. Both are said on the error stream (Status::diagnostic).
+//
+// DOCNAMES is opened to be appended to, or created empty (converted from the old format), without
+// a word to `said`; where it can't be written it is opened to be read, or not at all, and the
+// store says why (NameStore::whyNotWritable). Then, unless the database is open read-only, the
 // journal (db/journal.h): a change that a killed writer left unfinished is undone before anything
 // else is read, and `noted` is told so in one line ("ftindex: undid an interrupted change in
 // DIR").
-Status dbopen(Database& db, const std::string& dir, const Said& said = {}, const Said& noted = {});
+Status dbopen(Database& db, const std::string& dir, const Said& said = {}, const Said& noted = {},
+              Unwritable unwritable = Unwritable::OpenToRead);
+
+// The first of POSTINGSFILE, B-TREE_FILE and TEXTFILE of `db` that is open to be read only, or
+// null when all three can be changed.
+const char* firstReadOnly(const Database& db);
+
+// Ok when `db` can be changed; refused, "Error: FILE is open read-only - nothing changed", FILE
+// the first that is (firstReadOnly), otherwise.
+Status changeable(const Database& db);
 
 // Loads the parameters of `dir`, takes the lock shared (unless db holds it) and opens the three
 // files to be read. Nothing is created or written: a missing file is "cannot open FILE: ...",
@@ -90,7 +118,8 @@ Status undoInterruptedChange(const std::string& dir, const Said& noted = {});
 // byte as it was before, and its condition is returned; so it is when it is killed, by the next
 // writer. B-TREE_FILE and POSTINGSFILE grow in steps ahead of what they hold meanwhile, and are
 // cut back to their exact sizes before the unit ends. Within another unit, `change` is a part of
-// that one, which makes it whole or undoes it.
+// that one, which makes it whole or undoes it. A database open read-only is refused, unchanged
+// (changeable).
 Status changeWhole(Database& db, const std::function<void()>& change);
 
 // DOCNAMES at `path` opened to be read; a store without records where it can't be.

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -5,8 +6,10 @@
 
 #include "btree/treesearch.h"
 #include "db/commands.h"
+#include "db/remove.h"
 #include "util/fault.h"
 #include "db/database.h"
+#include "support/ordinaryuser.h"
 #include "support/tempdir.h"
 #include "support/testdb.h"
 
@@ -71,6 +74,66 @@ TEST(DbOpen, AFailedCreationLeavesNoFileBehind) {
   EXPECT_EQ(testing::fatalOf(dbopen(db, dir.path())).status, -2);
   EXPECT_FALSE(dir.exists(BTREEFILE));
   EXPECT_FALSE(dir.exists(std::string(BTREEFILE) + ".new"));
+}
+
+// What `f` returns when run by an ordinary user, in a child process (support/ordinaryuser.h).
+std::string asOrdinaryUser(const std::function<std::string()>& f) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    const std::string said = testing::becomeOrdinaryUser() ? f() : "could not become an ordinary user";
+    ::_exit(::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+  }
+  ::close(ends[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+  ::close(ends[0]);
+  ::waitpid(child, nullptr, 0);
+  return said;
+}
+
+// Whoever opens a database whose B-TREE_FILE it can't write (the console, an ftindex::Index) may
+// read it, and every change is refused with nothing written, JOURNAL included; a program that is
+// there to change the database is refused it whole.
+TEST(DbOpen, AFileThatCanNotBeWrittenOpensTheDatabaseReadOnly) {
+  testing::TestDb t;
+  insertDocument(t.db(), t.document("a", "owls hunt"));
+  dbclose(t.db());
+  testing::handToOrdinaryUser(t.dir().path());
+  ASSERT_EQ(::chmod(t.dir().file(BTREEFILE).c_str(), 0444), 0);
+  const std::string tree = t.file(BTREEFILE), text = t.file(TEXTFILE), names = t.file(DOCNAMESFILE);
+  const std::string dir = t.dir().path();
+  const std::string said = asOrdinaryUser([&] {
+    std::string said;
+    Database db;
+    Status opened = setparms(db, dir);
+    if (opened.ok()) opened = dbopen(db, dir, [&](std::string_view line) { said += line; });
+    if (!opened.ok()) return "not opened: " + opened.message();
+    said += std::string(firstReadOnly(db)) + "\n";
+    said += treesearch(db.tree, 1, "owls") != KEYNOTFOUND ? "owls found\n" : "owls not found\n";
+    said += insertText(db, "voles", "v").status.message();
+    said += removeDocument(db, 0).message();
+    said += changeWhole(db, [] {}).message();
+    said += ::access((dir + "/" + JOURNALFILE).c_str(), F_OK) == 0 ? "JOURNAL made\n" : "no JOURNAL\n";
+    dbclose(db);
+    Database writer;
+    raiseUnlessOk(setparms(writer, dir));
+    return said + dbopen(writer, dir, {}, {}, Unwritable::Refuse).message();
+  });
+  EXPECT_EQ(said, "No write access on B-TREE_FILE - opening for read only\n"
+                  "B-TREE_FILE\n"
+                  "owls found\n"
+                  "Error: B-TREE_FILE is open read-only - v not inserted\n"
+                  "Error: B-TREE_FILE is open read-only - the removal not recorded\n"
+                  "Error: B-TREE_FILE is open read-only - nothing changed\n"
+                  "no JOURNAL\n"
+                  "ftindex: cannot write " + dir + "/B-TREE_FILE: Permission denied\n");
+  EXPECT_EQ(t.file(BTREEFILE), tree);
+  EXPECT_EQ(t.file(TEXTFILE), text);
+  EXPECT_EQ(t.file(DOCNAMESFILE), names);
 }
 
 }  // namespace

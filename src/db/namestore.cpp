@@ -9,6 +9,18 @@ namespace ftindex {
 
 NameStore::NameStore(io::MappedFile&& file) : file_(std::move(file)) { reread(); }
 
+NameStore NameStore::unopened(std::string why) {
+  NameStore store;
+  store.unopened_ = std::move(why);
+  return store;
+}
+
+std::string NameStore::whyNotWritable() const {
+  if (!file_.isOpen()) return "can't be read (" + unopened_ + ")";
+  if (!file_.writable()) return "is open read-only";
+  return appendable_ ? "" : "is damaged";
+}
+
 void NameStore::reread() {
   const std::string_view all = bytes();
   removed_.clear();

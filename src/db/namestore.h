@@ -34,6 +34,8 @@ class NameStore {
   NameStore() = default;
   // Reads the file once, to find where its records end and whether it can be appended to.
   explicit NameStore(io::MappedFile&& file);
+  // A store without a file, which could not be opened for the reason `why` ("Permission denied").
+  static NameStore unopened(std::string why);
 
   io::MappedFile& file() { return file_; }
   const io::MappedFile& file() const { return file_; }
@@ -41,6 +43,10 @@ class NameStore {
   // True when records can be appended: the file is open for writing, in the new format (or
   // empty) and not damaged.
   bool writable() const { return file_.writable() && appendable_; }
+
+  // Why no record can be appended, as a message puts it after the file's name: "is open
+  // read-only", "is damaged", "can't be read (<why it could not be opened>)"; empty when one can.
+  std::string whyNotWritable() const;
 
   // The bytes of the file, where they lie in its mapping.
   std::string_view bytes() const;
@@ -67,6 +73,7 @@ class NameStore {
   io::MappedFile file_;
   int64_t wholeEnd_ = 0;
   bool appendable_ = false;
+  std::string unopened_ = "no such file";  // why there is no file, when there is none
   std::unordered_set<TEXTPTR> removed_;
 };
 

@@ -133,18 +133,24 @@ TEST_F(Named, AFailedRecordTakesItsDocumentOffTheText) {
   EXPECT_EQ(t_.file(DOCNAMESFILE), names);
 }
 
-TEST_F(Named, WhereDocNamesCanNotBeWrittenDocumentsGoUnnamed) {
+// A document without its record could not be found by name again, to be removed or brought up
+// to date: it is refused, and nothing changes.
+TEST_F(Named, WhereDocNamesCanNotBeReadADocumentIsRefused) {
   dbclose(t_.db());
   std::remove(t_.dir().file(DOCNAMESFILE).c_str());
   ASSERT_EQ(::mkdir(t_.dir().file(DOCNAMESFILE).c_str(), 0755), 0);
   ASSERT_TRUE(dbopen(t_.db(), t_.dir().path()).ok());
-  const InsertOutcome inserted = insertDocument(t_.db(), t_.document("a", "owls hunt mice"));
-  EXPECT_TRUE(inserted.status.ok());
-  EXPECT_EQ(inserted.words, 3);
-  EXPECT_EQ(DocumentNames(t_.db().names).records().size(), 0u);
+  const std::string text = t_.file(TEXTFILE), tree = t_.file(BTREEFILE);
+  const std::string a = t_.document("a", "owls hunt mice");
+  const InsertOutcome inserted = insertDocument(t_.db(), a);
+  EXPECT_EQ(inserted.status.message(), "Error: DOCNAMES can't be read (not a regular file) - " + a + " not inserted\n");
+  EXPECT_EQ(inserted.words, 0);
+  EXPECT_EQ(t_.file(TEXTFILE), text);
+  EXPECT_EQ(t_.file(BTREEFILE), tree);
 }
 
-// Appended after damage, a record could not be read back; the damage is left for a repair.
+// Appended after damage, a record could not be read back; the damage is left for a repair, and
+// documents are refused until then.
 TEST_F(Named, ADamagedFileIsNotWritten) {
   insertDocument(t_.db(), t_.document("a", "owls"));
   insertDocument(t_.db(), t_.document("b", "mice"));
@@ -153,8 +159,11 @@ TEST_F(Named, ADamagedFileIsNotWritten) {
   t_.dir().write(DOCNAMESFILE, damaged);
   reopen();
   EXPECT_FALSE(t_.db().names.writable());
-  const InsertOutcome inserted = insertDocument(t_.db(), t_.document("c", "voles"));
-  EXPECT_TRUE(inserted.status.ok());
+  const std::string text = t_.file(TEXTFILE);
+  const std::string c = t_.document("c", "voles");
+  const InsertOutcome inserted = insertDocument(t_.db(), c);
+  EXPECT_EQ(inserted.status.message(), "Error: DOCNAMES is damaged - " + c + " not inserted\n");
+  EXPECT_EQ(t_.file(TEXTFILE), text);
   EXPECT_EQ(t_.file(DOCNAMESFILE), damaged);
   const DocumentNames read(t_.db().names);
   EXPECT_EQ(read.records().size(), 0u);

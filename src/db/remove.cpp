@@ -41,8 +41,16 @@ Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd) {
 
 namespace {
 
-Status namesNotWritable(const char* what) {
-  return Status::refused(format("Error: %s can't be written - %s not recorded\n", DOCNAMESFILE, what));
+// A change that DOCNAMES must record, refused before anything is changed: a removal it did not
+// record would come back at the next rebuild. Nothing is changed, either, while a file of the
+// index is open read-only.
+Status refusalBeforeChanging(const Database& db, const char* what) {
+  if (const char* file = firstReadOnly(db))
+    return Status::refused(format("Error: %s is open read-only - %s not recorded\n", file, what));
+  if (!db.names.writable())
+    return Status::refused(
+        format("Error: %s %s - %s not recorded\n", DOCNAMESFILE, db.names.whyNotWritable().c_str(), what));
+  return Status();
 }
 
 }  // namespace
@@ -52,7 +60,7 @@ Status removeDocument(Database& db, TEXTPTR document) {
   if (!text) return Status::refused(format("no document of %s begins at offset %d\n", TEXTFILE, document));
   if (db.names.isRemoved(document))
     return Status::refused(format("the document at offset %d of %s is removed already\n", document, TEXTFILE));
-  if (!db.names.writable()) return namesNotWritable("the removal");
+  if (Status refused = refusalBeforeChanging(db, "the removal"); !refused.ok()) return refused;
   const TEXTPTR end = document + 1 + static_cast<TEXTPTR>(text->size());
   return changeWhole(db, [&] {
     raiseUnlessOk(removeDocumentWords(db, document, end));
@@ -75,7 +83,7 @@ InsertOutcome replaceDocument(Database& db, TEXTPTR old, const std::string& fnam
 }
 
 Status updateRecord(Database& db, const DocumentRecord& record) {
-  if (!db.names.writable()) return namesNotWritable("the new facts");
+  if (Status refused = refusalBeforeChanging(db, "the new facts"); !refused.ok()) return refused;
   return changeWhole(db, [&] { db.names.appendDocument(record); });
 }
 

@@ -36,6 +36,7 @@ class File {
   enum class Mode {
     Update,   // read and write an existing file
     Create,   // create (or empty) a file for reading and writing
+    CreateNew,  // create a file for reading and writing that does not exist yet (else EEXIST)
     ReadOnly  // read an existing file
   };
 

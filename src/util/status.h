@@ -58,6 +58,13 @@ class Status {
     return s;
   }
 
+  // The same condition, reported on the error stream rather than beside results: one that
+  // keeps a program from starting at all.
+  Status onErrorStream() && {
+    diagnostic_ = true;
+    return std::move(*this);
+  }
+
   bool ok() const { return code_ == Code::Ok; }
   Code code() const { return code_; }
   const std::string& message() const { return message_; }

@@ -1,11 +1,7 @@
 // Adding documents and looking words up, through the real console.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include "e2e/harness.h"
 
@@ -174,29 +170,13 @@ TEST(Documents, ReadOnlyTextFileIndexesNothing) {
   console.write("doc", "words");
   console.run("x");
   ASSERT_EQ(::chmod(console.dir().file("TEXTFILE").c_str(), 0444), 0);
-  // Root may write any file: run the console as an ordinary user, as a real user would, from a
-  // copy of the binary that user can reach.
-  const bool root = ::geteuid() == 0;
-  const std::string binary = console.dir().file("ftindex");
-  std::filesystem::copy_file(FTINDEX_BINARY, binary);
-  if (root) {
-    ASSERT_EQ(::chown(console.dir().path().c_str(), 65534, 65534), 0);
-    for (const char* f : {"POSTINGSFILE", "B-TREE_FILE", "doc", "parms"})
-      ASSERT_EQ(::chown(console.dir().file(f).c_str(), 65534, 65534), 0);
-  }
+  console.runAsOrdinaryUser();  // root may write any file
   std::string before = console.file("B-TREE_FILE");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
-    Outcome run = console.run("i doc s words x", binary);
-    bool ok = run.out.find("Creating text file...\nNo write access on TEXTFILE - opening for read only\n") == 0 &&
-              run.out.find("Error: TEXTFILE is open read-only - doc not inserted\n") != std::string::npos &&
-              run.out.find("key \"words\": not found\n") != std::string::npos;
-    ::_exit(ok ? 0 : 1);
-  }
-  int status;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Outcome run = console.run("i doc s words x");
+  EXPECT_EQ(run.out.find("Creating text file...\nNo write access on TEXTFILE - opening for read only\n"), 0u);
+  EXPECT_NE(run.out.find("Error: TEXTFILE is open read-only - doc not inserted\n"), std::string::npos);
+  EXPECT_NE(run.out.find("key \"words\": not found\n"), std::string::npos);
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(console.file("TEXTFILE"), "");
   EXPECT_EQ(console.file("B-TREE_FILE"), before);
 }

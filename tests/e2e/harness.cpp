@@ -190,8 +190,14 @@ Started Console::start(const std::string& script, const std::string& binary,
   command.insert(command.end(), args.begin(), args.end());
   const rlim_t fileSizeLimit = fileSizeLimit_;
   const std::string output = outputTo_;
-  return Started(dir_.path(), command, scriptInput(script), [fileSizeLimit, output, gate] {
-    return limitFileSizeTo(fileSizeLimit) && writeOutputTo(output) && (!gate || gate->passThrough());
+  const bool ordinaryUser = ordinaryUser_;
+  if (ordinaryUser) {
+    handToOrdinaryUser(dir_.path());
+    command[0] = runnableByOrdinaryUser(binary);
+  }
+  return Started(dir_.path(), command, scriptInput(script), [fileSizeLimit, output, gate, ordinaryUser] {
+    return limitFileSizeTo(fileSizeLimit) && writeOutputTo(output) && (!gate || gate->passThrough()) &&
+           (!ordinaryUser || becomeOrdinaryUser());
   });
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ordinaryuser.h"
 #include "support/tempdir.h"
 
 namespace ftindex::testing {
@@ -100,12 +101,19 @@ class Console {
   // ended by then; 0 lets them run to their end.
   void killAfter(useconds_t micros) { killAfter_ = micros; }
 
+  // Later runs are an ordinary user's, to whom the modes of the files apply as they stand (root
+  // may write any file): under root they run as kOrdinaryUser, who is handed the directory and
+  // every file in it before each run (handToOrdinaryUser); under any other user, as that user.
+  void runAsOrdinaryUser() { ordinaryUser_ = true; }
+
  private:
   TempDir dir_;
   rlim_t fileSizeLimit_ = RLIM_INFINITY;
   useconds_t killAfter_ = 0;
   std::string outputTo_;
+  bool ordinaryUser_ = false;
 };
+
 
 // The console started in a Console's directory and left running, reading its commands from a
 // pipe, so that other programs can be tried beside it.

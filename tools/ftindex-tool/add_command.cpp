@@ -281,12 +281,12 @@ int runAdd(Context& ctx, const Arguments& args) {
   Status opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
   if (opened.ok()) opened = settleParms(ctx, given, said);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
-  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, said);
-  if (opened.ok() && update && !ctx.db.names.writable())
-    opened = Status::refused(format("%s can't be written: add --update records in it what it finds\n", DOCNAMESFILE));
+  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, said, Unwritable::Refuse);
+  if (opened.ok() && !ctx.db.names.writable())
+    opened = Status::refused(format("%s %s: add records in it each document it adds\n", DOCNAMESFILE,
+                                    ctx.db.names.whyNotWritable().c_str()));
   if (!opened.ok()) return unusable(ctx, opened);
   if (update) adding.updating();
-  if (!ctx.db.names.writable()) adding.say("ftindex-tool add: DOCNAMES can't be written: the documents go unnamed\n");
 
   const std::vector<Input> inputs = collectInputs(args.operands, [&](const std::string& dir, const std::string& why) {
     adding.say(format("ftindex-tool add: cannot read directory %s: %s\n", dir.c_str(), why.c_str()));

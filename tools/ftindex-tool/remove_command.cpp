@@ -74,9 +74,10 @@ int runRemove(Context& ctx, const Arguments& args) {
   const Said said = [&](std::string_view line) { std::fwrite(line.data(), 1, line.size(), ctx.err); };
   Status opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
-  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, said);
+  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, said, Unwritable::Refuse);
   if (opened.ok() && !ctx.db.names.writable())
-    opened = Status::refused(format("%s can't be written: a removal it did not record would come back\n", DOCNAMESFILE));
+    opened = Status::refused(format("%s %s: a removal it did not record would come back\n", DOCNAMESFILE,
+                                    ctx.db.names.whyNotWritable().c_str()));
   if (!opened.ok()) return unusable(ctx, opened);
 
   Removing removing(ctx);
