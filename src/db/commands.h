@@ -30,7 +30,7 @@ struct InsertOutcome {
 // refused ("Error: Cannot Open Input Word File: %s"), so is any file while a file of the index is
 // open read-only ("Error: FILE is open read-only - %s not inserted", FILE the first of
 // POSTINGSFILE, B-TREE_FILE and TEXTFILE that is) or DOCNAMES can't take its record ("Error:
-// DOCNAMES is open read-only - %s not inserted", or "is damaged", or "can't be read (<why>)"),
+// DOCNAMES is open read-only - %s not inserted", or "is damaged (...)", or "can't be read (<why>)"),
 // one that would take TEXTFILE past its limit, and one that holds the byte 0x16 ("Error: %s
 // contains the byte 0x16 that separates documents - not inserted": stored, it would read back as
 // several documents); nothing changes then. The file is read once, before anything is written

@@ -18,7 +18,7 @@ NameStore NameStore::unopened(std::string why) {
 std::string NameStore::whyNotWritable() const {
   if (!file_.isOpen()) return "can't be read (" + unopened_ + ")";
   if (!file_.writable()) return "is open read-only";
-  return appendable_ ? "" : "is damaged";
+  return appendable_ ? "" : "is damaged (ftindex-tool rebuild --compact writes it anew)";
 }
 
 void NameStore::reread() {

@@ -45,7 +45,7 @@ class NameStore {
   bool writable() const { return file_.writable() && appendable_; }
 
   // Why no record can be appended, as a message puts it after the file's name: "is open
-  // read-only", "is damaged", "can't be read (<why it could not be opened>)"; empty when one can.
+  // read-only", "is damaged (...)", "can't be read (<why it could not be opened>)"; empty when one can.
   std::string whyNotWritable() const;
 
   // The bytes of the file, where they lie in its mapping.
