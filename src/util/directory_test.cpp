@@ -44,8 +44,10 @@ TEST_F(EntriesOfEachKind, ListsEachEntryAsItselfNeverWhatALinkPointsTo) {
     if (entry.name == "file") fileSize = entry.size;
   }));
   using Kind = DirectoryEntry::Kind;
-  const std::map<std::string, Kind> expected = {{"file", Kind::Regular},       {"sub", Kind::Directory},
-                                                {"link-to-dir", Kind::Other},  {"link-to-file", Kind::Other},
+  const std::map<std::string, Kind> expected = {{"file", Kind::Regular},
+                                                {"sub", Kind::Directory},
+                                                {"link-to-dir", Kind::Other},
+                                                {"link-to-file", Kind::Other},
                                                 {"fifo", Kind::Other}};
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(fileSize, 12);
@@ -62,9 +64,15 @@ TEST_F(EntriesOfEachKind, OpensOnlyWhatTheEntryItselfIs) {
     int directoryError;  // of openBelow
   };
   const Case cases[] = {
-      {"file", 0, ENOTDIR},         {"sub", EINVAL, 0},           {"link-to-dir", ELOOP, ENOTDIR},
-      {"link-to-file", ELOOP, ENOTDIR}, {"fifo", EINVAL, ENOTDIR},    {"missing", ENOENT, ENOENT},
-      {"sub/..", EINVAL, EINVAL},   {"..", EINVAL, EINVAL},       {"", EINVAL, EINVAL},
+      {"file", 0, ENOTDIR},
+      {"sub", EINVAL, 0},
+      {"link-to-dir", ELOOP, ENOTDIR},
+      {"link-to-file", ELOOP, ENOTDIR},
+      {"fifo", EINVAL, ENOTDIR},
+      {"missing", ENOENT, ENOENT},
+      {"sub/..", EINVAL, EINVAL},
+      {"..", EINVAL, EINVAL},
+      {"", EINVAL, EINVAL},
   };
   for (const Case& c : cases) {
     errno = 0;
