@@ -168,7 +168,7 @@ class Adding {
     // The facts compared are those of the open file, so that the file judged unchanged is the one
     // that would have been read.
     const std::optional<io::FileFacts> facts = file ? file->examine() : std::nullopt;
-    if (!facts || !facts->regular) return skip(cannotOpenInput(input.path).message());
+    if (!facts || !facts->regular) return skipUnopened(input);
     if (sameFile(latest.facts, *facts)) {
       ++unchanged_;
       return Status();
@@ -180,7 +180,7 @@ class Adding {
   // facts for `latest`, when its bytes hash as those stored, or replaces `latest` by it.
   Status refresh(const Input& input, io::File file, const io::FileFacts& facts, const DocumentRecord& latest) {
     std::optional<io::File> hashed = file.duplicate();
-    if (!hashed) return skip(cannotOpenInput(input.path).message());
+    if (!hashed) return skipUnopened(input);
     uint64_t hash = 0;
     bool binary = false;
     const Status read = statusOf([&] {
@@ -215,6 +215,9 @@ class Adding {
     return Status();
   }
 
+  // Skips an input that could not be opened, or not as a regular file, as insertion would.
+  Status skipUnopened(const Input& input) { return skip(cannotOpenInput(input.path).message()); }
+
   Status skipBinary(const Input& input) {
     return skip(format("ftindex-tool add: skipped %s: it looks binary (a NUL byte in its first 8 KiB)\n",
                        input.path.c_str()));
@@ -240,7 +243,7 @@ class Adding {
   // Inserts one input from `file`, the input opened. What insertion refuses, a file that can't
   // be opened or read among it, is skipped with its message; any other condition ends the run.
   Status add(const Input& input, std::optional<io::File> file) {
-    if (!file) return skip(cannotOpenInput(input.path).message());
+    if (!file) return skipUnopened(input);
     if (!binary_ && looksBinary(*file)) return skipBinary(input);
     const std::optional<io::FileFacts> facts = file->examine();
     const InsertOutcome inserted = insertDocument(ctx_.db, std::move(*file), input.path);
