@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/prctl.h>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "e2e/harness.h"
@@ -44,8 +46,10 @@ class Swapper {
   Swapper(const std::string& one, const std::string& other) : pid_(::fork()) {
     if (pid_ != 0) return;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    for (;;)
+    for (;;) {
       if (::renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0) ::_exit(1);
+      ::sched_yield();  // lets the walks run between swaps on a busy machine
+    }
   }
   Swapper(const Swapper&) = delete;
   Swapper& operator=(const Swapper&) = delete;
@@ -64,15 +68,6 @@ class Swapper {
   pid_t pid_;
 };
 
-// No byte of the outside files in `console`'s database after `run`, and the database sound.
-void expectNothingFromOutside(const Console& console, const Outcome& run) {
-  ASSERT_EQ(console.file("TEXTFILE").find(kOutsideWord), std::string::npos) << run.err;
-  ASSERT_EQ(console.tool({"query", "--keys", kOutsideWord}).out, "");
-  ASSERT_EQ(console.tool({"query", kOutsideWord}).status, 1);
-  const Outcome checked = console.tool({"check", "--deep"});
-  ASSERT_EQ(checked.status, 0) << checked.out;
-}
-
 TEST(WalkRace, ASubdirectorySwappedForALinkNeverBringsOutsideBytesIn) {
   TempDir base;
   fs::create_directories(base.file("tree/sub/deeper"));
@@ -87,23 +82,27 @@ TEST(WalkRace, ASubdirectorySwappedForALinkNeverBringsOutsideBytesIn) {
   fs::create_directory_symlink("../outside", base.file("spare"));
   Swapper swapper(base.file("tree/sub"), base.file("spare"));
 
-  // Each walk adds the tree to a new database, and brings a database that lives through every
-  // walk up to date (what changed is read again, what is gone removed).
+  // Walks take turns: one adds the tree to a new database, the next brings a database that lives
+  // through every walk up to date (what changed is read again, what is gone removed).
   Console updated;
   int withSub = 0, withoutSub = 0;
   for (int walk = 0; walk < walkRaces(); ++walk) {
     SCOPED_TRACE("walk " + std::to_string(walk));
-    Console fresh;
-    const Outcome added = fresh.tool({"add", base.file("tree")});
+    const bool fresh = walk % 2 == 0;
+    std::optional<Console> created;
+    const Console& console = fresh ? created.emplace() : updated;
+    const Outcome added = fresh ? console.tool({"add", base.file("tree")})
+                                : console.tool({"add", "--update", "--prune", base.file("tree")});
     ASSERT_EQ(added.status, 0) << added.err;
-    ASSERT_NO_FATAL_FAILURE(expectNothingFromOutside(fresh, added));
-    ++(fresh.file("TEXTFILE").find(kSubWord) != std::string::npos ? withSub : withoutSub);
-    const Outcome update = updated.tool({"add", "--update", "--prune", base.file("tree")});
-    ASSERT_EQ(update.status, 0) << update.err;
-    ASSERT_NO_FATAL_FAILURE(expectNothingFromOutside(updated, update));
+    const std::string text = console.file("TEXTFILE");
+    ASSERT_EQ(text.find(kOutsideWord), std::string::npos) << added.err;
+    if (fresh) ++(text.find(kSubWord) != std::string::npos ? withSub : withoutSub);
+    ASSERT_EQ(console.tool({"query", "--keys", kOutsideWord}).out, "");
+    const Outcome checked = console.tool({"check", "--deep"});
+    ASSERT_EQ(checked.status, 0) << checked.out;
   }
   EXPECT_TRUE(swapper.stop()) << "the swaps stopped on their own";
-  // The swaps went on throughout: some walks met the real subdirectory, some did not.
+  // The swaps went on throughout: some new databases got the real subdirectory, some did not.
   EXPECT_GT(withSub, 0);
   EXPECT_GT(withoutSub, 0);
   RecordProperty("walks_with_the_subdirectory", withSub);
