@@ -11,15 +11,13 @@
 namespace ftindex {
 namespace {
 
-// Opens the document to insert: a regular file other than TEXTFILE, and what the system says of
-// it. Anything else could make the copy block (a FIFO or device) or never end (TEXTFILE copied
-// into itself).
-std::optional<std::pair<io::File, io::FileFacts>> openInput(const Database& db, const std::string& fname) {
-  std::optional<io::File> input = io::File::open(fname, io::File::Mode::ReadOnly);
-  if (!input) return std::nullopt;
-  std::optional<io::FileFacts> facts = input->examine();
+// What the system says of the open document to insert, when it is a regular file other than
+// TEXTFILE. Anything else could make the copy block (a FIFO or device) or never end (TEXTFILE
+// copied into itself).
+std::optional<io::FileFacts> insertable(const Database& db, const io::File& input) {
+  std::optional<io::FileFacts> facts = input.examine();
   if (!facts || !facts->regular || facts->id == db.text.file().id()) return std::nullopt;
-  return std::pair{std::move(*input), *facts};
+  return facts;
 }
 
 // The record of a file inserted as `fname`, but for its document and content hash, which are
@@ -120,24 +118,36 @@ InsertOutcome undoneUnlessOk(InsertOutcome& outcome) {
 
 }  // namespace
 
+Status cannotOpenInput(const std::string& fname) {
+  return Status::refused(format("Error: Cannot Open Input Word File: %s\n", fname.c_str()));
+}
+
 InsertOutcome insertDocument(Database& db, const std::string& fname) {
+  std::optional<io::File> input = io::File::open(fname, io::File::Mode::ReadOnly);
+  if (input) return insertDocument(db, std::move(*input), fname);
+  InsertOutcome refused;
+  refused.status = cannotOpenInput(fname);
+  return refused;
+}
+
+InsertOutcome insertDocument(Database& db, io::File input, const std::string& fname) {
   InsertOutcome outcome;
-  std::optional<std::pair<io::File, io::FileFacts>> fpinp = openInput(db, fname);
-  if (!fpinp) {
-    outcome.status = Status::refused(format("Error: Cannot Open Input Word File: %s\n", fname.c_str()));
+  const std::optional<io::FileFacts> facts = insertable(db, input);
+  if (!facts) {
+    outcome.status = cannotOpenInput(fname);
     return outcome;
   }
-  std::optional<DocumentRecord> recorded = recordOfFile(fname, fpinp->second);
-  if (Status refused = refusalBeforeStoring(db, fname, fpinp->second.size, recorded.has_value()); !refused.ok()) {
+  std::optional<DocumentRecord> recorded = recordOfFile(fname, *facts);
+  if (Status refused = refusalBeforeStoring(db, fname, facts->size, recorded.has_value()); !refused.ok()) {
     outcome.status = refused;
     return outcome;
   }
   outcome.status = changeWhole(db, [&] {
     // The input is let go once copied (a long one unmapped), before the stored copy is scanned.
     Result<TEXTPTR> StartNewText = [&] {
-      const DocumentInput input = DocumentInput::read(std::move(fpinp->first), fpinp->second.size);
-      if (holdsTag(input.bytes())) raise(holdsSeparator(fname));
-      return copyIn(db, fname, input);
+      const DocumentInput bytes = DocumentInput::read(std::move(input), facts->size);
+      if (holdsTag(bytes.bytes())) raise(holdsSeparator(fname));
+      return copyIn(db, fname, bytes);
     }();
     if (!StartNewText.ok()) raise(StartNewText.status());
     indexStored(db, *StartNewText, fname, std::move(recorded), outcome);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "util/file.h"
 #include "text/wordfilter.h"
 #include "util/status.h"
 
@@ -37,6 +38,15 @@ struct InsertOutcome {
 // (text/textstore.h, DocumentInput). The document goes unnamed only where the working directory
 // has no name.
 InsertOutcome insertDocument(Database& db, const std::string& fname);
+
+// Adds the file open as `input` as insertDocument adds the file it opens by the name `fname`:
+// `fname` is the name recorded and shown in messages, but the bytes are read from `input` alone,
+// whatever `fname` names by now. For a caller that opened the file in a way of its own.
+InsertOutcome insertDocument(Database& db, io::File input, const std::string& fname);
+
+// The refusal of a file that can't be opened as a document: "Error: Cannot Open Input Word File:
+// FNAME".
+Status cannotOpenInput(const std::string& fname);
 
 // Adds `text` as a new document, stored and indexed as insertDocument does a file holding the
 // same bytes. A `name` that is not empty is recorded in DOCNAMES as it stands, with the size and

@@ -226,7 +226,8 @@ const TakingBack kTakingBack[] = {
     {"a removal", [](Database& db, const Collection&) { return removeDocument(db, offsetOf(2)); }},
     {"a replacement",
      [](Database& db, const Collection& collection) {
-       return replaceDocument(db, offsetOf(1), collection.dir() + "/doc5").status;
+       const std::string doc5 = collection.dir() + "/doc5";
+       return replaceDocument(db, offsetOf(1), *io::File::open(doc5, io::File::Mode::ReadOnly), doc5).status;
      }},
 };
 

@@ -1,6 +1,6 @@
 // insertDocument and the byte 0x16: stored unchanged, a file holding it would be read back as
 // several documents. Such a file is refused before anything is written, for every caller of
-// insertDocument (the console's i, the library's insert).
+// insertDocument (the console's i, the library's insert). And a file opened by the caller.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,7 +9,10 @@
 #include <atomic>
 #include <thread>
 
+#include <filesystem>
+
 #include "db/commands.h"
+#include "db/namestore.h"
 #include "support/testdb.h"
 #include "text/textstore.h"
 #include "util/fault.h"
@@ -88,6 +91,28 @@ TEST(InsertDocument, ATagWrittenIntoTheFileDuringTheCopyIsNotLeftInTextfile) {
   RecordProperty("inserted", inserted);
   RecordProperty("refused_before_writing", refusedBeforeWriting);
   RecordProperty("refused_after_copying", refusedAfterCopying);
+}
+
+// A file opened by its caller is read from that descriptor, whatever its name leads to by the
+// time it is inserted, and recorded under the name given; what is open but no regular file is
+// refused as a file that can't be opened.
+TEST(InsertDocument, ReadsAnOpenFileAndNotWhatItsNameNamesByThen) {
+  TestDb t(64, 1.5);
+  const std::string path = t.document("doc", "owls hunt");
+  std::optional<io::File> opened = io::File::open(path, io::File::Mode::ReadOnly);
+  ASSERT_TRUE(opened);
+  std::filesystem::rename(t.document("other", "secret words"), path);
+  const InsertOutcome outcome = insertDocument(t.db(), std::move(*opened), path);
+  ASSERT_TRUE(outcome.status.ok()) << outcome.status.message();
+  EXPECT_EQ(t.file(TEXTFILE), "\x16owls hunt");
+  EXPECT_EQ(DocumentNames(t.db().names).nameOf(*outcome.document), path);
+
+  std::optional<io::File> directory = io::File::open(t.dir().path(), io::File::Mode::ReadOnly);
+  ASSERT_TRUE(directory);
+  const InsertOutcome refused = insertDocument(t.db(), std::move(*directory), "the dir");
+  EXPECT_EQ(refused.status.message(), cannotOpenInput("the dir").message());
+  EXPECT_EQ(refused.status.message(), "Error: Cannot Open Input Word File: the dir\n");
+  EXPECT_EQ(t.file(TEXTFILE), "\x16owls hunt");
 }
 
 }  // namespace

@@ -68,11 +68,11 @@ Status removeDocument(Database& db, TEXTPTR document) {
   });
 }
 
-InsertOutcome replaceDocument(Database& db, TEXTPTR old, const std::string& fname) {
+InsertOutcome replaceDocument(Database& db, TEXTPTR old, io::File input, const std::string& fname) {
   InsertOutcome outcome;
   outcome.status = changeWhole(db, [&] {
     raiseUnlessOk(removeDocument(db, old));
-    outcome = insertDocument(db, fname);
+    outcome = insertDocument(db, std::move(input), fname);
     raiseUnlessOk(outcome.status);
   });
   if (!outcome.status.ok()) {

@@ -29,9 +29,9 @@ Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd);
 // record would come back at the next rebuild.
 Status removeDocument(Database& db, TEXTPTR document);
 
-// Replaces the document at `old` by the file `fname`, as one unit: removeDocument, then
-// insertDocument. A refusal of either changes nothing.
-InsertOutcome replaceDocument(Database& db, TEXTPTR old, const std::string& fname);
+// Replaces the document at `old` by the file open as `input`, named `fname`, as one unit:
+// removeDocument, then insertDocument of the open file. A refusal of either changes nothing.
+InsertOutcome replaceDocument(Database& db, TEXTPTR old, io::File input, const std::string& fname);
 
 // Records `record` in DOCNAMES again, as one unit: the facts of a document whose file changed but
 // not its content (a touched file, or one copied anew). Refused when DOCNAMES can't be written.

@@ -51,6 +51,16 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
   return f;
 }
 
+std::optional<File> File::duplicate() const {
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  File f;
+  f.fd_ = fd;
+  f.writable_ = writable_;
+  f.name_ = name_;
+  return f;
+}
+
 int64_t File::size() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) failed("examine", name_);

@@ -78,9 +78,15 @@ class File {
   // own for the fault hook: it serves one.
   bool allocate(int64_t offset, int64_t length);
 
+  // Another descriptor of this open file, as another File of the same name: reading through
+  // one leaves the other as it was. nullopt when the system refuses (errno tells why).
+  std::optional<File> duplicate() const;
+
   void close();
 
  private:
+  friend class Directory;  // which opens Files below itself
+
   int fd_ = -1;
   bool writable_ = false;
   std::string name_;

@@ -31,12 +31,11 @@ constexpr size_t kBinaryProbe = 8 * 1024;
 
 bool holdsNul(std::string_view head) { return head.substr(0, kBinaryProbe).find('\0') != std::string_view::npos; }
 
-bool looksBinary(const std::string& path) {
-  std::optional<io::File> file = io::File::open(path, io::File::Mode::ReadOnly);
-  std::optional<io::FileFacts> facts = file ? file->examine() : std::nullopt;
+bool looksBinary(const io::File& file) {
+  std::optional<io::FileFacts> facts = file.examine();
   if (!facts || !facts->regular) return false;  // what insertion refuses, it refuses itself
   std::string head(kBinaryProbe, '\0');
-  const Status read = statusOf([&] { head.resize(file->readAt(0, head.data(), head.size())); });
+  const Status read = statusOf([&] { head.resize(file.readAt(0, head.data(), head.size())); });
   return read.ok() && holdsNul(head);
 }
 
@@ -106,12 +105,16 @@ class Adding {
     std::fwrite(text.data(), 1, text.size(), ctx_.err);
   }
 
-  // Inserts every input in turn; the condition that ended the run, if one did.
-  Status addAll(const std::vector<Input>& inputs) {
-    Progress done{0, static_cast<int64_t>(inputs.size()), 0, 0};
-    for (const Input& input : inputs) done.totalBytes += input.size;
-    for (const Input& input : inputs) {
-      if (Status ended = byName_ ? update(input) : add(input); !ended.ok()) return ended;
+  // Inserts every input in turn, each read from the file that InputOpener opens for it; the
+  // condition that ended the run, if one did.
+  Status addAll(const Inputs& inputs) {
+    Progress done{0, static_cast<int64_t>(inputs.files.size()), 0, 0};
+    for (const Input& input : inputs.files) done.totalBytes += input.size;
+    InputOpener opener(inputs);
+    for (const Input& input : inputs.files) {
+      std::optional<io::File> file = opener.open(input);
+      if (Status ended = byName_ ? update(input, std::move(file)) : add(input, std::move(file)); !ended.ok())
+        return ended;
       ++done.done;
       done.bytes += input.size;
       if (progress_) progress_->update(done);
@@ -151,34 +154,37 @@ class Adding {
   }
 
  private:
-  // Brings the document of `input`'s name up to date. A file that the system says is the one
-  // recorded, unchanged, is left as it is without being opened; otherwise it is read once: when
-  // its bytes are those recorded only its new facts are, else its document is replaced. A file
-  // whose name has no live document is added. The latest document of a name is the one compared;
-  // older ones under the same name are left as they are.
-  Status update(const Input& input) {
+  // Brings the document of `input`'s name up to date from `file`, the input opened. A file that
+  // the system says is the one recorded, unchanged, is left as it is without being read;
+  // otherwise it is read once: when its bytes are those recorded only its new facts are, else its
+  // document is replaced. A file whose name has no live document is added. The latest document
+  // of a name is the one compared; older ones under the same name are left as they are.
+  Status update(const Input& input, std::optional<io::File> file) {
     const std::optional<std::string> name = documentName(cwd_, input.path);
     const std::vector<DocumentRecord>& live = name ? byName_->named(*name) : std::vector<DocumentRecord>{};
-    if (live.empty()) return add(input);
+    if (live.empty()) return add(input, std::move(file));
     seen_.insert(*name);
     const DocumentRecord latest = live.back();
-    if (input.facts && sameFile(latest.facts, *input.facts)) {
+    // The facts compared are those of the open file, so that the file judged unchanged is the one
+    // that would have been read.
+    const std::optional<io::FileFacts> facts = file ? file->examine() : std::nullopt;
+    if (!facts || !facts->regular) return skipUnopened(input);
+    if (sameFile(latest.facts, *facts)) {
       ++unchanged_;
       return Status();
     }
-    return refresh(input, latest);
+    return refresh(input, std::move(*file), *facts, latest);
   }
 
-  // Reads the file of `input` once and either records its new facts for `latest`, when its bytes
-  // hash as those stored, or replaces `latest` by it.
-  Status refresh(const Input& input, const DocumentRecord& latest) {
-    std::optional<io::File> file = io::File::open(input.path, io::File::Mode::ReadOnly);
-    const std::optional<io::FileFacts> facts = file ? file->examine() : std::nullopt;
-    if (!facts || !facts->regular) return skip(format("Error: Cannot Open Input Word File: %s\n", input.path.c_str()));
+  // Reads `file`, the input opened and examined as `facts`, once and either records its new
+  // facts for `latest`, when its bytes hash as those stored, or replaces `latest` by it.
+  Status refresh(const Input& input, io::File file, const io::FileFacts& facts, const DocumentRecord& latest) {
+    std::optional<io::File> hashed = file.duplicate();
+    if (!hashed) return skipUnopened(input);
     uint64_t hash = 0;
     bool binary = false;
     const Status read = statusOf([&] {
-      const DocumentInput bytes = DocumentInput::read(std::move(*file), facts->size);
+      const DocumentInput bytes = DocumentInput::read(std::move(*hashed), facts.size);
       hash = contentHash(bytes.bytes());
       binary = holdsNul(bytes.bytes());
     });
@@ -186,7 +192,7 @@ class Adding {
     if (!read.ok()) return read;
     if (hash == latest.facts.hash) {
       DocumentRecord record = latest;
-      record.facts = factsOf(*facts, hash);
+      record.facts = factsOf(facts, hash);
       if (Status updated = updateRecord(ctx_.db, record); !updated.ok()) return updated;
       byName_->forget(record.name, record.document);
       byName_->add(record);
@@ -194,11 +200,11 @@ class Adding {
       return Status();
     }
     if (binary && !binary_) return skipBinary(input);
-    const InsertOutcome replaced = replaceDocument(ctx_.db, latest.document, input.path);
+    const InsertOutcome replaced = replaceDocument(ctx_.db, latest.document, std::move(file), input.path);
     if (!counts(input, replaced, replaced_)) return replaced.status;
     if (replaced.status.ok()) {
       byName_->forget(latest.name, latest.document);
-      byName_->add(DocumentRecord{*replaced.document, factsOf(*facts, 0), latest.name});
+      byName_->add(DocumentRecord{*replaced.document, factsOf(facts, 0), latest.name});
     }
     return Status();
   }
@@ -208,6 +214,9 @@ class Adding {
     ++skipped_;
     return Status();
   }
+
+  // Skips an input that could not be opened, or not as a regular file, as insertion would.
+  Status skipUnopened(const Input& input) { return skip(cannotOpenInput(input.path).message()); }
 
   Status skipBinary(const Input& input) {
     return skip(format("ftindex-tool add: skipped %s: it looks binary (a NUL byte in its first 8 KiB)\n",
@@ -231,15 +240,17 @@ class Adding {
     return true;
   }
 
-  // Inserts one input. What insertion refuses, a file that can't be read among it, is skipped
-  // with its message; any other condition ends the run.
-  Status add(const Input& input) {
-    if (!binary_ && looksBinary(input.path)) return skipBinary(input);
-    const InsertOutcome inserted = insertDocument(ctx_.db, input.path);
+  // Inserts one input from `file`, the input opened. What insertion refuses, a file that can't
+  // be opened or read among it, is skipped with its message; any other condition ends the run.
+  Status add(const Input& input, std::optional<io::File> file) {
+    if (!file) return skipUnopened(input);
+    if (!binary_ && looksBinary(*file)) return skipBinary(input);
+    const std::optional<io::FileFacts> facts = file->examine();
+    const InsertOutcome inserted = insertDocument(ctx_.db, std::move(*file), input.path);
     if (!counts(input, inserted, added_)) return inserted.status;
     if (inserted.status.ok() && byName_) {
       if (const std::optional<std::string> name = documentName(cwd_, input.path)) {
-        byName_->add(DocumentRecord{*inserted.document, input.facts ? factsOf(*input.facts, 0) : DocumentFacts{}, *name});
+        byName_->add(DocumentRecord{*inserted.document, facts ? factsOf(*facts, 0) : DocumentFacts{}, *name});
         seen_.insert(*name);
       }
     }
@@ -288,7 +299,7 @@ int runAdd(Context& ctx, const Arguments& args) {
   if (!opened.ok()) return unusable(ctx, opened);
   if (update) adding.updating();
 
-  const std::vector<Input> inputs = collectInputs(args.operands, [&](const std::string& dir, const std::string& why) {
+  const Inputs inputs = collectInputs(args.operands, [&](const std::string& dir, const std::string& why) {
     adding.say(format("ftindex-tool add: cannot read directory %s: %s\n", dir.c_str(), why.c_str()));
   });
   Status ended = adding.addAll(inputs);
@@ -308,10 +319,13 @@ const Command& addCommand() {
       "Inserts each PATH as a document, as the console's i inserts a file, in the order\n"
       "given. A PATH that is a directory stands for every regular file below it, taken in\n"
       "the byte order of their whole paths (as 'find PATH -type f | LC_ALL=C sort' lists\n"
-      "them); symbolic links below it are not followed. A relative PATH is taken from the\n"
-      "working directory, not from DIR. The three database files come out byte for byte as\n"
-      "the console leaves them after inserting the same files in the same order, and each\n"
-      "document's name goes to DOCNAMES as the console records it.\n"
+      "them). Symbolic links found below it are never followed, not even one that another\n"
+      "process swaps in for a directory or a file while add runs: a file read is one that\n"
+      "stood at its path below PATH, and one that no longer does is skipped. A relative\n"
+      "PATH is taken from the working directory, not from DIR. The three database files\n"
+      "come out byte for byte as the console leaves them after inserting the same files in\n"
+      "the same order, and each document's name goes to DOCNAMES as the console records\n"
+      "it.\n"
       "\n"
       "What the console's i refuses is skipped with its message on standard error, and so\n"
       "is a file that looks binary: one with a NUL byte in its first 8 KiB. Words too long\n"
@@ -323,7 +337,7 @@ const Command& addCommand() {
       "\n"
       "With --update, a file whose name (its path made absolute) has a live document is\n"
       "compared with the latest one: when its size, modification time, inode and device are\n"
-      "those recorded it is not opened; otherwise it is read, and when its bytes are those\n"
+      "those recorded it is not read; otherwise it is read, and when its bytes are those\n"
       "stored only its new facts are recorded (both count as unchanged), else its document\n"
       "is replaced, removed and inserted again as one unit. A file whose name has no live\n"
       "document is added. With --prune too, the live documents recorded below each PATH\n"
