@@ -78,7 +78,8 @@ class SearchAgainstBruteForce : public ::testing::Test {
     for (const auto& [doc, words] : docs_) total += static_cast<double>(words.size());
     const double average = total / static_cast<double>(docs_.size());
     std::map<TEXTPTR, double> answer;
-    for (const auto& [doc, words] : docs_) {
+    for (const auto& [doc, docWords] : docs_) {
+      const Words& words = docWords;  // a lambda can't capture a structured binding in C++20
       const bool answers = std::any_of(parsed.groups.begin(), parsed.groups.end(), [&](const TermGroup& g) {
         return std::all_of(g.required.begin(), g.required.end(), [&](auto& t) { return occurrences(words, t) > 0; }) &&
                std::none_of(g.excluded.begin(), g.excluded.end(), [&](auto& t) { return occurrences(words, t) > 0; });
