@@ -46,7 +46,7 @@ std::set<std::string> namesFound(const Console& db, const std::string& word, Loo
     const size_t tab = line.find('\t');
     names.insert(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
   }
-  EXPECT_EQ(query.status, lookup == Lookup::Words && names.empty() ? 1 : 0) << query.err;
+  EXPECT_EQ(query.status, names.empty() ? 1 : 0) << query.err;
   return names;
 }
 

@@ -90,9 +90,10 @@ int runKeyQuery(Context& ctx, const Arguments& args) {
   std::fputs(found.said.c_str(), ctx.err);  // refused words are reported there
   if (!found.status.ok()) return unusable(ctx, found.status);
   Answer answer(ctx, args.has("text"));
+  const int status = found.documents.empty() ? kNothingFound : kSuccess;
   if (!args.has("json")) {
     for (TEXTPTR doc : found.documents) answer.print(doc);
-    return kSuccess;
+    return status;
   }
   JsonWriter json(ctx.out);
   json.beginObject();
@@ -100,7 +101,7 @@ int runKeyQuery(Context& ctx, const Arguments& args) {
   json.beginArray();
   for (TEXTPTR doc : found.documents) answer.write(json, doc);
   json.endAll();
-  return kSuccess;
+  return status;
 }
 
 // What a search prints, as its options ask.
