@@ -100,11 +100,18 @@ TEST(Add, CreatesADatabaseOnlyWhereThereIsNone) {
   const Outcome other = fresh.tool({"add", "--parms", "128 2", "doc"});
   EXPECT_EQ(other.status, 2);
   EXPECT_EQ(other.err, "ftindex-tool: add: the database has parms 64 2 already: --parms is for a new one\n");
-  for (const char* parms : {"64", "64 1.2", "abc"}) {
+  for (const char* parms : {"64", "64 1.2", "abc", "1048577 1.5", "64 inf", "64 0x"}) {
     const Outcome bad = fresh.tool({"add", "--parms", parms, "doc"});
     EXPECT_EQ(bad.status, 2) << parms;
-    EXPECT_NE(bad.err.find("--parms needs a page size and a growth factor"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("--parms needs a page size from 1 to 1048576 and a growth factor from 1.5 to 1000, as "
+                           "\"256 1.5\", not '" + std::string(parms) + "'"),
+              std::string::npos)
+        << bad.err;
   }
+  // The growth factor shown as it reads back, not rounded to "2".
+  fresh.write("parms", "64 2.0000001\n");
+  EXPECT_EQ(fresh.tool({"add", "--parms", "64 2", "doc"}).err,
+            "ftindex-tool: add: the database has parms 64 2.0000001 already: --parms is for a new one\n");
 
   // Without parms but with its files a database can't be read: no page size can be assumed.
   fs::remove(fresh.dir().file("parms"));

@@ -76,7 +76,8 @@ Status settleParms(Context& ctx, const std::optional<std::string>& given, const 
     const Result<Parms> wanted = parseParms(*given);
     if (wanted->PAGESIZE == there->PAGESIZE && wanted->GF == there->GF) return Status();
     return Status::refused(
-        format("add: the database has parms %d %g already: --parms is for a new one\n", there->PAGESIZE, there->GF));
+        format("add: the database has parms %d %s already: --parms is for a new one\n", there->PAGESIZE,
+               growthFactorText(there->GF).c_str()));
   }
   for (const char* file : kDatabaseFiles)
     if (exists(pathIn(ctx.dir, file))) return Status::notFound("file parms not found\n");
@@ -272,8 +273,10 @@ std::vector<std::string> directoriesOf(const std::vector<std::string>& operands)
 int runAdd(Context& ctx, const Arguments& args) {
   const std::optional<std::string> given = args.value("parms");
   if (given && !parseParms(*given).ok())
-    return usageError(ctx, addCommand(), "--parms needs a page size and a growth factor of at least 1.5, as \"" +
-                                             std::string(kDefaultParms) + "\", not '" + *given + "'");
+    return usageError(ctx, addCommand(),
+                      format("--parms needs a page size from 1 to %d and a growth factor from 1.5 to %s, as \"%s\", "
+                             "not '%s'",
+                             MAXPAGESIZE, growthFactorText(MAXGROWTHFACTOR).c_str(), kDefaultParms, given->c_str()));
   const bool update = args.has("update");
   if (args.has("prune") && !update) return usageError(ctx, addCommand(), "--prune goes with --update");
   Adding adding(ctx, args.has("binary"));
