@@ -28,9 +28,12 @@ struct InsertOutcome {
 // each of its distinct non-common words, lower-cased, into the tree with the document's offset, in
 // the word set's order. A file that can't be opened, isn't a regular file or is TEXTFILE itself is
 // refused ("Error: Cannot Open Input Word File: %s"), so is any file while TEXTFILE is open
-// read-only, one that would take TEXTFILE past its limit, and one that holds the byte 0x16
+// read-only, one that would take TEXTFILE past its limit, one that holds the byte 0x16
 // ("Error: %s contains the byte 0x16 that separates documents - not inserted": stored, it would
-// read back as several documents); nothing changes then. The file is read once, before anything
+// read back as several documents), and one whose words would take POSTINGSFILE past its limit
+// ("Error: %s not inserted: its words would take POSTINGSFILE past 2147483647 bytes", a refusal
+// whose file() is POSTINGSFILE: a document is indexed under all its words or not at all); nothing
+// changes then. The file is read once, before anything
 // is written (text/textstore.h, DocumentInput). The document goes unnamed where DOCNAMES can't be
 // written or the working directory has no name.
 InsertOutcome insertDocument(Database& db, const std::string& fname);
@@ -40,7 +43,8 @@ InsertOutcome insertDocument(Database& db, const std::string& fname);
 // content hash of the text (its other facts unknown, 0), and stands for the
 // text in the message of a refusal ("the text" when empty). Text that holds a TAG is refused
 // ("Error: %s contains the byte 0x16 that separates documents - not inserted"), so is any while
-// TEXTFILE is open read-only, and nothing changes.
+// TEXTFILE is open read-only, and text whose words POSTINGSFILE has no room for, as
+// insertDocument refuses it; nothing changes then.
 InsertOutcome insertText(Database& db, std::string_view text, const std::string& name);
 
 // Indexes every document of TEXTFILE that DOCNAMES does not mark removed into the tree and

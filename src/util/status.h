@@ -37,7 +37,12 @@ class Status {
   Status() = default;
 
   static Status notFound(std::string message) { return Status(Code::NotFound, std::move(message)); }
-  static Status refused(std::string message) { return Status(Code::Refused, std::move(message)); }
+  // `file`: the database file that has no room for what was refused ("POSTINGSFILE is full").
+  static Status refused(std::string message, std::string file = {}) {
+    Status s(Code::Refused, std::move(message));
+    s.file_ = std::move(file);
+    return s;
+  }
   static Status corrupted(std::string message, int64_t where = -1) {
     Status s(Code::Corrupted, std::move(message));
     s.where_ = where;
@@ -62,7 +67,7 @@ class Status {
   Code code() const { return code_; }
   const std::string& message() const { return message_; }
   int64_t where() const { return where_; }              // the page or offset at fault, or -1
-  const std::string& file() const { return file_; }     // the file of an I/O error
+  const std::string& file() const { return file_; }     // the file of an I/O error or a full file
   int systemError() const { return systemError_; }      // its errno
   bool diagnostic() const { return diagnostic_; }
 

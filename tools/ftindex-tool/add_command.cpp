@@ -139,6 +139,10 @@ class Adding {
     return Status();
   }
 
+  // True when a document was skipped because POSTINGSFILE had no room for its words: the
+  // collection lacks it although nothing was wrong with its file.
+  bool skippedForRoom() const { return noRoom_; }
+
   // The one line that ends an add.
   std::string summary() const {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -226,6 +230,7 @@ class Adding {
       words_ += inserted.words;
     } else if (status.code() == Status::Code::Refused || unreadable) {
       skip(status.message());
+      if (status.file() == POSTINGSFILE) noRoom_ = true;
     } else {
       return false;
     }
@@ -252,6 +257,7 @@ class Adding {
   std::chrono::steady_clock::time_point start_;
   std::optional<ProgressLine> progress_;
   int64_t added_ = 0, skipped_ = 0, words_ = 0;
+  bool noRoom_ = false;
   // With --update: the live documents by name, the working directory names are made absolute
   // against, the names of the files found, and what the updates came to besides.
   std::optional<DocumentsByName> byName_;
@@ -298,7 +304,8 @@ int runAdd(Context& ctx, const Arguments& args) {
   if (ended.ok() && args.has("prune")) ended = adding.prune(directoriesOf(args.operands));
   std::fputs(adding.summary().c_str(), ctx.out);
   refreshSearchIndex(ctx);
-  return ended.ok() ? kSuccess : unusable(ctx, ended);
+  if (!ended.ok()) return unusable(ctx, ended);
+  return adding.skippedForRoom() ? kNoRoom : kSuccess;
 }
 
 }  // namespace
@@ -342,9 +349,10 @@ const Command& addCommand() {
       "  --prune           with --update: remove the documents of files gone below the\n"
       "                    directories given\n"
       "\n"
-      "Exit status: 0 when every file was added or skipped, 2 on a usage error, a database\n"
-      "that can't be used, or a condition that ended the insertions (a damaged file, a full\n"
-      "disk); the documents added before it stay.\n",
+      "Exit status: 0 when every file was added or skipped, 1 when a file was skipped because\n"
+      "POSTINGSFILE has no room for its words (the files after it are still added), 2 on a\n"
+      "usage error, a database that can't be used, or a condition that ended the insertions (a\n"
+      "damaged file, a full disk); the documents added before it stay.\n",
       {{"binary"}, {"parms", 0, "a page size and a growth factor, as \"256 1.5\""}, {"update"}, {"prune"}},
       {1, SIZE_MAX, "expected at least one PATH"},
       Opens::Nothing,
