@@ -48,6 +48,14 @@ class Status {
     s.where_ = where;
     return s;
   }
+  // `file`, which this program holds, found shorter than the program left it: another process
+  // cut it. Said on the error stream: "ftindex: FILE was cut short by another process".
+  static Status cutShort(const std::string& file) {
+    Status s(Code::Corrupted, "ftindex: " + file + " was cut short by another process\n");
+    s.file_ = file;
+    s.diagnostic_ = true;
+    return s;
+  }
   static Status aborted(std::string message) { return Status(Code::Aborted, std::move(message)); }
   static Status ioError(std::string message, std::string file, int systemError) {
     Status s(Code::IoError, std::move(message));
@@ -67,9 +75,9 @@ class Status {
   Code code() const { return code_; }
   const std::string& message() const { return message_; }
   int64_t where() const { return where_; }              // the page or offset at fault, or -1
-  const std::string& file() const { return file_; }     // the file of an I/O error or a full file
+  const std::string& file() const { return file_; }     // the file of an I/O error, a full or cut file
   int systemError() const { return systemError_; }      // its errno
-  bool diagnostic() const { return diagnostic_; }
+  bool diagnostic() const { return diagnostic_; }        // said on the error stream
 
  private:
   Status(Code code, std::string message) : code_(code), message_(std::move(message)) {}
