@@ -228,6 +228,8 @@ TEST(PublicIndex, CreateRefusesADatabaseThatExistsAndSettingsThatParmsCouldNotHo
       {"TEXTFILE", {}, " already holds a database"},
       {nullptr, {0, 1.5}, "file parms: page size must be positive"},
       {nullptr, {256, 1.4}, "ftindex: file parms: growth factor 1.4 violates gf>=1.5"},
+      {nullptr, {1048577, 1.5}, "file parms: page size must be at most 1048576"},
+      {nullptr, {256, 1000.5}, "ftindex: file parms: growth factor 1000.5 violates gf<=1000"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -38,7 +38,7 @@ class Console {
       std::fputs(kMenu, out_);
       Turn turn = Turn::Goes;
       // A condition met by a printer of the console itself ends the run as one a command returns.
-      if (Status met = statusOf([&] { turn = command(); }); !met.ok()) return met;
+      if (Status met = statusOf([&] { turn = command(); }); !met.ok()) return cutShortOr(db_, met);
       if (turn == Turn::Ends) break;
     }
     std::fputs("\n*** Exiting .........\n", out_);
@@ -53,6 +53,7 @@ class Console {
   Turn command() {
     std::string cmd;
     if (!token(cmd)) return Turn::Ends;
+    raiseUnlessOk(treeCutShort(db_));
     switch (cmd[0]) {
       case 'P':
         std::fputs("\n*** Scanning... \n", out_);

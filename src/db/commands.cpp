@@ -1,7 +1,9 @@
 #include "db/commands.h"
 
 #include <cerrno>
+#include <map>
 
+#include "btree/keyorder.h"
 #include "btree/treesearch.h"
 #include "text/documentwords.h"
 #include "text/wordset.h"
@@ -30,12 +32,17 @@ std::optional<DocumentRecord> recordOfFile(const std::string& fname, const io::F
   return DocumentRecord{0, facts, io::absoluteName(cwd.value_or("/"), fname)};
 }
 
-// Enters the words of `words` into the tree under `docStart`, in the set's order; returns how
-// many were entered.
-int64_t enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::function<void(const Status&)>& refused) {
+// The words of `words` in the set's order, the order indexing enters them; the set is drained.
+std::vector<std::string> drained(WordSet& words) {
   std::vector<std::string> keys;
   std::string word;
   while (words.hgetnext(word) == 1) keys.push_back(word);
+  return keys;
+}
+
+// Enters `keys` into the tree under `docStart`, in order; returns how many were entered.
+int64_t enterWords(Database& db, const std::vector<std::string>& keys, TEXTPTR docStart,
+                   const std::function<void(const Status&)>& refused) {
   int64_t entered = 0;
   insertKeys(db, keys, docStart, [&](const Status& inserted) {
     if (inserted.ok())
@@ -44,6 +51,56 @@ int64_t enterWords(Database& db, WordSet& words, TEXTPTR docStart, const std::fu
       refused(inserted);
   });
   return entered;
+}
+
+// The keys of `text`, scanned as a document, in the order indexing enters them.
+std::vector<std::string> documentKeys(std::string_view text) {
+  WordSet words;
+  words.inithash();
+  collectDocumentWords(text, words);
+  std::vector<std::string> keys = drained(words);
+  words.hfree();
+  return keys;
+}
+
+// A document named `name` whose words POSTINGSFILE has no room for is refused whole: a document
+// indexed under some of its words only would be missing from the searches for the others.
+Status postingsFull(const std::string& name) {
+  return Status::refused(format("Error: %s not inserted: its words would take %s past %lld bytes\n", name.c_str(),
+                                POSTINGSFILE, static_cast<long long>(MAXFILEOFFSET)),
+                         POSTINGSFILE);
+}
+
+// What entering `keys` in order would add to POSTINGSFILE (GrowthPlan): each key's list as the
+// tree holds it, or as the keys before it in the document leave it. Keys too long to be entered
+// are passed over, as the tree refuses them with nothing written.
+int64_t plannedGrowth(Database& db, const std::vector<std::string>& keys) {
+  GrowthPlan plan(db.postings);
+  std::map<double, NUMPTRS> counts;  // by key value: two words of one key share its list
+  for (const std::string& key : keys) {
+    if (keyTooLong(db.tree.pageSize(), key)) continue;
+    auto [list, first] = counts.try_emplace(str2dbl(key), 0);
+    if (first) {
+      const POSTINGSPTR stored = treesearch(db.tree, 1, key);
+      if (stored != KEYNOTFOUND) list->second = readPostingCount(db.postings, stored);
+    }
+    plan.append(list->second++);
+  }
+  return plan.grownBy();
+}
+
+// Refused (postingsFull) when entering the words of the document `text` would take POSTINGSFILE
+// past its limit; found before anything is written. Far from the limit the bound for any
+// document of its size settles it; near it, the document's words are looked up. Damage met on the
+// way is left for the insertion to meet where it lies.
+Status roomForWords(Database& db, std::string_view text, const std::string& name) {
+  const int64_t size = db.postings.file().size();
+  const int64_t mostWords = static_cast<int64_t>(text.size()) / 2 + 1;  // each but the last ends at a byte of its own
+  if (size + growthBound(db.postings, mostWords) <= MAXFILEOFFSET) return Status();
+  const std::vector<std::string> keys = documentKeys(text);
+  int64_t grown = 0;
+  if (!statusOf([&] { grown = plannedGrowth(db, keys); }).ok()) return Status();
+  return size + grown <= MAXFILEOFFSET ? Status() : postingsFull(name);
 }
 
 // The refusals that come before a document's bytes are looked at: nothing is stored while a file
@@ -98,12 +155,12 @@ void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, st
     db.names.appendDocument(*recorded);
   }
   outcome.document = StartNewText;
-  WordSet words;
-  words.inithash();
-  collectDocumentWords(stored, words);
-  outcome.words =
-      enterWords(db, words, StartNewText, [&](const Status& refused) { outcome.refusedWords.push_back(refused); });
-  words.hfree();
+  // The words stored can be more than those roomForWords planned for, when another process wrote
+  // into the input during the copy: a document too large for POSTINGSFILE is still refused whole.
+  outcome.words = enterWords(db, documentKeys(stored), StartNewText, [&](const Status& refused) {
+    if (refused.file() == POSTINGSFILE) raise(postingsFull(name));
+    outcome.refusedWords.push_back(refused);
+  });
 }
 
 // What an insertion comes to once its unit ended: one that was undone stored no document and
@@ -147,6 +204,7 @@ InsertOutcome insertDocument(Database& db, io::File input, const std::string& fn
     Result<TEXTPTR> StartNewText = [&] {
       const DocumentInput bytes = DocumentInput::read(std::move(input), facts->size);
       if (holdsTag(bytes.bytes())) raise(holdsSeparator(fname));
+      raiseUnlessOk(roomForWords(db, bytes.bytes(), fname));
       return copyIn(db, fname, bytes);
     }();
     if (!StartNewText.ok()) raise(StartNewText.status());
@@ -168,6 +226,7 @@ InsertOutcome insertText(Database& db, std::string_view text, const std::string&
     return outcome;
   }
   outcome.status = changeWhole(db, [&] {
+    raiseUnlessOk(roomForWords(db, text, what));
     Result<TEXTPTR> StartNewText = appendDocument(db.text, text);
     if (!StartNewText.ok()) raise(StartNewText.status());
     std::optional<DocumentRecord> recorded;
@@ -185,7 +244,7 @@ void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDoc
       db.text,
       [&](TEXTPTR docStart, WordSet& words) {
         if (onDocument) onDocument(docStart);
-        enterWords(db, words, storedAt ? storedAt(docStart) : docStart, refused);
+        enterWords(db, drained(words), storedAt ? storedAt(docStart) : docStart, refused);
       },
       [&](TEXTPTR docStart) { return db.names.isRemoved(docStart); });
 }

@@ -32,11 +32,13 @@ struct InsertOutcome {
 // open read-only ("Error: FILE is open read-only - %s not inserted", FILE the first of
 // POSTINGSFILE, B-TREE_FILE and TEXTFILE that is) or DOCNAMES can't take its record ("Error:
 // DOCNAMES is open read-only - %s not inserted", or "is damaged (...)", or "can't be read (<why>)"),
-// one that would take TEXTFILE past its limit, and one that holds the byte 0x16 ("Error: %s
-// contains the byte 0x16 that separates documents - not inserted": stored, it would read back as
-// several documents); nothing changes then. The file is read once, before anything is written
-// (text/textstore.h, DocumentInput). The document goes unnamed only where the working directory
-// has no name.
+// one that would take TEXTFILE past its limit, one that holds the byte 0x16 ("Error: %s contains
+// the byte 0x16 that separates documents - not inserted": stored, it would read back as several
+// documents), and one whose words would take POSTINGSFILE past its limit ("Error: %s not
+// inserted: its words would take POSTINGSFILE past 2147483647 bytes", a refusal whose file() is
+// POSTINGSFILE: a document is indexed under all its words or not at all); nothing changes then.
+// The file is read once, before anything is written (text/textstore.h, DocumentInput). The
+// document goes unnamed only where the working directory has no name.
 InsertOutcome insertDocument(Database& db, const std::string& fname);
 
 // Adds the file open as `input` as insertDocument adds the file it opens by the name `fname`:
@@ -53,8 +55,8 @@ Status cannotOpenInput(const std::string& fname);
 // content hash of the text (its other facts unknown, 0), and stands for the
 // text in the message of a refusal ("the text" when empty). Text that holds a TAG is refused
 // ("Error: %s contains the byte 0x16 that separates documents - not inserted"), so is any while a
-// file of the index is open read-only, and a named one while DOCNAMES can't take its record, as
-// insertDocument refuses them; nothing changes then.
+// file of the index is open read-only, a named one while DOCNAMES can't take its record, and text
+// whose words POSTINGSFILE has no room for, as insertDocument refuses them; nothing changes then.
 InsertOutcome insertText(Database& db, std::string_view text, const std::string& name);
 
 // Indexes every document of TEXTFILE that DOCNAMES does not mark removed into the tree and

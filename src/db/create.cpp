@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 
 #include "db/parms.h"
@@ -13,11 +12,9 @@
 namespace ftindex {
 namespace {
 
-// The text of "parms": the growth factor in the fewest digits that read back as the same number.
+// The text of "parms".
 std::string parmsText(int pageSize, double gf) {
-  char number[64];
-  char* end = std::to_chars(number, number + sizeof number, gf).ptr;
-  return std::to_string(pageSize) + " " + std::string(number, end) + "\n";
+  return std::to_string(pageSize) + " " + growthFactorText(gf) + "\n";
 }
 
 bool holdsDatabaseFile(const std::string& dir) {

@@ -395,6 +395,17 @@ Status changeWhole(Database& db, const std::function<void()>& change) {
   });
 }
 
+Status treeCutShort(const Database& db) {
+  return db.tree.file().cutShort() ? Status::cutShort(db.tree.file().name()) : Status();
+}
+
+Status cutShortOr(const Database& db, Status met) {
+  if (met.ok()) return met;
+  for (const io::MappedFile* file : {&db.tree.file(), &db.postings.file(), &db.text.file()})
+    if (file->isOpen() && file->cutShort()) return Status::cutShort(file->name());
+  return met;
+}
+
 void closeFiles(Database& db) {
   db.journal.close();
   db.postings.file().close();

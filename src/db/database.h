@@ -122,6 +122,17 @@ Status undoInterruptedChange(const std::string& dir, const Said& noted = {});
 // (changeable).
 Status changeWhole(Database& db, const std::function<void()>& change);
 
+// Status::cutShort when B-TREE_FILE is now shorter than this program left it, else ok. A cut
+// within a page leaves zeros where the page was, which a command would take for entries or for
+// damage: a program that runs many commands asks before each (one fstat).
+Status treeCutShort(const Database& db);
+
+// The condition `met`, which ended a command on `db`, or Status::cutShort for the first of
+// B-TREE_FILE, POSTINGSFILE and TEXTFILE that is now shorter than this program left it: what
+// looked like damage (a page of zeros past the cut) was another process's cut. Asks the system
+// once for each file, and only for a condition.
+Status cutShortOr(const Database& db, Status met);
+
 // DOCNAMES at `path` opened to be read; a store without records where it can't be.
 NameStore openNamesToRead(const std::string& path);
 

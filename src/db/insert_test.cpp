@@ -54,6 +54,51 @@ TEST(InsertDocument, RefusesAFileHoldingTheTagByteBeforeWritingAnything) {
   EXPECT_EQ(next.document, static_cast<TEXTPTR>(before[0].size()));
 }
 
+// Near its limit, POSTINGSFILE may have room for some of a document's words and not for others:
+// the document is then refused whole, before anything is written, with one line. Three documents
+// of "interest hunt" under growth factor 2 leave both lists of 3 offsets in blocks of 4, and two
+// free blocks of each of the classes 0 and 1; the file then grows (sparse) to where no block fits.
+TEST(InsertDocument, RefusesADocumentThatPostingsfileHasNoRoomForBeforeWritingAnything) {
+  const struct {
+    const char* text;
+    bool fits;
+  } cases[] = {
+      {"Interest hunt.", true},                       // both lists grow in place
+      {"mice bats hunt", true},                       // the free blocks of class 0
+      {"mice bats rats", false},                      // a third new list needs a new block
+      // One key twice, which moves its new list to class 1: the block it frees goes to the word
+      // after it (the words reach the tree by their buckets: 75, 87, 90, 97).
+      {"overtime turtles overtimes sparrows", true},
+      {"overtime overtimes mice bats rats", false},   // four new lists, three blocks at most
+      {"interest interesting", false},                // its list fills its block and moves to class 3
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TestDb t(64, 2);
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(insertDocument(t.db(), t.document("first", "interest hunt")).status.ok());
+    t.db().postings.file().truncate(2147483640);
+    const int64_t textSize = t.db().text.file().size();
+    const std::string path = t.document("doc", c.text);
+    io::fault::countWrites();
+    const InsertOutcome outcome = insertDocument(t.db(), path);
+    const uint64_t writes = io::fault::writes();
+    io::fault::disarm();
+    EXPECT_TRUE(outcome.refusedWords.empty());
+    EXPECT_EQ(t.db().postings.file().size(), 2147483640);
+    if (c.fits) {
+      EXPECT_TRUE(outcome.status.ok()) << outcome.status.message();
+      EXPECT_EQ(outcome.document, textSize);
+      continue;
+    }
+    EXPECT_EQ(outcome.status.message(),
+              "Error: " + path + " not inserted: its words would take POSTINGSFILE past 2147483647 bytes\n");
+    EXPECT_EQ(outcome.status.file(), POSTINGSFILE);
+    EXPECT_EQ(writes, 0u);
+    EXPECT_EQ(t.db().text.file().size(), textSize);
+    EXPECT_EQ(t.db().journal.hot(), false);
+  }
+}
+
 // A long document is copied from its file's mapping, so another process may write a TAG into
 // the file between the look at its bytes and the copy: that copy is cut back and refused as
 // well, and TEXTFILE never holds a TAG inside a document. (Timing decides which of the two

@@ -1,7 +1,7 @@
 #include "db/parms.h"
 
 #include <algorithm>
-#include <climits>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,20 +28,32 @@ std::string readUpToLimit(const io::File& file) {
   return text;
 }
 
+// The diagnostic for growth factor `gf`, which violates `condition`.
+Status growthFactorViolates(double gf, const char* condition) {
+  return Status::invalid(
+      format("ftindex: file parms: growth factor %s violates %s\n", growthFactorText(gf).c_str(), condition), true);
+}
+
 }  // namespace
 
 Result<Parms> parseParms(std::string_view text) {
-  const std::string s(text);  // strtol and strtod need a terminator
+  const std::string s(text);  // strtol and sscanf need a terminator
   const char* start = s.c_str();
   char* afterSize;
-  char* afterGf = nullptr;
-  long size = std::strtol(start, &afterSize, 10);  // as %d: white space, a sign, digits
-  double gf = afterSize == start ? 0.0 : std::strtod(afterSize, &afterGf);
-  if (afterSize == start || afterGf == afterSize)
+  const long size = std::strtol(start, &afterSize, 10);  // as %d: white space, a sign, digits
+  double gf;
+  if (afterSize == start || std::sscanf(afterSize, "%lf", &gf) != 1)
     return Status::invalid("file parms: expected a page size and a growth factor\n");
   if (size <= 0) return Status::invalid("file parms: page size must be positive\n");
-  if (!(gf >= 1.5)) return Status::invalid(format("ftindex: file parms: growth factor %g violates gf>=1.5\n", gf), true);
-  return Parms{static_cast<int>(size > INT_MAX ? INT_MAX : size), gf, buildListSize(gf)};
+  if (size > MAXPAGESIZE) return Status::invalid(format("file parms: page size must be at most %d\n", MAXPAGESIZE));
+  if (!(gf >= 1.5)) return growthFactorViolates(gf, "gf>=1.5");
+  if (gf > MAXGROWTHFACTOR) return growthFactorViolates(gf, "gf<=1000");
+  return Parms{static_cast<int>(size), gf, buildListSize(gf)};
+}
+
+std::string growthFactorText(double gf) {
+  char number[64];
+  return std::string(number, std::to_chars(number, number + sizeof number, gf).ptr);
 }
 
 Result<Parms> readParms(const std::string& dir) {

@@ -1,6 +1,6 @@
 // The parameters of a database: the file "parms" in its directory holds two numbers separated by
-// white space, read as "%d %lf": the page size of B-TREE_FILE and the growth factor of posting
-// blocks (at least 1.5), for example "256 1.5".
+// white space, read as "%d %lf": the page size of B-TREE_FILE (at most MAXPAGESIZE) and the growth
+// factor of posting blocks (from 1.5 to MAXGROWTHFACTOR), for example "256 1.5".
 #pragma once
 
 #include <string>
@@ -13,17 +13,30 @@ namespace ftindex {
 
 inline constexpr const char* PARMSFILE = "parms";
 
+// The bounds of the parameters. Past them a page or a posting block costs more memory and disk
+// than any collection can use: a page is built whole in memory, and past a growth factor of 1000
+// the blocks a list moves to soon grow larger than POSTINGSFILE may be.
+inline constexpr int MAXPAGESIZE = 1048576;
+inline constexpr double MAXGROWTHFACTOR = 1000;
+
 struct Parms {
   int PAGESIZE = 0;
   double GF = 0.0;
   CapacityTable LISTSIZE{};  // the capacity of a posting block of each size class, from GF
 };
 
-// Parses the text of a parameter file. Fewer than two numbers ("file parms: expected a page size
-// and a growth factor"), a page size that is not positive ("file parms: page size must be
-// positive") or a growth factor below 1.5, NaN included (a diagnostic naming "gf>=1.5") are
-// invalid.
+// Parses the text of a parameter file: the page size as %d reads it (one beyond int stands for a
+// page size past the bound), the growth factor read by %lf itself. Fewer than two numbers ("file
+// parms: expected a page size and a growth factor"; an incomplete number such as "0x" reads as
+// none), a page size that is not positive ("file parms: page size must be positive") or above
+// MAXPAGESIZE ("file parms: page size must be at most 1048576"), and a growth factor below 1.5,
+// NaN included, or above MAXGROWTHFACTOR, infinity included (diagnostics naming "gf>=1.5" and
+// "gf<=1000", with the growth factor as growthFactorText shows it) are invalid.
 Result<Parms> parseParms(std::string_view text);
+
+// `gf` in the fewest digits that read back as the same number ("1.5", "1.0000001", "inf"): how
+// parms holds a growth factor and how every message shows one.
+std::string growthFactorText(double gf);
 
 // Reads "parms" in `dir` (the working directory when empty); a missing file is "file parms not
 // found".

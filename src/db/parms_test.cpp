@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cmath>
 #include <string>
 
 #include "db/database.h"
@@ -23,8 +21,8 @@ TEST(ParseParms, ReadsAPageSizeAndAGrowthFactorAsPercentDPercentLf) {
       {"  128\n2", 128, 2.0},
       {"+64\t1.5e0 and the rest", 64, 1.5},
       {"17 1e1\n", 17, 10.0},
-      {"99999999999 1.5", INT_MAX, 1.5},  // beyond int: the largest page size
-      {"999999999999999999999999999 1.5", INT_MAX, 1.5},
+      {"1048576 1000", 1048576, 1000.0},  // the bounds themselves
+      {"64 0x1p1", 64, 2.0},              // %lf reads hexadecimal too
   };
   for (const Case& c : cases) {
     Result<Parms> parms = parseParms(c.text);
@@ -34,7 +32,7 @@ TEST(ParseParms, ReadsAPageSizeAndAGrowthFactorAsPercentDPercentLf) {
   }
 }
 
-TEST(ParseParms, RefusesMissingNumbersAndANonPositivePageSize) {
+TEST(ParseParms, RefusesMissingNumbersAndAPageSizeOutOfBounds) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "file parms: expected a page size and a growth factor\n"},
       {" \n ", "file parms: expected a page size and a growth factor\n"},
@@ -42,9 +40,18 @@ TEST(ParseParms, RefusesMissingNumbersAndANonPositivePageSize) {
       {"256 \n", "file parms: expected a page size and a growth factor\n"},
       {"abc 1.5", "file parms: expected a page size and a growth factor\n"},
       {"256 x1.5", "file parms: expected a page size and a growth factor\n"},
+      // An item that %lf can't complete is no number, though strtod would read a part of it.
+      {"64 0x", "file parms: expected a page size and a growth factor\n"},
+      {"64 infinit", "file parms: expected a page size and a growth factor\n"},
       {"0 1.5", "file parms: page size must be positive\n"},
       {"-256 1.5", "file parms: page size must be positive\n"},
       {"-99999999999 1.5", "file parms: page size must be positive\n"},
+      {"1048577 1.5", "file parms: page size must be at most 1048576\n"},
+      {"1000000000 1.5", "file parms: page size must be at most 1048576\n"},
+      {"2147483647 1.5", "file parms: page size must be at most 1048576\n"},
+      {"99999999999 1.5", "file parms: page size must be at most 1048576\n"},  // beyond int
+      {"999999999999999999999999999 1.5", "file parms: page size must be at most 1048576\n"},
+      {"1048577 inf", "file parms: page size must be at most 1048576\n"},  // the page size first
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
@@ -56,20 +63,32 @@ TEST(ParseParms, RefusesMissingNumbersAndANonPositivePageSize) {
   }
 }
 
-TEST(ParseParms, RefusesAGrowthFactorBelowOneAndAHalfOnTheErrorStream) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"256 1.49", "1.49"},
-      {"256.5 1.5", "0.5"},  // as %d stops at the point: the growth factor is .5
-      {"256 0", "0"},
-      {"256 -2", "-2"},
-      {"256 nan", "nan"},
+TEST(ParseParms, RefusesAGrowthFactorOutOfBoundsOnTheErrorStreamAsItReadsBack) {
+  const struct {
+    const char* text;
+    const char* shown;
+    const char* condition;
+  } cases[] = {
+      {"256 1.49", "1.49", "gf>=1.5"},
+      {"256.5 1.5", "0.5", "gf>=1.5"},  // as %d stops at the point: the growth factor is .5
+      {"256 0", "0", "gf>=1.5"},
+      {"256 -2", "-2", "gf>=1.5"},
+      {"256 nan", "nan", "gf>=1.5"},
+      {"256 1.0000001", "1.0000001", "gf>=1.5"},  // not rounded to 1
+      {"256 1.4999999999999998", "1.4999999999999998", "gf>=1.5"},
+      {"256 1000.0000000000001", "1000.0000000000001", "gf<=1000"},
+      {"256 1e10", "1e+10", "gf<=1000"},
+      {"256 inf", "inf", "gf<=1000"},
+      {"256 infinity", "inf", "gf<=1000"},
+      {"256 1e5000", "inf", "gf<=1000"},  // too large for a double
   };
-  for (const auto& [text, shown] : cases) {
-    SCOPED_TRACE(text);
-    const Status refused = parseParms(text).status();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Status refused = parseParms(c.text).status();
     Fatal fatal = testing::fatalOf(refused);
     EXPECT_EQ(fatal.status, -1);
-    EXPECT_EQ(fatal.message, std::string("ftindex: file parms: growth factor ") + shown + " violates gf>=1.5\n");
+    EXPECT_EQ(fatal.message,
+              std::string("ftindex: file parms: growth factor ") + c.shown + " violates " + c.condition + "\n");
     EXPECT_TRUE(refused.diagnostic());
   }
 }

@@ -1,5 +1,6 @@
 #include "postings/blockstore.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <vector>
 
@@ -61,7 +62,8 @@ FreeListHead freeListHead(const BlockStore& store, int cls) {
 Status roomToAppend(const BlockStore& store, int cls) {
   if (store.file().size() + blockBytes(store.LISTSIZE(), cls) <= MAXFILEOFFSET) return Status();
   return Status::refused(format("POSTINGSFILE is full: a block of %d offsets would take it past %lld bytes\n",
-                                store.LISTSIZE()[cls], static_cast<long long>(MAXFILEOFFSET)));
+                                store.LISTSIZE()[cls], static_cast<long long>(MAXFILEOFFSET)),
+                         POSTINGSFILE);
 }
 
 // Takes a block of class `cls` whose free list starts at `free` (as just read): the head popped,
@@ -118,6 +120,46 @@ Result<POSTINGSPTR> moveBlock(BlockStore& store, POSTINGSPTR old, int64_t oldSiz
   // then rewritten its link.
   if (target.head == old) target = freeListHead(store, to);
   return takeBlock(store, to, target);
+}
+
+int64_t growthBound(const BlockStore& store, int64_t entries) {
+  const CapacityTable& LISTSIZE = store.LISTSIZE();
+  // A list of m offsets has passed through classes 0 to sizeClass(m); past class 0, m is more than
+  // the capacity of the class before, so those blocks take at most perOffset bytes for each of
+  // its offsets. The counts of the lists, with the entries, come to at most `counts`.
+  const int64_t counts = (store.file().size() - POSTINGSHEADERSIZE) / 4 + entries;
+  int64_t through = blockBytes(LISTSIZE, 0), perOffset = 0;
+  for (int cls = 1; cls < NUMCLASSES && LISTSIZE[cls - 1] < counts; ++cls) {
+    through += blockBytes(LISTSIZE, cls);
+    const int64_t before = static_cast<int64_t>(LISTSIZE[cls - 1]) + 1;
+    perOffset = std::max(perOffset, (through + before - 1) / before);
+  }
+  return blockBytes(LISTSIZE, 0) * entries + perOffset * counts;
+}
+
+GrowthPlan::GrowthPlan(const BlockStore& store) : store_(store) {
+  for (int cls = 0; cls < NUMCLASSES; ++cls) nextFree_[cls] = readPostingsWord(store, headerWord(cls));
+}
+
+void GrowthPlan::append(NUMPTRS count) {
+  const CapacityTable& LISTSIZE = store_.LISTSIZE();
+  if (count == 0) {
+    take(0);
+  } else if (isfull(LISTSIZE, count)) {  // the list moves; otherwise it grows in place
+    ++freed_[sizeClass(LISTSIZE, count)];
+    take(sizeClass(LISTSIZE, count + 1));
+  }
+}
+
+void GrowthPlan::take(int cls) {
+  if (freed_[cls] > 0) {
+    --freed_[cls];
+  } else if (nextFree_[cls] != EmptyList) {
+    checkBlock(store_, nextFree_[cls], cls);
+    nextFree_[cls] = readPostingsWord(store_, nextFree_[cls]);
+  } else {
+    grownBy_ += blockBytes(store_.LISTSIZE(), cls);
+  }
 }
 
 int getcount(const BlockStore& store, int i) {

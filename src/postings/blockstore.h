@@ -16,6 +16,8 @@
 // anything more is written. Words are read and written where they lie in the file's mapping.
 #pragma once
 
+#include <array>
+
 #include "postings/sizeclass.h"
 #include "util/mappedfile.h"
 #include "util/status.h"
@@ -56,6 +58,35 @@ void freerec(BlockStore& store, POSTINGSPTR pptr, int64_t size);
 // nothing written, when none can. The old block's slots are left as they were, for the caller
 // to copy.
 Result<POSTINGSPTR> moveBlock(BlockStore& store, POSTINGSPTR old, int64_t oldSize);
+
+// The most that `entries` more document offsets, appended to any lists, could add to a sound
+// POSTINGSFILE: a list moves at most through every class up to the one that holds its new count,
+// and the counts of all its lists come to less than the file's words. Cheap: it reads no list.
+int64_t growthBound(const BlockStore& store, int64_t entries);
+
+// What appending document offsets to posting lists would add to POSTINGSFILE, worked out ahead
+// with nothing written: each append takes the blocks that CreatePosting and UpdatePostingsFile
+// would take, one freed by an earlier append first, then one of the file's free chain of its
+// class, else a new one at the end of the file. A free chain that leads out of the file is
+// corrupted, as getrec finds it.
+class GrowthPlan {
+ public:
+  explicit GrowthPlan(const BlockStore& store);
+
+  // One offset appended to a list of `count` offsets; 0 for a list that is created.
+  void append(NUMPTRS count);
+
+  // The bytes that the appends planned so far add at the end of the file.
+  int64_t grownBy() const { return grownBy_; }
+
+ private:
+  void take(int cls);
+
+  const BlockStore& store_;
+  std::array<int64_t, NUMCLASSES> freed_{};     // blocks of each class freed by the appends planned
+  std::array<int32_t, NUMCLASSES> nextFree_{};  // the first block of each free chain not yet taken
+  int64_t grownBy_ = 0;
+};
 
 // The number of free blocks on the chain of class `i`.
 int getcount(const BlockStore& store, int i);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,50 @@ TEST(PostingLists, RefuseABlockPastTheFileLimitAndChangeNothing) {
   EXPECT_EQ(db.postings.file().size(), 2147483640);
   EXPECT_EQ(readPostings(db.postings, list), documents);
   for (int i = 0; i < NUMCLASSES; ++i) EXPECT_EQ(word32(db.postings.file(), 4 * i), EmptyList) << "class " << i;
+}
+
+// Batches of appends, as a document's words make them: to new lists and to lists of every size,
+// one list more than once (two words of one key), with the blocks their moves freed reused.
+// What the plan foresees for a batch is what the appends then add to the file, and the bound
+// for that many appends is never below it.
+TEST(GrowthPlan, ForeseesWhatABatchOfAppendsAddsAndTheBoundCoversIt) {
+  for (double gf : {1.5, 2.0, 1000.0}) {
+    SCOPED_TRACE(gf);
+    TestDb t(256, gf);
+    BlockStore& store = t.db().postings;
+    std::vector<POSTINGSPTR> lists;
+    std::vector<NUMPTRS> counts;
+    std::mt19937 random(7);
+    TEXTPTR document = 0;
+    for (int batch = 0; batch < 300; ++batch, ++document) {
+      std::vector<size_t> targets;  // lists.size() for a new list
+      for (int k = std::uniform_int_distribution(1, 8)(random); k > 0; --k)
+        targets.push_back(lists.empty() || random() % 3 == 0 ? lists.size() : random() % lists.size());
+      GrowthPlan plan(store);
+      std::vector<NUMPTRS> planned = counts;
+      for (size_t& target : targets) {
+        if (target == lists.size()) {
+          target = planned.size();
+          planned.push_back(0);
+        }
+        plan.append(planned[target]++);
+      }
+      const int64_t bound = growthBound(store, static_cast<int64_t>(targets.size()));
+      const int64_t before = store.file().size();
+      for (size_t target : targets) {
+        if (target < lists.size()) {
+          ASSERT_TRUE(UpdatePostingsFile(store, &lists[target], document).ok());
+          ++counts[target];
+        } else {
+          lists.push_back(*CreatePosting(store, document));
+          counts.push_back(1);
+        }
+      }
+      const int64_t grown = store.file().size() - before;
+      ASSERT_EQ(plan.grownBy(), grown) << "batch " << batch;
+      ASSERT_GE(bound, grown) << "batch " << batch;
+    }
+  }
 }
 
 TEST(PostingLists, DamagedFileEndsTheRunBeforeAnythingIsWritten) {

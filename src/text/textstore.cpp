@@ -53,6 +53,9 @@ Status roomFor(const TextStore& store, int64_t size) {
 }
 
 Result<TEXTPTR> appendDocument(TextStore& store, std::string_view document) {
+  // Appended at the end this program left, a document would follow a hole of zeros where another
+  // process cut the file.
+  if (store.file().cutShort()) raise(Status::cutShort(store.file().name()));
   const int64_t StartNewText = store.file().size();
   if (Status room = roomFor(store, static_cast<int64_t>(document.size())); !room.ok()) return room;
   // A failed write (a full disk, a file-size limit) leaves no part of the document behind: the

@@ -60,9 +60,11 @@ bool holdsTag(std::string_view bytes);
 Status roomFor(const TextStore& store, int64_t size);
 
 // Appends a TAG and `document` as a new document and returns its TEXTPTR; refused as roomFor
-// refuses, the file then as it was. The TAG goes out with the first piece of the document, and
-// the rest in pieces of 64 KB, one write each. A write that fails on the way is raised after
-// TEXTFILE is cut back to where the document began, so that no part of it stays behind.
+// refuses, the file then as it was. A file that another process cut short is raised
+// (Status::cutShort) before anything is written. The TAG goes out with the first piece of the
+// document, and the rest in pieces of 64 KB, one write each. A write that fails on the way is
+// raised after TEXTFILE is cut back to where the document began, so that no part of it stays
+// behind.
 Result<TEXTPTR> appendDocument(TextStore& store, std::string_view document);
 
 // The bytes of the file from `offset` (within the file, or its end) to its end.

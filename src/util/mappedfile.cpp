@@ -179,6 +179,11 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 
 MappedFile::~MappedFile() { unmap(); }
 
+bool MappedFile::cutShort() const {
+  const std::optional<FileFacts> facts = file_.examine();
+  return facts && facts->size < size_;
+}
+
 size_t MappedFile::readAt(int64_t offset, void* buf, size_t n) const {
   if (offset < 0 || offset >= size_) return 0;
   const size_t got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), size_ - offset));

@@ -79,6 +79,10 @@ class MappedFile {
 
   int64_t size() const { return size_; }
 
+  // True when the file on disk is now shorter than size(): another process cut it, despite the
+  // lock. Asks the system once (fstat).
+  bool cutShort() const;
+
   // The `n` bytes at `offset`, or null unless they lie wholly within the file.
   const unsigned char* bytes(int64_t offset, size_t n) const {
     return offset >= 0 && n <= static_cast<uint64_t>(size_) && offset <= size_ - static_cast<int64_t>(n)

@@ -37,10 +37,23 @@ class Status {
   Status() = default;
 
   static Status notFound(std::string message) { return Status(Code::NotFound, std::move(message)); }
-  static Status refused(std::string message) { return Status(Code::Refused, std::move(message)); }
+  // `file`: the database file that has no room for what was refused ("POSTINGSFILE is full").
+  static Status refused(std::string message, std::string file = {}) {
+    Status s(Code::Refused, std::move(message));
+    s.file_ = std::move(file);
+    return s;
+  }
   static Status corrupted(std::string message, int64_t where = -1) {
     Status s(Code::Corrupted, std::move(message));
     s.where_ = where;
+    return s;
+  }
+  // `file`, which this program holds, found shorter than the program left it: another process
+  // cut it. Said on the error stream: "ftindex: FILE was cut short by another process".
+  static Status cutShort(const std::string& file) {
+    Status s(Code::Corrupted, "ftindex: " + file + " was cut short by another process\n");
+    s.file_ = file;
+    s.diagnostic_ = true;
     return s;
   }
   static Status aborted(std::string message) { return Status(Code::Aborted, std::move(message)); }
@@ -69,9 +82,9 @@ class Status {
   Code code() const { return code_; }
   const std::string& message() const { return message_; }
   int64_t where() const { return where_; }              // the page or offset at fault, or -1
-  const std::string& file() const { return file_; }     // the file of an I/O error
+  const std::string& file() const { return file_; }     // the file of an I/O error, a full or cut file
   int systemError() const { return systemError_; }      // its errno
-  bool diagnostic() const { return diagnostic_; }
+  bool diagnostic() const { return diagnostic_; }        // said on the error stream
 
  private:
   Status(Code code, std::string message) : code_(code), message_(std::move(message)) {}

@@ -100,11 +100,18 @@ TEST(Add, CreatesADatabaseOnlyWhereThereIsNone) {
   const Outcome other = fresh.tool({"add", "--parms", "128 2", "doc"});
   EXPECT_EQ(other.status, 2);
   EXPECT_EQ(other.err, "ftindex-tool: add: the database has parms 64 2 already: --parms is for a new one\n");
-  for (const char* parms : {"64", "64 1.2", "abc"}) {
+  for (const char* parms : {"64", "64 1.2", "abc", "1048577 1.5", "64 inf", "64 0x"}) {
     const Outcome bad = fresh.tool({"add", "--parms", parms, "doc"});
     EXPECT_EQ(bad.status, 2) << parms;
-    EXPECT_NE(bad.err.find("--parms needs a page size and a growth factor"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("--parms needs a page size from 1 to 1048576 and a growth factor from 1.5 to 1000, as "
+                           "\"256 1.5\", not '" + std::string(parms) + "'"),
+              std::string::npos)
+        << bad.err;
   }
+  // The growth factor shown as it reads back, not rounded to "2".
+  fresh.write("parms", "64 2.0000001\n");
+  EXPECT_EQ(fresh.tool({"add", "--parms", "64 2", "doc"}).err,
+            "ftindex-tool: add: the database has parms 64 2.0000001 already: --parms is for a new one\n");
 
   // Without parms but with its files a database can't be read: no page size can be assumed.
   fs::remove(fresh.dir().file("parms"));
@@ -116,6 +123,30 @@ TEST(Add, CreatesADatabaseOnlyWhereThereIsNone) {
 
 // A name that holds a tab, which the console can't be given: query shows it escaped in its line,
 // and as it is in JSON.
+// A document whose words POSTINGSFILE has no room for is skipped with one line, the files after
+// it are still added, and the exit status says that one was left out. (Three documents leave
+// lists of 3 in blocks of 4 under growth factor 2, and two free blocks of class 0: the three new
+// words of "new" need one more.)
+TEST(Add, SkipsADocumentThatPostingsfileHasNoRoomForAndSaysSoInItsStatus) {
+  Console console("64 2");
+  console.write("old", "Owls hunt.\n");
+  console.write("new", "Owls hunt mice, bats and rats.\n");
+  ASSERT_EQ(console.run("i old\ni old\nx\n").status, 0);
+  ASSERT_EQ(console.tool({"add", "old"}).status, 0);
+  fs::resize_file(console.dir().file("POSTINGSFILE"), 2147483640);  // sparse: room for no new block
+  const Outcome run = console.tool({"add", "new", "old"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.starts_with("added 1 document, skipped 1 file, indexed 2 words in ")) << run.out;
+  EXPECT_EQ(run.err, "Error: new not inserted: its words would take POSTINGSFILE past 2147483647 bytes\n");
+  const Outcome typed = console.run("i new\nx\n");
+  EXPECT_EQ(typed.status, 0);
+  EXPECT_NE(typed.out.find("\n*** Inserting new\nError: new not inserted: its words would take POSTINGSFILE past "
+                           "2147483647 bytes\n" + kMenu),
+            std::string::npos)
+      << typed.out;
+  EXPECT_EQ(console.tool({"query", "hunt"}).out.find("Owls hunt mice"), std::string::npos);
+}
+
 TEST(Add, NamesAnyFileItAdds) {
   Console console;
   console.write("tab\there", "Owls hunt mice at night.\n");

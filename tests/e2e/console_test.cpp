@@ -179,6 +179,13 @@ TEST(Parms, RefusedBeforeAnyFileIsTouched) {
       {"-5 2", 255, "file parms: page size must be positive\n", ""},
       {"256 1.49", 255, "", "gf>=1.5"},
       {"256 nan", 255, "", "gf>=1.5"},
+      {"1000000000 1.5", 255, "file parms: page size must be at most 1048576\n", ""},
+      {"2147483647 1.5", 255, "file parms: page size must be at most 1048576\n", ""},
+      {"256 inf", 255, "", "ftindex: file parms: growth factor inf violates gf<=1000\n"},
+      {"256 1e10", 255, "", "ftindex: file parms: growth factor 1e+10 violates gf<=1000\n"},
+      {"64 0x", 255, "file parms: expected a page size and a growth factor\n", ""},
+      {"64 infinit", 255, "file parms: expected a page size and a growth factor\n", ""},
+      {"256 1.0000001", 255, "", "ftindex: file parms: growth factor 1.0000001 violates gf>=1.5\n"},
   };
   for (const Case& c : cases) {
     Console console(c.parms ? c.parms : "");
@@ -193,10 +200,13 @@ TEST(Parms, RefusedBeforeAnyFileIsTouched) {
   }
 }
 
-TEST(Parms, GrowthFactorOfExactlyOneAndAHalfIsAccepted) {
-  Console console("128 1.5");
-  EXPECT_EQ(console.run("x").status, 0);
-  EXPECT_EQ(console.file("B-TREE_FILE"), emptyRootLeaf(128));
+TEST(Parms, TheBoundsThemselvesAreAccepted) {
+  const std::pair<const char*, int> cases[] = {{"128 1.5", 128}, {"1048576 1000", 1048576}};
+  for (const auto& [parms, pageSize] : cases) {
+    Console console(parms);
+    EXPECT_EQ(console.run("x").status, 0) << parms;
+    EXPECT_EQ(console.file("B-TREE_FILE"), emptyRootLeaf(pageSize)) << parms;
+  }
 }
 
 TEST(Parms, PageTooSmallForTheRootStopsAtItsFirstWrite) {

@@ -86,29 +86,39 @@ TEST_F(Lock, ReadersShareTheLockAndKeepWritersOut) {
   EXPECT_EQ(console.run("x\n").status, 255);
 }
 
+// A cut to a whole number of the system's pages takes the mapping's pages away; one within a page
+// leaves zeros after it in the mapping, which a command would take for entries or for damage; a
+// document appended after one would follow a hole of zeros. Each is said as the cut it is.
 TEST_F(Lock, AFileCutShortUnderTheRunningConsoleEndsItsRunWithAMessage) {
   console.write("doc2", "Badgers dig setts in the wood.\n");
   struct Case {
     const char* file;
-    const char* command;  // one that reads the file where the cut took it away
+    off_t length;         // where the cut leaves it
+    const char* command;  // one that reads the file where the cut took it away, or appends to it
   };
   const Case cases[] = {
-      {"B-TREE_FILE", "s owls\n"},
-      {"POSTINGSFILE", "i doc2\n"},
-      {"TEXTFILE", "S owls\n"},
+      {"B-TREE_FILE", 0, "s owls\n"},
+      {"POSTINGSFILE", 0, "i doc2\n"},
+      {"TEXTFILE", 0, "S owls\n"},
+      {"B-TREE_FILE", 100, "s owls\n"},  // not a whole number of pages
+      {"B-TREE_FILE", 100, "P\n"},
+      {"POSTINGSFILE", 2, "i doc2\n"},  // what looks like damage: a free list at 0x0000ffff
+      {"TEXTFILE", 10, "i doc2\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(std::string(c.file) + " cut to " + std::to_string(c.length) + ", " + c.command);
     RunningConsole running(console);
     // The journal is opened once the files are mapped: only a cut after that is one under a
     // running console (before it, the console finds a file it opens damaged).
     for (int tries = 0; !console.dir().exists("JOURNAL") && tries < 10000; ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(::truncate(console.dir().file(c.file).c_str(), 0), 0);
+    ASSERT_EQ(::truncate(console.dir().file(c.file).c_str(), c.length), 0);
     running.send(c.command);
     Outcome run = running.finish();
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err, std::string("ftindex: ") + c.file + " was cut short by another process\n");
+    EXPECT_EQ(run.out.find("corrupted"), std::string::npos) << run.out;
+    EXPECT_EQ(console.file(c.file).size(), static_cast<size_t>(c.length));  // nothing written after the cut
     for (const char* file : {"B-TREE_FILE", "POSTINGSFILE", "TEXTFILE"}) std::remove(console.dir().file(file).c_str());
     ASSERT_EQ(console.run("i doc\nx\n").status, 0);  // a fresh database for the next case
   }

@@ -63,6 +63,17 @@ TEST_F(QueryTool, QueryPrintsDocumentsByOffsetNameAndFirstLineOrWholeText) {
   ASSERT_EQ(console.run("i back\\slash\nx\n").status, 0);
   EXPECT_EQ(console.tool({"query", "--keys", "forest"}).out,
             "92\t-\tBrown bears and brown foxes\n141\t" + name("back\\x5cslash") + "\tA bear in the forest.\n");
+
+  // Control bytes of a first line reach the terminal escaped as those of a name are, not as
+  // commands to it (here: set its title, turn red); --text and the console's S show them stored.
+  const std::string title = "\033]0;TITLE\a\033[31m Bears\n";
+  console.write("title", title);
+  ASSERT_EQ(console.run("i title\nx\n").status, 0);
+  EXPECT_EQ(console.tool({"query", "--keys", "bears"}).out,
+            "92\t-\tBrown bears and brown foxes\n164\t" + name("title") + "\t\\x1b]0;TITLE\\x07\\x1b[31m Bears\n");
+  EXPECT_EQ(console.tool({"query", "--keys", "title", "--text"}).out,
+            "-------document at 164: " + name("title") + "-----\n" + title);
+  EXPECT_NE(console.run("S title\nx\n").out.find("-------document #1-----\n" + title + "\n"), std::string::npos);
 }
 
 TEST_F(QueryTool, RefusedWordsAreReportedOnTheErrorStream) {

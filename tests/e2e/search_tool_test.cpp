@@ -139,7 +139,8 @@ TEST_F(SearchTool, TheQueryLanguage) {
 }
 
 // Three occurrences in a document of 9 words outrank one in a document of 5, unless the order
-// asked for is that of insertion; --limit and --count; --text; --color; control bytes escaped.
+// asked for is that of insertion; --limit and --count; --text; --color; control bytes escaped in
+// a snippet and a first line, and shown as stored by --text.
 TEST_F(SearchTool, OrderLimitCountTextAndColor) {
   const std::string red = "\x1b[01;31m", plain = "\x1b[m";
   expectAnswers({
@@ -150,6 +151,8 @@ TEST_F(SearchTool, OrderLimitCountTextAndColor) {
       {{"query", "unicorn", "--count"}, "0\n", 1},
       {{"query", "rate", "--text"}, "38\t2.txt\t1.3042\n" + std::string(kDocuments[1].text)},
       {{"query", "control"}, hit(218, "5.txt", "1.3719", kFive)},
+      {{"query", "--keys", "control"}, keyLine(218, "5.txt", "Bad\\x01control\\x09and\\x7f the end of the road.")},
+      {{"query", "--keys", "control", "--text"}, "-------document at 218: 5.txt-----\n" + std::string(kDocuments[4].text)},
       {{"query", "linux", "kernel", "--color=always"},
        hit(139, "4.txt", "2.7915",
            "...distributions ship a " + red + "kernel" + plain + ". The " + red + "Linux" + plain + " " + red +

@@ -115,6 +115,20 @@ TEST(ToolUsage, AnUnusableDatabaseExitsWithTwoAndCreatesNothing) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "ftindex-tool: file parms not found\n");
 
+  const std::pair<const char*, const char*> outOfBounds[] = {
+      {"2147483647 1.5", "ftindex-tool: file parms: page size must be at most 1048576\n"},
+      {"256 inf", "ftindex-tool: file parms: growth factor inf violates gf<=1000\n"},
+  };
+  for (const auto& [parms, message] : outOfBounds) {
+    Console bounded(parms);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"check"}, {"rebuild"}, {"add", "parms"}}) {
+      run = bounded.tool(args);
+      EXPECT_EQ(run.status, 2) << parms << " " << args[0];
+      EXPECT_EQ(run.err, message) << args[0];
+    }
+    EXPECT_EQ(entries(bounded.dir().path()), std::vector<std::string>{"parms"}) << parms;
+  }
+
   Console noFiles;
   for (const char* command : {"check", "stats"}) {
     run = noFiles.tool({command});

@@ -75,7 +75,8 @@ Status settleParms(Context& ctx, const std::optional<std::string>& given, const 
     const Result<Parms> wanted = parseParms(*given);
     if (wanted->PAGESIZE == there->PAGESIZE && wanted->GF == there->GF) return Status();
     return Status::refused(
-        format("add: the database has parms %d %g already: --parms is for a new one\n", there->PAGESIZE, there->GF));
+        format("add: the database has parms %d %s already: --parms is for a new one\n", there->PAGESIZE,
+               growthFactorText(there->GF).c_str()));
   }
   for (const char* file : kDatabaseFiles)
     if (exists(pathIn(ctx.dir, file))) return Status::notFound("file parms not found\n");
@@ -140,6 +141,10 @@ class Adding {
     }
     return Status();
   }
+
+  // True when a document was skipped because POSTINGSFILE had no room for its words: the
+  // collection lacks it although nothing was wrong with its file.
+  bool skippedForRoom() const { return noRoom_; }
 
   // The one line that ends an add.
   std::string summary() const {
@@ -234,6 +239,7 @@ class Adding {
       words_ += inserted.words;
     } else if (status.code() == Status::Code::Refused || unreadable) {
       skip(status.message());
+      if (status.file() == POSTINGSFILE) noRoom_ = true;
     } else {
       return false;
     }
@@ -262,6 +268,7 @@ class Adding {
   std::chrono::steady_clock::time_point start_;
   std::optional<ProgressLine> progress_;
   int64_t added_ = 0, skipped_ = 0, words_ = 0;
+  bool noRoom_ = false;
   // With --update: the live documents by name, the working directory names are made absolute
   // against, the names of the files found, and what the updates came to besides.
   std::optional<DocumentsByName> byName_;
@@ -283,8 +290,10 @@ std::vector<std::string> directoriesOf(const std::vector<std::string>& operands)
 int runAdd(Context& ctx, const Arguments& args) {
   const std::optional<std::string> given = args.value("parms");
   if (given && !parseParms(*given).ok())
-    return usageError(ctx, addCommand(), "--parms needs a page size and a growth factor of at least 1.5, as \"" +
-                                             std::string(kDefaultParms) + "\", not '" + *given + "'");
+    return usageError(ctx, addCommand(),
+                      format("--parms needs a page size from 1 to %d and a growth factor from 1.5 to %s, as \"%s\", "
+                             "not '%s'",
+                             MAXPAGESIZE, growthFactorText(MAXGROWTHFACTOR).c_str(), kDefaultParms, given->c_str()));
   const bool update = args.has("update");
   if (args.has("prune") && !update) return usageError(ctx, addCommand(), "--prune goes with --update");
   Adding adding(ctx, args.has("binary"));
@@ -306,7 +315,8 @@ int runAdd(Context& ctx, const Arguments& args) {
   if (ended.ok() && args.has("prune")) ended = adding.prune(directoriesOf(args.operands));
   std::fputs(adding.summary().c_str(), ctx.out);
   refreshSearchIndex(ctx);
-  return ended.ok() ? kSuccess : unusable(ctx, ended);
+  if (!ended.ok()) return unusable(ctx, ended);
+  return adding.skippedForRoom() ? kNoRoom : kSuccess;
 }
 
 }  // namespace
@@ -353,9 +363,10 @@ const Command& addCommand() {
       "  --prune           with --update: remove the documents of files gone below the\n"
       "                    directories given\n"
       "\n"
-      "Exit status: 0 when every file was added or skipped, 2 on a usage error, a database\n"
-      "that can't be used, or a condition that ended the insertions (a damaged file, a full\n"
-      "disk); the documents added before it stay.\n",
+      "Exit status: 0 when every file was added or skipped, 1 when a file was skipped because\n"
+      "POSTINGSFILE has no room for its words (the files after it are still added), 2 on a\n"
+      "usage error, a database that can't be used, or a condition that ended the insertions (a\n"
+      "damaged file, a full disk); the documents added before it stay.\n",
       {{"binary"}, {"parms", 0, "a page size and a growth factor, as \"256 1.5\""}, {"update"}, {"prune"}},
       {1, SIZE_MAX, "expected at least one PATH"},
       Opens::Nothing,

@@ -22,30 +22,32 @@ namespace {
 // How much of a document's first line a result line of --keys shows.
 constexpr size_t kMaxLineBytes = 200;
 
-// A name as a field of a line: as recorded, but for the bytes that would end the field or the
-// line, and the backslash, written \xNN; "-" for a document without a name (a recorded name is
-// absolute, so it never is "-").
-std::string nameField(std::optional<std::string_view> name) {
-  if (!name) return "-";
+// `bytes` as a field of a line: as they are, but for the control bytes, which would end the field
+// or the line or reach the terminal as a command, and the backslash, written \xNN.
+std::string lineField(std::string_view bytes) {
   std::string field;
-  for (unsigned char c : *name)
+  for (unsigned char c : bytes)
     field += c < 0x20 || c == 0x7f || c == '\\' ? format("\\x%02x", c) : std::string(1, static_cast<char>(c));
   return field;
 }
+
+// A name as a field of a line (lineField); "-" for a document without a name (a recorded name is
+// absolute, so it never is "-").
+std::string nameField(std::optional<std::string_view> name) { return name ? lineField(*name) : "-"; }
 
 class Answer {
  public:
   Answer(Context& ctx, bool text) : ctx_(ctx), text_(text), names_(ctx.db.names) {}
 
-  // "OFFSET<tab>NAME<tab>FIRST LINE", or with --text the document's whole text under a line that
-  // names it. Where a damaged list names no document, the bytes after the offset as the console's
-  // S shows them, after its warning.
+  // "OFFSET<tab>NAME<tab>FIRST LINE", the first line a field as the name is, or with --text the
+  // document's whole text, as stored, under a line that names it. Where a damaged list names no
+  // document, the bytes after the offset as the console's S shows them, after its warning.
   void print(TEXTPTR doc) {
     const std::optional<std::string_view> name = names_.nameOf(doc);
     if (!text_) {
       std::optional<std::string> line = firstLine(ctx_.db.text, doc, kMaxLineBytes);
       std::fprintf(ctx_.out, "%d\t%s\t%s\n", doc, nameField(name).c_str(),
-                   line ? line->c_str() : "(no document starts here)");
+                   line ? lineField(*line).c_str() : "(no document starts here)");
       return;
     }
     std::fprintf(ctx_.out, "-------document at %d%s-----\n", doc, name ? (": " + nameField(name)).c_str() : "");
