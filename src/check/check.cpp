@@ -68,10 +68,15 @@ void checkNames(const Database& db, const std::vector<int64_t>& documents, Probl
   if (const std::optional<RecordDamage>& damage = names.damage())
     problems.report("%s: damaged record at offset %lld: %s; the records after it can't be read", DOCNAMESFILE,
                     static_cast<long long>(damage->offset), damage->why.c_str());
-  if (names.tornBytes() > 0)
-    problems.note("%s: its last %lld bytes are not a whole record, as an insertion stopped while naming its "
-                  "document leaves them; they are ignored, and the next insertion cuts them off",
-                  DOCNAMESFILE, static_cast<long long>(names.tornBytes()));
+  // No write of this build leaves a torn tail (the journal's undoing cuts one off), so it is a
+  // length damaged to run past the end, which hides the records after it, or the leftover of a
+  // build without the journal; a file cut inside its magic gets it back whole at the next append.
+  const int64_t wholeEnd = db.names.file().size() - names.tornBytes();
+  if (names.tornBytes() > 0 && wholeEnd >= static_cast<int64_t>(kDocRecordsMagic.size()))
+    problems.report("%s: its last %lld bytes, from offset %lld, are not a whole record: a damaged length, or a "
+                    "write that a kill stopped half way in a build without the journal; the records in them "
+                    "can't be read, and insertions are refused until rebuild --compact writes the file anew",
+                    DOCNAMESFILE, static_cast<long long>(names.tornBytes()), static_cast<long long>(wholeEnd));
 }
 
 CheckSummary checkDatabase(Database& db, bool deep, Problems& problems) {

@@ -165,16 +165,39 @@ TEST(Check, SaysFirstWhichPageSizeTheTreeSeemsToHave) {
   ASSERT_TRUE(dbopen(t.db(), t.dir().path()).ok());
 }
 
-TEST(Check, ATornNameRecordIsANoteAndNoProblem) {
+TEST(Check, ATornNameRecordIsAProblem) {
   TestDb t;
   insertDocument(t.db(), t.document("a", "cat"));
-  t.db().names.file().writeAt(t.db().names.file().size(), "\x05\0\0\0\x09", 5);
-  std::vector<std::string> notes;
-  Problems problems({}, [&](const std::string& line) { notes.push_back(line); });
-  EXPECT_EQ(checkDatabase(t.db(), true, problems).problems, 0u);
-  EXPECT_EQ(notes, std::vector<std::string>{"DOCNAMES: its last 5 bytes are not a whole record, as an insertion "
-                                            "stopped while naming its document leaves them; they are ignored, and "
-                                            "the next insertion cuts them off"});
+  const int64_t end = t.db().names.file().size();
+  t.db().names.file().writeAt(end, "\x05\0\0\0\x09", 5);
+  std::vector<std::string> lines;
+  Problems problems([&](const std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(checkDatabase(t.db(), true, problems).problems, 1u);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("DOCNAMES: its last 5 bytes, from offset " + std::to_string(end) +
+                               ", are not a whole record: a damaged length, or a write",
+                           0),
+            0u)
+      << lines[0];
+}
+
+// Every byte of DOCNAMES is guarded: changed anywhere, by any one bit, it gives a problem, whether
+// the change lands in the magic, a checksum, a type, a length or a name.
+TEST(Check, AnyChangedByteOfDocNamesIsFound) {
+  TestDb t;
+  for (const char* name : {"a", "b", "c"}) insertDocument(t.db(), t.document(name, std::string("text of ") + name));
+  io::MappedFile& names = t.db().names.file();
+  const int64_t size = names.size();
+  for (int64_t at = 0; at < size; ++at)
+    for (int bit = 0; bit < 8; ++bit) {
+      unsigned char byte;
+      names.readAt(at, &byte, 1);
+      const unsigned char changed = byte ^ static_cast<unsigned char>(1 << bit);
+      names.writeAt(at, &changed, 1);
+      Problems problems;
+      EXPECT_GT(checkDatabase(t.db(), false, problems).problems, 0u) << "byte " << at << ", bit " << bit;
+      names.writeAt(at, &byte, 1);
+    }
 }
 
 // A key keeps the spelling of the word that entered it when it was last empty: after removals

@@ -6,26 +6,11 @@
 #include "util/status.h"
 
 namespace ftindex {
-namespace {
-
-void emit(const Problems::Sink& sink, const char* fmt, va_list args) {
-  if (sink) sink(vformat(fmt, args));
-}
-
-}  // namespace
-
 void Problems::report(const char* fmt, ...) {
   ++count_;
   va_list args;
   va_start(args, fmt);
-  emit(sink_, fmt, args);
-  va_end(args);
-}
-
-void Problems::note(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  emit(notes_, fmt, args);
+  if (sink_) sink_(vformat(fmt, args));
   va_end(args);
 }
 

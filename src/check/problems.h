@@ -1,7 +1,5 @@
 // The problems a check finds: each is one line of text naming the page, key or offset at fault.
-// Lines go to a sink as they are found, so a badly damaged file costs output, not memory. A note
-// is a line about something that is not damage (what an interrupted insertion leaves and the next
-// one clears away): it goes to a sink of its own and is not counted.
+// Lines go to a sink as they are found, so a badly damaged file costs output, not memory.
 #pragma once
 
 #include <cstdint>
@@ -15,20 +13,16 @@ class Problems {
  public:
   using Sink = std::function<void(const std::string& line)>;
 
-  // Problems go to `sink` and notes to `notes`; without a sink problems are only counted.
-  explicit Problems(Sink sink = {}, Sink notes = {}) : sink_(std::move(sink)), notes_(std::move(notes)) {}
+  // Problems go to `sink`; without one they are only counted.
+  explicit Problems(Sink sink = {}) : sink_(std::move(sink)) {}
 
   // Formats one problem printf-style (without a newline) and hands it to the sink.
   void report(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-
-  // Formats one note printf-style (without a newline) and hands it to the notes' sink.
-  void note(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
   uint64_t count() const { return count_; }
 
  private:
   Sink sink_;
-  Sink notes_;
   uint64_t count_ = 0;
 };
 

@@ -28,7 +28,8 @@ void NameStore::reread() {
     if (stored.type == RecordType::Removed) removed_.insert(stored.record.document);
   });
   wholeEnd_ = read.wholeEnd;
-  appendable_ = !isOldFormat(all) && !read.damage;
+  const bool cutInMagic = read.wholeEnd < static_cast<int64_t>(kDocRecordsMagic.size());
+  appendable_ = !isOldFormat(all) && !read.damage && (read.tornBytes == 0 || cutInMagic);
 }
 
 std::string_view NameStore::bytes() const {

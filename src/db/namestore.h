@@ -6,11 +6,14 @@
 //
 // A document without a record has no name: one inserted before the file existed, or while it
 // could not be written. Records are only ever appended. A process killed while it appends one
-// can leave a torn tail, which the next append cuts off first. A file in the old format (no
-// magic) is read as it is, but written only once converted (database.h: the database's open
-// does it); a damaged one is not written at all: what is appended after the damage could not be
-// read back, and cutting the damage off would lose the records after it, which a repair by hand
-// can still recover.
+// leaves a torn tail, which the journal's undoing cuts off before anyone reads the file again; so
+// a torn tail found at the open is damage as well (a length changed to run past the end hides
+// every record after it), or the leftover of a build without the journal. A file in the old
+// format (no magic) is read as it is, but written only once converted (database.h: the
+// database's open does it); a damaged one, or one with a torn tail, is not written at all: what
+// is appended after the damage could not be read back, and cutting the damage off would lose the
+// records after it, which a repair can still recover. A file cut inside its magic is no damage:
+// the next append writes the magic whole.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +57,7 @@ class NameStore {
   // Where the whole records end; the file's size unless it has a torn tail.
   int64_t wholeEnd() const { return wholeEnd_; }
 
-  // Append one record, after cutting off a torn tail (and after the magic, into an empty file).
+  // Append one record (after the magic, into an empty file or one cut inside its magic).
   // A write that fails is raised ("cannot write DOCNAMES: ...") after the file is cut back to
   // its whole records, so that no part of the record stays. Require a writable store.
   void appendDocument(const DocumentRecord& record);

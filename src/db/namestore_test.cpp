@@ -100,15 +100,18 @@ TEST_F(Named, AnInsertionRecordsThePathItOpenedAndWhatTheFileWasLike) {
   EXPECT_EQ(DocumentNames(t_.db().names).tornBytes(), 0);
 }
 
-TEST_F(Named, ATornTailIsCutOffBeforeTheNextRecord) {
+// A torn tail can hide whole records behind a damaged length, so nothing is appended after it:
+// cutting it off could lose them.
+TEST_F(Named, ATornTailIsNotWrittenAfter) {
   insertDocument(t_.db(), t_.document("a", "owls"));
-  const std::string whole = t_.file(DOCNAMESFILE);
-  t_.dir().write(DOCNAMESFILE, whole + encodeRemovalRecord(5).substr(0, 9));
+  const std::string torn = t_.file(DOCNAMESFILE) + encodeRemovalRecord(5).substr(0, 9);
+  t_.dir().write(DOCNAMESFILE, torn);
   reopen();
   EXPECT_EQ(DocumentNames(t_.db().names).tornBytes(), 9);
+  EXPECT_FALSE(t_.db().names.writable());
   const std::string b = t_.document("b", "mice");
-  insertDocument(t_.db(), b);
-  EXPECT_EQ(t_.file(DOCNAMESFILE), whole + encodeDocumentRecord(recordOfFile(5, b, "mice")));
+  EXPECT_FALSE(insertDocument(t_.db(), b).status.ok());
+  EXPECT_EQ(t_.file(DOCNAMESFILE), torn);
 }
 
 TEST_F(Named, AMagicCutShortIsWrittenWholeWithTheNextRecord) {

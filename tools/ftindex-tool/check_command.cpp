@@ -6,32 +6,22 @@
 namespace ftindex::tool {
 namespace {
 
-// Each problem and note a line, as it is found, then the summary line.
+// Each problem a line, as it is found, then the summary line.
 CheckSummary printCheck(Context& ctx, bool deep) {
-  const auto print = [&](const char* prefix) {
-    return [&ctx, prefix](const std::string& line) { std::fprintf(ctx.out, "%s%s\n", prefix, line.c_str()); };
-  };
-  Problems problems(print(""), print("note: "));
+  Problems problems([&ctx](const std::string& line) { std::fprintf(ctx.out, "%s\n", line.c_str()); });
   CheckSummary summary = checkDatabase(ctx.db, deep, problems);
   std::fprintf(ctx.out, "%s\n", summaryLine(summary).c_str());
   return summary;
 }
 
-// {"problems": [...], "notes": [...], "summary": {...}}: the problems as they are found, the
-// notes (a few at most) after them.
+// {"problems": [...], "summary": {...}}: the problems as they are found, then the figures.
 CheckSummary writeCheck(Context& ctx, bool deep) {
   JsonWriter json(ctx.out);
   json.beginObject();
   json.key("problems");
   json.beginArray();
-  std::vector<std::string> notes;
-  Problems problems([&](const std::string& line) { json.string(line); },
-                    [&](const std::string& line) { notes.push_back(line); });
+  Problems problems([&](const std::string& line) { json.string(line); });
   const CheckSummary summary = checkDatabase(ctx.db, deep, problems);
-  json.end();
-  json.key("notes");
-  json.beginArray();
-  for (const std::string& note : notes) json.string(note);
   json.end();
   json.key("summary");
   json.beginObject(JsonWriter::Layout::Inline);
@@ -86,9 +76,7 @@ const Command& checkCommand() {
       "line says so and names that size.\n"
       "\n"
       "Each problem is printed as one line naming the page, key or offset at fault; a summary\n"
-      "line ends the output. A line 'note: ...' is no problem: the torn end of DOCNAMES that\n"
-      "an interrupted insertion leaves, which the next insertion cuts off. The time taken is\n"
-      "linear in the size of the files.\n"
+      "line ends the output. The time taken is linear in the size of the files.\n"
       "\n"
       "Options:\n"
       "  --deep   also re-index every document of TEXTFILE in memory and verify that the\n"
@@ -97,8 +85,8 @@ const Command& checkCommand() {
       "           console refused such files) makes it read back as two documents, and a key\n"
       "           the console refused because no split could fit it shows as missing: both\n"
       "           are reported, since a rebuild would change them.\n"
-      "  --json   print one JSON object: \"problems\" and \"notes\", arrays of the lines, and\n"
-      "           \"summary\", the figures of the summary line\n"
+      "  --json   print one JSON object: \"problems\", an array of the lines, and \"summary\",\n"
+      "           the figures of the summary line\n"
       "\n"
       "Exit status: 0 no problems, 1 problems found, 2 usage error, unusable database, or\n"
       "a standard output that could not take the lines.\n",
