@@ -82,9 +82,14 @@ Result<NUMPTRS> RemoveDocumentPostings(BlockStore& store, POSTINGSPTR* pptr, TEX
     return static_cast<NUMPTRS>(left);
   }
   // The smaller block is taken before anything is written, so that a refusal leaves the list as
-  // it was; it can't be the list's own block, which is on no free list.
+  // it was; it can't overlap the list's own block, which is on no free list, but where a damaged
+  // free chain leads into the list the copy would read what it writes.
   Result<POSTINGSPTR> moved = getrec(store, static_cast<int64_t>(left));
   if (!moved.ok()) return moved.status();
+  if (*moved < old + 4 + 4 * static_cast<int64_t>(count) && old < *moved + 4 + 4 * static_cast<int64_t>(left))
+    raise(Status::corrupted(
+        format("POSTINGSFILE: damaged - the free block at offset %d overlaps the list at offset %d\n", *moved, old),
+        *moved));
   unsigned char* copy = store.file().change(*moved + 4, 4 * left);
   slots = slotsOf(store, old, count);  // where they lie, after the file grew for the new block
   std::memcpy(copy, slots, 4 * first);

@@ -318,6 +318,18 @@ TEST(RemoveDocumentPostings, AShrunkListGrowsAgainThroughTheBlocksItFreed) {
   EXPECT_EQ(store.file().size(), size);
 }
 
+// A damaged free chain that hands out a block inside the list being shrunk is damage, not a copy
+// of the list over itself.
+TEST(RemoveDocumentPostings, AFreeBlockInsideTheListIsDamage) {
+  TestDb t;  // gf 1.5: capacities 1, 2, 3, 4, 6
+  BlockStore& store = t.db().postings;
+  POSTINGSPTR list = buildList(store, {10, 20, 30, 40, 50});  // class 4 at 456
+  putWord32(store.file(), 4, 460);  // the head of class 1: inside the list
+  putWord32(store.file(), 460, EmptyList);
+  const Fatal fatal = expectFatal([&] { (void)RemoveDocumentPostings(store, &list, 20, 50); });
+  EXPECT_EQ(fatal.message, "POSTINGSFILE: damaged - the free block at offset 460 overlaps the list at offset 456\n");
+}
+
 TEST(RemoveDocumentPostings, RefusesADamagedBlockBeforeWritingAnything) {
   const struct {
     const char* what;
