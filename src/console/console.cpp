@@ -1,9 +1,12 @@
 #include "console/console.h"
 
+#include <poll.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "btree/traverse.h"
@@ -29,9 +32,30 @@ constexpr const char* kMenu =
     "\"r\" to print the count of keys within a given range\n"
     "\"x\" to exit\n";
 
+using Kind = io::DirectoryLock::Kind;
+using Clock = std::chrono::steady_clock;
+
+// True when reading `in` would not wait: bytes are in its buffer, or the system holds some (or
+// the end of the input) for it. Where the C library does not show its buffer, only the system is
+// asked, and the console then lets the lock go more often than it must, never less.
+bool inputWaiting(std::FILE* in) {
+#if defined(__GLIBC__)
+  if (in->_IO_read_ptr < in->_IO_read_end) return true;
+#endif
+  const int fd = ::fileno(in);
+  if (fd < 0) return true;  // a stream in memory never waits
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) > 0;
+}
+
+// How long a console that let the lock go at the end of its batch, with commands still waiting,
+// pauses before it takes it again, so that a program waiting for it gets its turn.
+constexpr timespec kTurnPause{0, 1'000'000};
+
 class Console {
  public:
-  Console(Database& db, std::FILE* in, std::FILE* out) : db_(db), in_(in), out_(out) {}
+  Console(Database& db, std::FILE* in, std::FILE* out, const std::string& dir)
+      : db_(db), in_(in), out_(out), dir_(dir), locks_(db.lock.opened()), taken_(Clock::now()) {}
 
   Status run() {
     for (;;) {
@@ -57,6 +81,7 @@ class Console {
     switch (cmd[0]) {
       case 'P':
         std::fputs("\n*** Scanning... \n", out_);
+        if (!takeLock(Kind::Shared)) return Turn::Goes;
         return goesOn(scanTree(db_.tree, [this](std::string_view key, POSTINGSPTR posting) {
           printOcc(out_, db_, key, posting);
         }));
@@ -66,6 +91,7 @@ class Console {
       case 'S': return searchCommand(1);
       case 'T':
         std::fputs("\n*** Printing tree in order .........\n", out_);
+        if (!takeLock(Kind::Shared)) return Turn::Goes;
         PrintTreeInOrder(out_, db_.tree, 1, 0);
         return Turn::Goes;
       case 'A': return distanceCommand("\n*** Finding all pairs within distance %lf: \n", nearLines);
@@ -90,6 +116,7 @@ class Console {
     std::fputs("give input file name: ", out_);
     if (!token(fname)) return Turn::Ends;
     std::fprintf(out_, "\n*** Inserting %s\n", fname.c_str());
+    if (!takeLock(Kind::Exclusive)) return Turn::Goes;
     const InsertOutcome inserted = insertDocument(db_, fname);
     for (const Status& refused : inserted.refusedWords) printMessage(out_, refused);
     if (!endsRun(inserted.status)) printMessage(out_, inserted.status);
@@ -100,6 +127,7 @@ class Console {
     std::string number;
     std::fputs("pagenumber=?\n", out_);
     if (!token(number)) return Turn::Ends;
+    if (!takeLock(Kind::Shared)) return Turn::Goes;
     printPage(out_, db_.tree, toPageNumber(number));
     return Turn::Goes;
   }
@@ -109,6 +137,7 @@ class Console {
     std::fputs("enter search-word: ", out_);
     if (!token(word)) return Turn::Ends;
     std::fprintf(out_, "\n*** Searching for word %s \n", word.c_str());
+    if (!takeLock(Kind::Shared)) return Turn::Goes;
     search(word, flag);
     return Turn::Goes;
   }
@@ -134,9 +163,12 @@ class Console {
 
   Turn distanceCommand(const char* echo, DistanceAnswer answer) {
     std::fputs("enter epsilon-distance: ", out_);
-    // A distance that does not scan leaves dist as it was, as a %lf scan does.
+    // A distance that does not scan leaves dist as it was, as a %lf scan does. The scan may wait
+    // for input in the middle of a number, so the lock goes first.
+    if (db_.lock.held()) letGo();
     if (std::fscanf(in_, "%lf", &dist_) == EOF) return Turn::Ends;
     std::fprintf(out_, echo, dist_);
+    if (!takeLock(Kind::Shared)) return Turn::Goes;
     return goesOn(answer(db_, dist_, printLine()));
   }
 
@@ -149,7 +181,7 @@ class Console {
     std::fprintf(out_, echo, low.c_str(), high.c_str());
     const RangeBounds bounds(low, high);
     std::fputs(bounds.said().c_str(), out_);
-    if (!bounds.usable()) return Turn::Goes;
+    if (!bounds.usable() || !takeLock(Kind::Shared)) return Turn::Goes;
     return goesOn(answer(db_, bounds, printLine()));
   }
 
@@ -162,15 +194,46 @@ class Console {
   bool token(std::string& tok) {
     tok.clear();
     int c;
-    while ((c = std::getc(in_)) != EOF && std::isspace(c)) {
+    while ((c = nextByte()) != EOF && std::isspace(c)) {
     }
     if (c == EOF) return false;
     bool ended = false;
-    for (; c != EOF && !std::isspace(c); c = std::getc(in_)) {
+    for (; c != EOF && !std::isspace(c); c = nextByte()) {
       if (c == '\0') ended = true;
       if (!ended) tok.push_back(static_cast<char>(c));
     }
     if (c != EOF) std::ungetc(c, in_);
+    return true;
+  }
+
+  // The next byte of the input, read once the lock is let go if reading it might wait.
+  int nextByte() {
+    if (db_.lock.held() && (!inputWaiting(in_) || Clock::now() - taken_ >= kBatch)) letGo();
+    return std::getc(in_);
+  }
+
+  void letGo() {
+    pauseFirst_ = inputWaiting(in_);
+    db_.lock.unlock();
+  }
+
+  // Takes the lock as `kind` for the command about to read or change the database, unless it
+  // holds it so already; false when another program kept it for all of db.lockWait, which is
+  // said on the error stream. A failure to open the files again that others changed ends the run.
+  bool takeLock(Kind kind) {
+    if (!locks_ || db_.lock.exclusive() || (db_.lock.held() && kind == Kind::Shared)) return true;
+    if (pauseFirst_) ::nanosleep(&kTurnPause, nullptr);
+    pauseFirst_ = false;
+    const Status taken = retakeDatabase(db_, dir_, kind, [](std::string_view line) {
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    });
+    if (taken.code() == Status::Code::InUse) {
+      std::fflush(out_);  // the dialogue of the command comes first on a terminal
+      std::fputs(taken.message().c_str(), stderr);
+      return false;
+    }
+    raiseUnlessOk(taken);
+    taken_ = Clock::now();
     return true;
   }
 
@@ -186,11 +249,17 @@ class Console {
   Database& db_;
   std::FILE* in_;
   std::FILE* out_;
+  std::string dir_;
+  bool locks_;              // the console takes the lock for its commands
+  Clock::time_point taken_;  // when the lock was taken last
+  bool pauseFirst_ = false;  // the lock was let go with commands waiting
   double dist_ = 0.0;
 };
 
 }  // namespace
 
-Status runConsole(Database& db, std::FILE* in, std::FILE* out) { return Console(db, in, out).run(); }
+Status runConsole(Database& db, std::FILE* in, std::FILE* out, const std::string& dir) {
+  return Console(db, in, out, dir).run();
+}
 
 }  // namespace ftindex

@@ -158,8 +158,9 @@ std::optional<std::string> replacementOf(const NameStore& names, bool missing, c
 
 // DOCNAMES to be appended to, created or converted first where it must be; where it can't be
 // written, or converted, it is opened to be read, or not at all, and the store says why
-// (whyNotWritable). A new or converted file appears whole or not at all (replaceDocNames).
-NameStore openNames(const std::string& path, const TextStore& text) {
+// (whyNotWritable). A new or converted file appears whole or not at all (replaceDocNames), after
+// `beforeReplacing`.
+NameStore openNames(const std::string& path, const TextStore& text, const std::function<void()>& beforeReplacing) {
   std::optional<io::File> f = openNamesFile(path, io::File::Mode::Update);
   const bool missing = !f && errno == ENOENT;
   if (!f && !missing) return openNamesToRead(path);
@@ -168,6 +169,7 @@ NameStore openNames(const std::string& path, const TextStore& text) {
   if (!replacement) return names;
   names.file().close();
   try {
+    beforeReplacing();
     replaceDocNames(path, *replacement);
   } catch (const StatusError&) {
     return openNamesToRead(path);
@@ -194,18 +196,6 @@ Status setparms(Database& db, const std::string& dir) {
   return Status();
 }
 
-Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind) {
-  switch (db.lock.acquire(dir, kind)) {
-    case io::DirectoryLock::Result::Held: return Status();
-    case io::DirectoryLock::Result::InUse:
-      return Status::inUse(format("ftindex: %s is in use by another process\n", io::directoryName(dir).c_str()));
-    case io::DirectoryLock::Result::Failed: break;
-  }
-  const int error = errno;
-  return Status::ioError(format("ftindex: cannot lock %s: %s\n", io::directoryName(dir).c_str(), std::strerror(error)),
-                         dir, error);
-}
-
 namespace {
 
 // True when a rebuild in `dir` was stopped between the renames that put its new files in place:
@@ -216,10 +206,17 @@ bool rebuildHalfPlaced(const std::string& dir) {
   return ::access(tree.c_str(), F_OK) == 0 && ::access(postings.c_str(), F_OK) != 0 && errno == ENOENT;
 }
 
+// Raises the count of changes before a change that another program may have to notice; a change
+// that can't raise it is not made. A database that dbopen did not open is no other program's.
+void announceChange(Database& db) {
+  if (db.changes.isOpen() && !db.changes.raise()) raise(cannot("write", db.changes.path()));
+}
+
 // Completes a rebuild that was stopped between its renames: its new files, whole and synced before
 // the first rename, go in place after its postings, the tree last.
-Status finishRebuild(const std::string& dir, const Said& noted) {
+Status finishRebuild(Database& db, const std::string& dir, const Said& noted) {
   if (!rebuildHalfPlaced(dir)) return Status();
+  if (Status announced = statusOf([&] { announceChange(db); }); !announced.ok()) return announced;
   for (const char* name : {DOCNAMESFILE, TEXTFILE, BTREEFILE}) {
     const std::string waiting = pathIn(dir, name) + REBUILDSUFFIX;
     if (::access(waiting.c_str(), F_OK) == 0 && std::rename(waiting.c_str(), pathIn(dir, name).c_str()) != 0)
@@ -235,12 +232,36 @@ Status openJournal(Database& db, const std::string& dir, const Said& noted) {
   if (Status opened = db.journal.open(pathIn(dir, JOURNALFILE)); !opened.ok()) return opened;
   auto opened = [](io::MappedFile& file) { return file.isOpen() ? &file : nullptr; };
   db.journal.keep({opened(db.tree.file()), opened(db.postings.file()), opened(db.text.file()), opened(db.names.file())});
+  db.journal.announceTo(&db.changes);
   if (!db.journal.hot()) return Status();
+  if (Status announced = statusOf([&] { announceChange(db); }); !announced.ok()) return announced;
   if (Status undone = db.journal.undoInterrupted(); !undone.ok()) return undone;
   db.names.reread();
   if (noted) noted(format("ftindex: undid an interrupted change in %s\n", io::directoryName(dir).c_str()));
   return Status();
 }
+
+// "ftindex: DIR is in use by another process" when another process held the lock for the whole
+// wait, or why it could not be taken.
+Status lockTaken(io::DirectoryLock::Result taken, const std::string& dir) {
+  switch (taken) {
+    case io::DirectoryLock::Result::Held: return Status();
+    case io::DirectoryLock::Result::InUse:
+      return Status::inUse(format("ftindex: %s is in use by another process\n", io::directoryName(dir).c_str()));
+    case io::DirectoryLock::Result::Failed: break;
+  }
+  const int error = errno;
+  return Status::ioError(format("ftindex: cannot lock %s: %s\n", io::directoryName(dir).c_str(), std::strerror(error)),
+                         dir, error);
+}
+
+}  // namespace
+
+Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind) {
+  return lockTaken(db.lock.acquire(dir, kind, db.lockWait), dir);
+}
+
+namespace {
 
 // What a program that can't change the database says of a change a killed writer left in it.
 Status writerMustFinish(const std::string& dir) {
@@ -314,7 +335,8 @@ Status changeable(const Database& db) {
 Status dbopen(Database& db, const std::string& dir, const Said& said, const Said& noted, Unwritable unwritable) {
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
-  if (Status finished = finishRebuild(dir, noted); !finished.ok()) return finished;
+  if (!db.changes.isOpen()) db.changes.open(pathIn(dir, CHANGESFILE));
+  if (Status finished = finishRebuild(db, dir, noted); !finished.ok()) return finished;
   bool readOnly = false;
   Status opened = statusOf([&] {
     FoundFiles found(dir);
@@ -323,6 +345,7 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
     // A program that can't change the database can't undo a change left in it either, and
     // touches nothing: it is refused before anything is created.
     if (readOnly && Journal::isHot(pathIn(dir, JOURNALFILE))) raise(writerMustFinish(dir));
+    if (found.postings.missing() || found.tree.missing() || found.text.missing()) announceChange(db);
     openOrCreate(db.postings, dir, POSTINGSFILE, found.postings, "Creating postings file...\n", said,
                  [&](io::MappedFile&& file, bool fresh) {
                    BlockStore store(std::move(file), db.LISTSIZE);
@@ -340,7 +363,8 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
                  });
     db.text = openText(found.text, pathIn(dir, TEXTFILE), said);
     noteCreatedBesideData(db, found, noted);
-    db.names = readOnly ? openNamesToRead(pathIn(dir, DOCNAMESFILE)) : openNames(pathIn(dir, DOCNAMESFILE), db.text);
+    db.names = readOnly ? openNamesToRead(pathIn(dir, DOCNAMESFILE))
+                        : openNames(pathIn(dir, DOCNAMESFILE), db.text, [&] { announceChange(db); });
   });
   if (!opened.ok() || readOnly) return opened;
   return openJournal(db, dir, noted);
@@ -359,6 +383,27 @@ Status dbopenReadOnly(Database& db, const std::string& dir) {
   });
 }
 
+Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind, const Said& noted,
+                      Unwritable unwritable) {
+  if (Status taken = lockTaken(db.lock.retake(kind, db.lockWait), dir); !taken.ok()) return taken;
+  if (!db.changes.changedElsewhere()) {
+    // JOURNAL is removed by whichever program closes the database last under the lock; a writer
+    // that finds it gone or replaced makes its units in the file now there.
+    if (!db.lock.exclusive() || !db.journal.isOpen() || db.journal.current()) return Status();
+    db.journal.closeKeepingFile();
+    return openJournal(db, dir, noted);
+  }
+  // Opening the files again may undo or complete what a killed writer left, which only a writer
+  // may do; nobody else changes them meanwhile.
+  if (!db.lock.exclusive())
+    if (Status taken = lockTaken(db.lock.retake(io::DirectoryLock::Kind::Exclusive, db.lockWait), dir); !taken.ok())
+      return taken;
+  closeFiles(db);
+  Status opened = dbopen(db, dir, {}, noted, unwritable);
+  db.changes.changedElsewhere();  // the count as this open left it is the one seen
+  return opened;
+}
+
 Status undoInterruptedChange(const std::string& dir, const Said& noted) {
   if (!Journal::isHot(pathIn(dir, JOURNALFILE))) return Status();
   auto openToChange = [&](const char* name, Access access) {
@@ -368,6 +413,9 @@ Status undoInterruptedChange(const std::string& dir, const Said& noted) {
   return statusOf([&] {
     io::MappedFile files[] = {openToChange(BTREEFILE, Access::Store), openToChange(POSTINGSFILE, Access::Store),
                               openToChange(TEXTFILE, Access::Write), openToChange(DOCNAMESFILE, Access::Write)};
+    ChangeCount changes;
+    changes.open(pathIn(dir, CHANGESFILE));
+    if (!changes.raise()) raise(cannot("write", changes.path()));
     Journal journal;
     raiseUnlessOk(journal.open(pathIn(dir, JOURNALFILE)));
     auto opened = [](io::MappedFile& file) { return file.isOpen() ? &file : nullptr; };
@@ -407,7 +455,7 @@ Status cutShortOr(const Database& db, Status met) {
 }
 
 void closeFiles(Database& db) {
-  db.journal.close();
+  db.journal.closeKeepingFile();
   db.postings.file().close();
   db.tree.file().close();
   db.text.file().close();
@@ -415,9 +463,15 @@ void closeFiles(Database& db) {
 }
 
 void dbclose(Database& db) {
+  if (db.journal.isOpen() && db.lock.opened() && !db.lock.exclusive())
+    db.lock.retake(io::DirectoryLock::Kind::Exclusive, db.lockWait);
+  if (db.lock.exclusive()) db.journal.close();
   closeFiles(db);
+  db.changes.close();
   db.lock.release();
 }
+
+Database::~Database() { dbclose(*this); }
 
 Status InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset) {
   DatabasePostings lists(db.postings);

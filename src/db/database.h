@@ -1,14 +1,17 @@
 // A database: the directory that holds "parms" and the three files POSTINGSFILE, B-TREE_FILE and
 // TEXTFILE, opened for a program's run, and beside them DOCNAMES, the documents' names.
 //
-// A program owns its database for its run: it holds the directory's lock, exclusive to change
-// the database and shared to read it, from before any file is created or opened until the files
-// are closed (util/dirlock.h). Owning them, it reads B-TREE_FILE and POSTINGSFILE where they lie in
-// their mappings and changes them by stores into them. The database owns the four stores; the
-// console, the tool, the library and the tests open as many databases as they like, each in its
-// own directory.
+// A program owns its database while it uses it: it holds the directory's lock, exclusive to
+// change the database and shared to read it (util/dirlock.h), from before any file is created or
+// opened. Owning them, it reads B-TREE_FILE and POSTINGSFILE where they lie in their mappings and
+// changes them by stores into them. A program may let the lock go between its commands and take
+// it again (retakeDatabase): it then finds by CHANGES (db/changecount.h) whether others changed
+// the database meanwhile, and opens the files again if they did. The database owns the four
+// stores; the console, the tool, the library and the tests open as many databases as they like,
+// each in its own directory.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +19,7 @@
 
 #include "btree/pagestore.h"
 #include "btree/treeinsert.h"
+#include "db/changecount.h"
 #include "db/journal.h"
 #include "db/namestore.h"
 #include "db/parms.h"
@@ -33,17 +37,27 @@ struct Database {
   double GF = 0.0;
   CapacityTable LISTSIZE{};
 
+  // How long taking the lock waits for another program to let it go.
+  std::chrono::milliseconds lockWait{10'000};
+
   io::DirectoryLock lock;  // declared first, so that it is released after the files are closed
+  ChangeCount changes;     // CHANGES
   PageStore tree;          // B-TREE_FILE
   BlockStore postings;     // POSTINGSFILE
   TextStore text;          // TEXTFILE
   NameStore names;         // DOCNAMES
   Journal journal;         // JOURNAL, while the files are open to be changed
+
+  Database() = default;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  // Closes it (dbclose).
+  ~Database();
 };
 
 // Every file of a database's directory.
 inline constexpr const char* kDatabaseFiles[] = {PARMSFILE, BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE,
-                                                  JOURNALFILE};
+                                                  JOURNALFILE, CHANGESFILE};
 
 // The path of file `name` in directory `dir` (the working directory when empty).
 inline std::string pathIn(const std::string& dir, const char* name) {
@@ -54,8 +68,8 @@ inline std::string pathIn(const std::string& dir, const char* name) {
 Status setparms(Database& db, const std::string& dir);
 
 // Takes the lock of the database in `dir` (the working directory when empty) into db.lock,
-// without waiting. A lock that another process holds in a conflicting way is "ftindex: DIR is in
-// use by another process", DIR the directory's absolute path.
+// waiting up to db.lockWait. A lock that another process holds in a conflicting way for all that
+// time is "ftindex: DIR is in use by another process", DIR the directory's absolute path.
 Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind);
 
 // What opening a database says as it goes: "Creating postings file...", and the like.
@@ -92,6 +106,15 @@ enum class Unwritable {
 // DIR").
 Status dbopen(Database& db, const std::string& dir, const Said& said = {}, const Said& noted = {},
               Unwritable unwritable = Unwritable::OpenToRead);
+
+// Takes the lock of `db`, opened by dbopen in `dir` and let go since (db.lock.unlock()), again
+// as `kind`, waiting as lockDatabase does and refusing as it does. When another program changed
+// the database meanwhile (CHANGES), the lock is taken exclusively, whatever `kind`, and the files
+// are closed and opened again as dbopen opens them, saying nothing but to `noted` (an undone
+// change, a file created beside data), before anything is read. A failure to open them again
+// leaves `db` without files.
+Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind, const Said& noted = {},
+                      Unwritable unwritable = Unwritable::OpenToRead);
 
 // The first of POSTINGSFILE, B-TREE_FILE and TEXTFILE of `db` that is open to be read only, or
 // null when all three can be changed.
@@ -136,10 +159,13 @@ Status cutShortOr(const Database& db, Status met);
 // DOCNAMES at `path` opened to be read; a store without records where it can't be.
 NameStore openNamesToRead(const std::string& path);
 
-// Closes POSTINGSFILE, B-TREE_FILE, TEXTFILE and DOCNAMES, in that order; the lock stays held.
+// Closes POSTINGSFILE, B-TREE_FILE, TEXTFILE and DOCNAMES, in that order, and the journal,
+// leaving its file; the lock stays held.
 void closeFiles(Database& db);
 
-// Closes the files (closeFiles), then releases the lock.
+// Closes the files (closeFiles), then releases the lock. JOURNAL is removed (unless it is hot)
+// only under the lock held exclusively, which a program that let it go takes again for that,
+// waiting as lockDatabase does; without it the file stays for the next writer.
 void dbclose(Database& db);
 
 // Inserts word `Key` occurring in the document at `TextOffset` into the tree of `db`, whose

@@ -1,5 +1,6 @@
 #include "db/journal.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,13 @@ void Journal::keep(const Files& files) {
   watchFrom(everything);
 }
 
+bool Journal::current() const {
+  struct stat atPath;
+  return file_.isOpen() && ::stat(path_.c_str(), &atPath) == 0 &&
+         file_.id().inode == static_cast<uint64_t>(atPath.st_ino) &&
+         file_.id().device == static_cast<uint64_t>(atPath.st_dev);
+}
+
 bool Journal::hot() const {
   const unsigned char* header = file_.bytes(0, JOURNALHEADERSIZE);
   return header && hasMagic(header);
@@ -93,6 +101,11 @@ void Journal::begin() {
 }
 
 void Journal::start() {
+  if (changes_ && !changes_->raise()) {
+    const int error = errno;
+    raise(Status::ioError(format("cannot write %s: %s\n", changes_->path().c_str(), std::strerror(error)),
+                          changes_->path(), error));
+  }
   for (int i = 0; i < kFiles; ++i) sizes_[i] = files_[i] ? files_[i]->size() : 0;
   unsigned char* header = file_.change(0, JOURNALHEADERSIZE);
   std::memset(header + 8, 0, JOURNALHEADERSIZE - 8);
@@ -298,14 +311,17 @@ void Journal::finish() {
   watchFrom(everything);
 }
 
-void Journal::close() {
+bool Journal::close() {
+  const bool remove = file_.writable() && !hot();
+  closeKeepingFile();
+  return remove && ::unlink(path_.c_str()) == 0;
+}
+
+void Journal::closeKeepingFile() {
   for (io::MappedFile* file : files_)
     if (file) file->watch(nullptr, 0);
   files_ = {};
-  if (!file_.writable()) return;
-  const bool keepFile = hot();
   file_.close();
-  if (!keepFile) ::unlink(path_.c_str());
 }
 
 }  // namespace ftindex

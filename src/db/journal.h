@@ -44,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/changecount.h"
 #include "util/mappedfile.h"
 #include "util/status.h"
 
@@ -59,9 +60,9 @@ class Journal : public io::ChangeWatcher {
   using Files = std::array<io::MappedFile*, kFiles>;
 
   Journal() = default;
-  // Closes it (close()), so that a program that ends without closing its database leaves no
-  // journal behind but a hot one.
-  ~Journal() { close(); }
+  // Closes it, leaving the file (closeKeepingFile): removing it is for whoever holds the lock
+  // exclusively when it closes the database.
+  ~Journal() { closeKeepingFile(); }
   // The files it watches point at it.
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
@@ -76,6 +77,15 @@ class Journal : public io::ChangeWatcher {
   // Keeps the changes to `files` (B-TREE_FILE, POSTINGSFILE, TEXTFILE, DOCNAMES; null for one
   // that is not open) from now on. REQUIRES: open.
   void keep(const Files& files);
+
+  // Raises `changes` before the first store of each unit (db/changecount.h), so that a unit that
+  // changes nothing leaves the count as it was; a count that can't be raised fails the unit's
+  // first change, and so the unit. Null: nothing is told.
+  void announceTo(ChangeCount* changes) { changes_ = changes; }
+
+  // True when the journal's file is still the one at its path: another program that closed the
+  // database may have removed it, and a writer then opens a new one (open).
+  bool current() const;
 
   // True when the file holds an interrupted unit.
   bool hot() const;
@@ -95,8 +105,13 @@ class Journal : public io::ChangeWatcher {
   // can't be put back; the journal then stays hot for the next writer.
   void rollback();
 
-  // Stops keeping, and removes the journal's file unless it is hot.
-  void close();
+  // Stops keeping, and removes the journal's file unless it is hot; true when it removed it.
+  // REQUIRES: the lock held exclusively, since another program may be using the file.
+  bool close();
+  // Stops keeping, and leaves the journal's file where it is, for whoever uses it next.
+  void closeKeepingFile();
+
+  bool isOpen() const { return file_.isOpen(); }
 
   // The changes of a unit, told by the files (io::ChangeWatcher).
   void beforeChange(const io::MappedFile& file, int64_t offset, size_t n) override;
@@ -129,6 +144,7 @@ class Journal : public io::ChangeWatcher {
 
   io::MappedFile file_;
   std::string path_;
+  ChangeCount* changes_ = nullptr;
   Files files_{};
   bool inUnit_ = false;
   bool started_ = false;  // the unit has written its header

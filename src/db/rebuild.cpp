@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "btree/pagestore.h"
+#include "db/changecount.h"
 #include "db/commands.h"
 #include "db/namestore.h"
 #include "postings/blockstore.h"
@@ -179,6 +180,10 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string
     db.postings.file().sync();
     db.tree.file().sync();
     dbclose(db);
+    // Whoever opened the old files opens them again before reading a byte.
+    ChangeCount changes;
+    changes.open(pathIn(dir, CHANGESFILE));
+    if (!changes.raise()) cannot("write", changes.path());
     files.putInPlace();
   });
   if (!status.ok()) return status;

@@ -184,6 +184,10 @@ TEST(FileAccess, AFileMissingBesideDataIsCreatedAndSaidToNeedARebuild) {
     EXPECT_EQ(run.status, 0) << c.missing;
     std::map<std::string, std::string> after = filesOf(db.console);
     after.erase(c.missing);
+    // CHANGES counts the creation, which another program that has the files open must notice.
+    EXPECT_NE(after.at("CHANGES"), before["CHANGES"]) << c.missing;
+    after.erase("CHANGES");
+    before.erase("CHANGES");
     EXPECT_EQ(after, before) << c.missing;
     EXPECT_EQ(db.console.tool({"rebuild"}).status, 0) << c.missing;
     const Outcome checked = db.console.tool({"check", "--deep"});

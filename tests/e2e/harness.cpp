@@ -163,8 +163,10 @@ RunningConsole::RunningConsole(const Console& console) {
   if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   input_ = pipe[1];
   console_.emplace(console.dir().path(), std::vector<std::string>{FTINDEX_BINARY}, pipe[0]);
-  for (int tries = 0; !holdsFlock(console_->pid()); ++tries) {
-    if (tries == 10000) throw std::runtime_error("the console never took its lock");
+  // The journal is opened last, once the files are; then the console waits for its input
+  // without the lock.
+  for (int tries = 0; !console.dir().exists("JOURNAL") || holdsFlock(console_->pid()); ++tries) {
+    if (tries == 10000) throw std::runtime_error("the console never opened the database and let its lock go");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }

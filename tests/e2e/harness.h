@@ -119,7 +119,8 @@ class Console {
 // pipe, so that other programs can be tried beside it.
 class RunningConsole {
  public:
-  // Starts the console and waits until it holds the database's lock.
+  // Starts the console and waits until it has opened the database and waits for its input,
+  // without the lock.
   explicit RunningConsole(const Console& console);
   // Ends the run if finish() was not called.
   ~RunningConsole();

@@ -1,7 +1,9 @@
-// A program owns its database for its run: while the console runs on a directory, every other
-// program that would open the database is refused at once, says so and changes nothing; readers
-// share the lock among themselves. A file cut short under a running console by a process that
-// ignores the lock ends the run with a message, not a signal.
+// A console holds its database's lock only while a command runs: one left open and idle keeps no
+// other program out, two consoles take turns, and each sees at its next command what the others
+// changed meanwhile. A program that meets the lock held in a conflicting way waits for it, and is
+// refused only when it stays held for the whole wait (10 s), with nothing touched. A file cut short
+// under a running console by a process that ignores the lock ends the run with a message, not a
+// signal.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,19 +13,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include "e2e/harness.h"
 #include "util/dirlock.h"
 
 namespace ftindex::testing {
 namespace {
-
-std::map<std::string, std::string> databaseFiles(const Console& console) {
-  std::map<std::string, std::string> files;
-  for (const char* name : {"B-TREE_FILE", "POSTINGSFILE", "TEXTFILE"}) files[name] = console.file(name);
-  return files;
-}
 
 std::string inUse(const Console& console) {
   char path[PATH_MAX];
@@ -46,44 +41,113 @@ const std::vector<std::vector<std::string>> kToolCommands = {
     {"range", "b", "z"},  {"near", "0.01"},  {"prefix", "ow"},    {"dot"},     {"add", "doc"},
 };
 
-TEST_F(Lock, ARunningConsoleKeepsEveryOtherProgramOut) {
-  const auto before = databaseFiles(console);
+std::string searched(const std::string& word, bool found) {
+  return "enter search-word: \n*** Searching for word " + word + " \n" + (found ? "Found the key!\n" : "");
+}
+
+TEST_F(Lock, AnIdleConsoleKeepsNoOneOutAndSeesWhatTheyChangedAtItsNextCommand) {
+  console.write("doc2", "Badgers dig setts in the wood.\n");
   RunningConsole first(console);
 
-  Outcome second = console.run("i doc\nx\n");
-  EXPECT_EQ(second.out, "ftindex: " + inUse(console));
+  Outcome second = console.run("i doc2\nx\n");
   EXPECT_EQ(second.err, "");
-  EXPECT_EQ(second.status, 255);
+  EXPECT_EQ(second.status, 0);
   for (const auto& args : kToolCommands) {
     Outcome tool = console.tool(args);
-    EXPECT_EQ(tool.err, "ftindex-tool: " + inUse(console)) << args[0];
-    EXPECT_EQ(tool.out, "") << args[0];
-    EXPECT_EQ(tool.status, 2) << args[0];
+    EXPECT_EQ(tool.status, 0) << args[0] << ": " << tool.err;
   }
-  EXPECT_EQ(databaseFiles(console), before);
   EXPECT_FALSE(console.dir().exists("B-TREE_FILE.rebuild"));
 
-  EXPECT_EQ(first.finish().status, 0);
-  EXPECT_EQ(console.run("s owls\nx\n").out, kMenu + "enter search-word: \n*** Searching for word owls \nFound the key!\n" +
-                                                kMenu + "\n*** Exiting .........\n");
-  for (const auto& args : kToolCommands) EXPECT_EQ(console.tool(args).status, 0) << args[0];
+  // The rebuild replaced the files the first console opened, and the second console added to
+  // them: both are seen, with nothing said.
+  first.send("s badgers\ns owls\n");
+  Outcome run = first.finish();
+  EXPECT_EQ(run.out, kMenu + searched("badgers", true) + kMenu + searched("owls", true) + kMenu +
+                         "\n*** Exiting .........\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(console.tool({"check", "--deep"}).status, 0);
+}
+
+TEST_F(Lock, TwoConsolesTakeTurnsAndEachSeesTheOthersDocuments) {
+  console.write("doc2", "Badgers dig setts in the wood.\n");
+  console.write("doc3", "Herons wade in the shallows.\n");
+  RunningConsole first(console);
+  RunningConsole second(console);
+
+  first.send("i doc2\n");
+  for (int tries = 0; console.file("TEXTFILE").find("Badgers") == std::string::npos; ++tries) {
+    ASSERT_LT(tries, 10000) << "the first console never inserted doc2";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  second.send("i doc3\ns badgers\n");
+  Outcome secondRun = second.finish();
+  first.send("s herons\n");
+  Outcome firstRun = first.finish();
+
+  EXPECT_EQ(secondRun.err, "");
+  EXPECT_EQ(secondRun.status, 0);
+  EXPECT_TRUE(secondRun.out.ends_with(searched("badgers", true) + kMenu + "\n*** Exiting .........\n"))
+      << secondRun.out;
+  EXPECT_EQ(firstRun.err, "");
+  EXPECT_EQ(firstRun.status, 0);
+  EXPECT_TRUE(firstRun.out.ends_with(searched("herons", true) + kMenu + "\n*** Exiting .........\n")) << firstRun.out;
+  EXPECT_EQ(console.tool({"check", "--deep"}).status, 0);
+  EXPECT_FALSE(console.dir().exists("JOURNAL")) << "removed by the last console to close the database";
 }
 
 TEST_F(Lock, AFreshDatabaseIsLockedBeforeItsFilesAreCreated) {
   Console fresh;
-  RunningConsole first(fresh);
-  Outcome second = fresh.run("x\n");
-  EXPECT_EQ(second.out, "ftindex: " + inUse(fresh)) << "refused before any creation message";
-  EXPECT_EQ(first.finish().out, freshRun(kMenu));
+  io::DirectoryLock other;
+  ASSERT_EQ(other.acquire(fresh.dir().path(), io::DirectoryLock::Kind::Exclusive), io::DirectoryLock::Result::Held);
+  Outcome refused = fresh.run("x\n");  // after waiting 10 s
+  EXPECT_EQ(refused.out, "ftindex: " + inUse(fresh)) << "refused before any creation message";
+  EXPECT_EQ(refused.status, 255);
+  EXPECT_FALSE(fresh.dir().exists("B-TREE_FILE"));
+  other.release();
+  EXPECT_EQ(fresh.run("x\n").out, freshRun(kMenu));
 }
 
-TEST_F(Lock, ReadersShareTheLockAndKeepWritersOut) {
+TEST_F(Lock, ACommandThatMeetsTheLockHeldForTheWholeWaitIsSkippedAndTheRunGoesOn) {
+  RunningConsole running(console);
+  io::DirectoryLock other;
+  ASSERT_EQ(other.acquire(console.dir().path(), io::DirectoryLock::Kind::Exclusive), io::DirectoryLock::Result::Held);
+  running.send("s owls\n");
+  // At the end of its input the console waits for the lock again to remove JOURNAL, and leaves
+  // it when the lock stays held.
+  Outcome run = running.finish();
+  other.release();
+  EXPECT_EQ(run.out, kMenu + searched("owls", false) + kMenu + "\n*** Exiting .........\n");
+  EXPECT_EQ(run.err, "ftindex: " + inUse(console));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(console.run("s owls\nx\n").out, kMenu + searched("owls", true) + kMenu + "\n*** Exiting .........\n");
+}
+
+TEST_F(Lock, ReadersShareTheLockAndWritersWaitForThem) {
+  console.write("doc2", "Badgers dig setts in the wood.\n");
   io::DirectoryLock reader;
   ASSERT_EQ(reader.acquire(console.dir().path(), io::DirectoryLock::Kind::Shared), io::DirectoryLock::Result::Held);
   EXPECT_EQ(console.tool({"check"}).status, 0);
   EXPECT_EQ(console.tool({"query", "owls"}).status, 0);
-  EXPECT_EQ(console.tool({"rebuild"}).status, 2);
-  EXPECT_EQ(console.run("x\n").status, 255);
+  Started rebuild = console.start("", FTINDEX_TOOL, {"rebuild"});
+  Started writer = console.start("i doc2\nx\n");
+  reader.release();
+  EXPECT_EQ(rebuild.wait().status, 0);
+  EXPECT_EQ(writer.wait().status, 0);
+  EXPECT_EQ(console.tool({"query", "badgers"}).status, 0);
+}
+
+TEST_F(Lock, AReaderThatMeetsAChangeWaitsForItAndThenAnswers) {
+  console.write("doc2", "Badgers dig setts in the wood.\n");
+  io::DirectoryLock writer;
+  ASSERT_EQ(writer.acquire(console.dir().path(), io::DirectoryLock::Kind::Exclusive), io::DirectoryLock::Result::Held);
+  Started query = console.start("", FTINDEX_TOOL, {"query", "owls"});
+  Started search = console.start("s owls\nx\n");
+  writer.release();
+  const Outcome answered = query.wait();
+  EXPECT_EQ(answered.status, 0) << answered.err;
+  EXPECT_NE(answered.out.find("Owls hunt mice"), std::string::npos) << answered.out;
+  EXPECT_EQ(search.wait().out, kMenu + searched("owls", true) + kMenu + "\n*** Exiting .........\n");
 }
 
 // A cut to a whole number of the system's pages takes the mapping's pages away; one within a page

@@ -270,9 +270,11 @@ TEST(ToolRebuild, GivesTheConsolesFilesForRealDocuments) {
   EXPECT_EQ(console.tool({"rebuild"}).status, 0);
   EXPECT_TRUE(console.file("B-TREE_FILE") == tree);
   EXPECT_TRUE(console.file("POSTINGSFILE") == postings);
-  // parms, the four files and the DOCWORDS the rebuild leaves: no .rebuild or .new file is left.
+  // parms, the four files, CHANGES and the DOCWORDS the rebuild leaves: no .rebuild or .new file
+  // is left.
   EXPECT_TRUE(console.dir().exists("DOCWORDS"));
-  EXPECT_EQ(entries(console.dir().path()).size(), docs.size() + 6);
+  EXPECT_TRUE(console.dir().exists("CHANGES"));
+  EXPECT_EQ(entries(console.dir().path()).size(), docs.size() + 7);
 }
 
 // parms edited to another page size: check says so first, and a rebuild, in place or in a new
