@@ -25,9 +25,10 @@
 // Ownership and threads: an Index owns its database for as long as it lives. It holds an
 // exclusive lock on the directory (flock), so that no console, ftindex-tool or other Index can
 // open the database meanwhile, and it reads and changes the files through memory mappings. The
-// lock belongs to the Index, not to the process: a second Index on the same directory is refused
-// even within one process, just as another program's would be ("... is in use by another
-// process"), and only when the first is destroyed can the database be opened again. An Index
+// lock belongs to the Index, not to the process: a second Index on the same directory waits for
+// it up to 10 s and is then refused, even within one process, just as another program's would be
+// ("... is in use by another process"); only when the first is destroyed can the database be
+// opened again. An Index
 // keeps state of its own between calls, reads included, so calls on one Index must not overlap:
 // use it from one thread at a time (it may move between threads). Indexes on different
 // databases share nothing and may be used by different threads at once. A child made by fork
@@ -123,8 +124,9 @@ enum class Match { All, Any };
 class FTINDEX_EXPORT Index {
  public:
   // Opens the database in `dir`, which must hold "parms", creating any of the other three files
-  // that is missing, empty, as the console does. A database that another program or Index has
-  // open is refused: the Error says that the directory is in use by another process. A file that
+  // that is missing, empty, as the console does. A database that another program or Index holds
+  // is waited for up to 10 s, then refused: the Error says that the directory is in use by
+  // another process. A file that
   // exists is never replaced: one that can't be read is refused ("ftindex: cannot open FILE:
   // <system error>"), one that can't be written is opened to be read, and then every call that
   // would change the database is refused with an Error that names it ("Error: FILE is open
