@@ -193,6 +193,8 @@ class Console {
   // the token's text as it would end a C string. False at the end of the input.
   bool token(std::string& tok) {
     tok.clear();
+    // A batch ends between tokens: asking the clock for every byte cost a fifth of a lookup.
+    if (db_.lock.held() && Clock::now() - taken_ >= kBatch) letGo();
     int c;
     while ((c = nextByte()) != EOF && std::isspace(c)) {
     }
@@ -208,7 +210,7 @@ class Console {
 
   // The next byte of the input, read once the lock is let go if reading it might wait.
   int nextByte() {
-    if (db_.lock.held() && (!inputWaiting(in_) || Clock::now() - taken_ >= kBatch)) letGo();
+    if (db_.lock.held() && !inputWaiting(in_)) letGo();
     return std::getc(in_);
   }
 
