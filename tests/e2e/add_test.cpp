@@ -72,10 +72,13 @@ TEST_F(AddTree, TellsOfBinaryFilesInOneLineOrEachAndOfErrorsAloneWhenQuiet) {
     std::vector<std::string> options;
     std::string err;
   } cases[] = {
-      {{}, creating + nosuch + "ftindex-tool add: skipped 2 files that look binary (--verbose lists them, --binary adds them)\n"},
-      {{"--verbose"}, creating + nosuch + "ftindex-tool add: skipped " + tree.file("sub/binary.dat") +
-                          ": it looks binary (a NUL byte in its first 8 KiB)\nftindex-tool add: skipped " +
-                          tree.file("sub/deeper/core") + ": it looks binary (a NUL byte in its first 8 KiB)\n"},
+      {{},
+       creating + nosuch +
+           "ftindex-tool add: skipped 2 files that look binary (--verbose lists them, --binary adds them)\n"},
+      {{"--verbose"},
+       creating + nosuch + "ftindex-tool add: skipped " + tree.file("sub/binary.dat") +
+           ": it looks binary (a NUL byte in its first 8 KiB)\nftindex-tool add: skipped " +
+           tree.file("sub/deeper/core") + ": it looks binary (a NUL byte in its first 8 KiB)\n"},
       {{"-q"}, nosuch},
       {{"--binary", "--quiet"}, nosuch},
   };
@@ -86,8 +89,8 @@ TEST_F(AddTree, TellsOfBinaryFilesInOneLineOrEachAndOfErrorsAloneWhenQuiet) {
     const Outcome run = added.tool(args);
     const bool binary = c.options.size() > 1;
     EXPECT_EQ(run.err, c.err) << ::testing::PrintToString(c.options);
-    EXPECT_TRUE(run.out.starts_with("added " + std::to_string(inOrder.size() + (binary ? 2 : 0)) + " documents, skipped " +
-                                    (binary ? "1 file" : "3 files") + ", indexed "))
+    EXPECT_TRUE(run.out.starts_with("added " + std::to_string(inOrder.size() + (binary ? 2 : 0)) +
+                                    " documents, skipped " + (binary ? "1 file" : "3 files") + ", indexed "))
         << run.out;
     EXPECT_EQ(run.status, 0);
   }

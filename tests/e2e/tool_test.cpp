@@ -122,7 +122,8 @@ TEST(ToolUsage, MessagesAboutADatabaseNameItsDirectory) {
   elsewhere.write("empty/.keep", "");
   elsewhere.write("lost/TEXTFILE", "");
   elsewhere.write("bad/parms", "256\n");
-  const std::string noDatabase = "; to make a new database there: ftindex-tool -C empty add [--parms \"256 1.5\"] PATH...\n";
+  const std::string noDatabase =
+      "; to make a new database there: ftindex-tool -C empty add [--parms \"256 1.5\"] PATH...\n";
   const struct {
     std::vector<std::string> args;
     std::string err;

@@ -26,7 +26,8 @@ bool holdsPath(std::string_view message, std::string_view text, bool whole) {
 // else in single quotes.
 std::string shellWord(const std::string& word) {
   const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("_./-+,:@%").find(c) != std::string_view::npos;
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("_./-+,:@%").find(c) != std::string_view::npos;
   });
   if (plain) return word;
   std::string quoted = "'";
@@ -39,9 +40,7 @@ std::string toolIn(const Place& place) {
   return place.given.empty() ? "ftindex-tool" : "ftindex-tool -C " + shellWord(place.given);
 }
 
-std::string parmsIn(const Place& place) {
-  return place.given.empty() ? "parms" : shellWord(place.given + "/parms");
-}
+std::string parmsIn(const Place& place) { return place.given.empty() ? "parms" : shellWord(place.given + "/parms"); }
 
 constexpr const char kParmsHolds[] =
     "ftindex-tool: parms holds \"PAGESIZE GROWTHFACTOR\", the page size of the tree and the growth factor of "
@@ -51,7 +50,8 @@ constexpr const char kParmsHolds[] =
 
 bool namesPlace(std::string_view message, const Place& place) {
   // The core names a file of the database as the directory given, a '/' and the file's name.
-  return holdsPath(message, place.resolved, true) || (!place.given.empty() && holdsPath(message, place.given + "/", false));
+  return holdsPath(message, place.resolved, true) ||
+         (!place.given.empty() && holdsPath(message, place.given + "/", false));
 }
 
 std::string aboutDatabase(std::string_view message, const Place& place) {
@@ -66,8 +66,8 @@ std::string aboutDatabase(std::string_view message, const Place& place) {
 std::string parmsHelp(const Place& place, Found found) {
   switch (found) {
     case Found::NoDirectory:
-      return "ftindex-tool: the directory " + place.shown() + " does not exist; to make it with a new database: " +
-             toolIn(place) + " add PATH...\n";
+      return "ftindex-tool: the directory " + place.shown() +
+             " does not exist; to make it with a new database: " + toolIn(place) + " add PATH...\n";
     case Found::NoDatabase:
       return std::string(kParmsHolds) + "; to make a new database there: " + toolIn(place) +
              " add [--parms \"256 1.5\"] PATH...\n";

@@ -15,7 +15,8 @@ TEST(DirMessages, NameTheDirectoryOnceInEveryMessage) {
     const char* said;
   } cases[] = {
       {missing, "file parms not found\n", "ftindex-tool: /nonexistent: file parms not found\n"},
-      {given, "file parms: page size must be positive\n", "ftindex-tool: notes: file parms: page size must be positive\n"},
+      {given, "file parms: page size must be positive\n",
+       "ftindex-tool: notes: file parms: page size must be positive\n"},
       {working, "FetchPage: corrupted Page 7\n", "ftindex-tool: /home/u/db: FetchPage: corrupted Page 7\n"},
       {working, "cannot open TEXTFILE: Permission denied\n",
        "ftindex-tool: /home/u/db: cannot open TEXTFILE: Permission denied\n"},
@@ -31,7 +32,8 @@ TEST(DirMessages, NameTheDirectoryOnceInEveryMessage) {
       {Place{"db/", "/home/u/db"}, "ftindex: cannot write db//TEXTFILE: Permission denied\n",
        "ftindex-tool: cannot write db//TEXTFILE: Permission denied\n"},
       // Not named by a longer name that begins with it, or by a word that happens to match.
-      {working, "cannot open /home/u/db2/TEXTFILE: x\n", "ftindex-tool: /home/u/db: cannot open /home/u/db2/TEXTFILE: x\n"},
+      {working, "cannot open /home/u/db2/TEXTFILE: x\n",
+       "ftindex-tool: /home/u/db: cannot open /home/u/db2/TEXTFILE: x\n"},
       {Place{"a", "/a"}, "file parms: expected a page size and a growth factor\n",
        "ftindex-tool: a: file parms: expected a page size and a growth factor\n"},
       {Place{"s", "/s"}, "posting blocks/s are damaged\n", "ftindex-tool: s: posting blocks/s are damaged\n"},
@@ -49,18 +51,26 @@ TEST(DirMessages, SayHowToMakeParms) {
     Found found;
     std::string said;
   } cases[] = {
-      {{"/nonexistent", "/nonexistent"}, Found::NoDirectory,
+      {{"/nonexistent", "/nonexistent"},
+       Found::NoDirectory,
        "ftindex-tool: the directory /nonexistent does not exist; to make it with a new database: ftindex-tool -C "
        "/nonexistent add PATH...\n"},
-      {{"notes", "/u/notes"}, Found::NoDatabase,
-       holds + std::string("; to make a new database there: ftindex-tool -C notes add [--parms \"256 1.5\"] PATH...\n")},
-      {{"", "/u/db"}, Found::NoDatabase,
+      {{"notes", "/u/notes"},
+       Found::NoDatabase,
+       holds +
+           std::string("; to make a new database there: ftindex-tool -C notes add [--parms \"256 1.5\"] PATH...\n")},
+      {{"", "/u/db"},
+       Found::NoDatabase,
        holds + std::string("; to make a new database there: ftindex-tool add [--parms \"256 1.5\"] PATH...\n")},
-      {{"my notes", "/u/my notes"}, Found::DatabaseFiles,
-       holds + std::string("; its files need the ones they were made with, such as: echo '256 1.5' > 'my notes/parms'\n")},
-      {{"", "/u/db"}, Found::DatabaseFiles,
+      {{"my notes", "/u/my notes"},
+       Found::DatabaseFiles,
+       holds +
+           std::string("; its files need the ones they were made with, such as: echo '256 1.5' > 'my notes/parms'\n")},
+      {{"", "/u/db"},
+       Found::DatabaseFiles,
        holds + std::string("; its files need the ones they were made with, such as: echo '256 1.5' > parms\n")},
-      {{"it's", "/u/it's"}, Found::NoDirectory,
+      {{"it's", "/u/it's"},
+       Found::NoDirectory,
        "ftindex-tool: the directory it's does not exist; to make it with a new database: ftindex-tool -C 'it'\\''s' "
        "add PATH...\n"},
   };

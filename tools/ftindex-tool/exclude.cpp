@@ -9,7 +9,7 @@ namespace {
 // One element of a glob: a character, or a wildcard.
 struct GlobToken {
   enum class Kind { Character, AnyOne, Class, Star, DoubleStar } kind;
-  char character = 0;       // for Character
+  char character = 0;             // for Character
   std::string_view members = {};  // for Class: what stands between its brackets, negation left out
   bool negated = false;
 };
@@ -30,11 +30,15 @@ bool classHolds(std::string_view members, char c) {
 
 bool tokenMatches(const GlobToken& token, char c) {
   switch (token.kind) {
-    case GlobToken::Kind::Character: return token.character == c;
-    case GlobToken::Kind::AnyOne: return c != '/';
-    case GlobToken::Kind::Class: return c != '/' && classHolds(token.members, c) != token.negated;
+    case GlobToken::Kind::Character:
+      return token.character == c;
+    case GlobToken::Kind::AnyOne:
+      return c != '/';
+    case GlobToken::Kind::Class:
+      return c != '/' && classHolds(token.members, c) != token.negated;
     case GlobToken::Kind::Star:
-    case GlobToken::Kind::DoubleStar: break;
+    case GlobToken::Kind::DoubleStar:
+      break;
   }
   return false;
 }
@@ -47,7 +51,8 @@ std::optional<std::pair<GlobToken, size_t>> classAt(std::string_view glob, size_
   if (negated) ++first;
   const size_t close = glob.find(']', first + 1);  // a ']' first is a member
   if (first >= glob.size() || close == std::string_view::npos) return std::nullopt;
-  const GlobToken token{.kind = GlobToken::Kind::Class, .members = glob.substr(first, close - first), .negated = negated};
+  const GlobToken token{
+      .kind = GlobToken::Kind::Class, .members = glob.substr(first, close - first), .negated = negated};
   return std::pair{token, close + 1};
 }
 
