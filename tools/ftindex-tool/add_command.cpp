@@ -105,7 +105,8 @@ Status makeDirectory(const std::string& dir, const Said& said) {
 // its "offending key:" joined by "; ".
 std::string oneLine(std::string message) {
   while (message.ends_with('\n')) message.pop_back();
-  for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at)) message.replace(at, 1, "; ");
+  for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at))
+    message.replace(at, 1, "; ");
   return message + "\n";
 }
 
@@ -268,7 +269,8 @@ class Adding {
     ++skipped_;
     ++skippedBinary_;
     if (telling_ == Telling::Verbose)
-      say(format("ftindex-tool add: skipped %s: it looks binary (a NUL byte in its first 8 KiB)\n", input.path.c_str()));
+      say(format("ftindex-tool add: skipped %s: it looks binary (a NUL byte in its first 8 KiB)\n",
+                 input.path.c_str()));
     return Status();
   }
 
@@ -360,8 +362,8 @@ int runAdd(Context& ctx, const Arguments& args) {
   if (!opened.ok()) return unusable(ctx, opened);
   if (update) adding.updating();
 
-  const Inputs inputs =
-      collectInputs(args.operands, Excludes(args.values("exclude")), [&](const std::string& dir, const std::string& why) {
+  const Inputs inputs = collectInputs(
+      args.operands, Excludes(args.values("exclude")), [&](const std::string& dir, const std::string& why) {
         adding.say(format("ftindex-tool add: cannot read directory %s: %s\n", dir.c_str(), why.c_str()));
       });
   Status ended = adding.addAll(inputs);
@@ -378,7 +380,8 @@ int runAdd(Context& ctx, const Arguments& args) {
 const Command& addCommand() {
   static const Command command{
       "add", "insert files, and every file below directories, as documents",
-      "Usage: ftindex-tool [-C DIR] add [--binary] [--parms \"N GF\"] [--update [--prune]] PATH...\n"
+      "Usage: ftindex-tool [-C DIR] add [--binary] [--parms \"N GF\"] [--update [--prune]]\n"
+      "                                 [--quiet | --verbose] [--exclude GLOB]... PATH...\n"
       "\n"
       "Inserts each PATH as a document, as the console's i inserts a file, in the order\n"
       "given. A PATH that is a directory stands for every regular file below it, taken in\n"
@@ -392,12 +395,19 @@ const Command& addCommand() {
       "it.\n"
       "\n"
       "What the console's i refuses is skipped with its message on standard error, and so\n"
-      "is a file that looks binary: one with a NUL byte in its first 8 KiB. Words too long\n"
-      "to be keys are reported there too. A database without parms and without files is\n"
-      "created, with parms \"256 1.5\" unless --parms says otherwise; the lines that announce\n"
-      "its files go to standard error. On a terminal, standard error shows the progress:\n"
-      "files and bytes done, the rate and the time left. Standard output gets one line at\n"
-      "the end: the documents added, the files skipped, the words indexed and the time.\n"
+      "is a file that looks binary: one with a NUL byte in its first 8 KiB. Those are\n"
+      "counted in one line at the end (--verbose lists each). A word too long to be a key\n"
+      "is told in one line after its file's name. --exclude GLOB leaves out what GLOB\n"
+      "matches below each directory PATH (a directory with everything below it): a GLOB\n"
+      "without '/' matches the last component of a path, one with '/' the path below PATH;\n"
+      "'*' is any run of characters but '/', '**' any run, '?' one character but '/',\n"
+      "'[...]' a class, as rsync reads them. A DIR that does not exist is made, in a\n"
+      "directory that does. A database without parms and without files is created, with\n"
+      "parms \"256 1.5\" unless --parms says otherwise; the lines that announce its files go\n"
+      "to standard error. On a terminal, standard error shows the progress: files and bytes\n"
+      "done, the rate, and the time left after 3 s or 5% of the bytes. Standard output\n"
+      "gets one line at the end: the documents added, the files skipped, the words indexed\n"
+      "and the time.\n"
       "\n"
       "With --update, a file whose name (its path made absolute) has a live document is\n"
       "compared with the latest one: when its size, modification time, inode and device are\n"
@@ -416,6 +426,10 @@ const Command& addCommand() {
       "  --update          bring the documents of the files up to date, as above\n"
       "  --prune           with --update: remove the documents of files gone below the\n"
       "                    directories given\n"
+      "  --exclude GLOB    leave out what GLOB matches below each directory; may be repeated\n"
+      "  -q, --quiet       only errors on standard error: no progress, no lines of new files,\n"
+      "                    of words left out or of binary files skipped\n"
+      "  -v, --verbose     a line for each file skipped as binary\n"
       "\n"
       "Exit status: 0 when every file was added or skipped, 1 when a file was skipped because\n"
       "POSTINGSFILE has no room for its words (the files after it are still added), 2 on a\n"
