@@ -6,6 +6,7 @@
 
 #include "e2e/harness.h"
 #include "support/realdocs.h"
+#include "util/dirlock.h"
 
 namespace ftindex::testing {
 namespace {
@@ -53,10 +54,67 @@ TEST_F(AddTree, GivesTheFilesOfTheConsoleInsertingTheSameFilesInOrder) {
               run.out.ends_with(" s\n") && run.out.find('\n') == run.out.size() - 1)
       << run.out;
   EXPECT_EQ(run.err, "Creating parms (256 1.5)...\nCreating postings file...\nInitializing Postings File...\n"
-                     "Creating B-tree file...\nCreating text file...\nftindex-tool add: skipped " +
-                         tree.file("sub/binary.dat") + ": it looks binary (a NUL byte in its first 8 KiB)\n");
+                     "Creating B-tree file...\nCreating text file...\nftindex-tool add: skipped 1 file that looks "
+                     "binary (--verbose lists them, --binary adds them)\n");
   for (const char* file : kDatabaseFiles) EXPECT_TRUE(added.file(file) == console.file(file)) << file;
   EXPECT_EQ(added.tool({"check", "--deep"}).status, 0);
+}
+
+// Files that look binary are told in one line at the end, each with --verbose; --quiet tells of
+// errors alone, and no progress; the summary stays.
+TEST_F(AddTree, TellsOfBinaryFilesInOneLineOrEachAndOfErrorsAloneWhenQuiet) {
+  tree.write("sub/deeper/core", std::string("\0", 1));
+  const std::string creating =
+      "Creating parms (256 1.5)...\nCreating postings file...\nInitializing Postings File...\n"
+      "Creating B-tree file...\nCreating text file...\n";
+  const std::string nosuch = "Error: Cannot Open Input Word File: nosuch\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {{},
+       creating + nosuch +
+           "ftindex-tool add: skipped 2 files that look binary (--verbose lists them, --binary adds them)\n"},
+      {{"--verbose"},
+       creating + nosuch + "ftindex-tool add: skipped " + tree.file("sub/binary.dat") +
+           ": it looks binary (a NUL byte in its first 8 KiB)\nftindex-tool add: skipped " +
+           tree.file("sub/deeper/core") + ": it looks binary (a NUL byte in its first 8 KiB)\n"},
+      {{"-q"}, nosuch},
+      {{"--binary", "--quiet"}, nosuch},
+  };
+  for (const auto& c : cases) {
+    Console added("");
+    std::vector<std::string> args = {"add", "nosuch", tree.path()};
+    args.insert(args.begin() + 1, c.options.begin(), c.options.end());
+    const Outcome run = added.tool(args);
+    const bool binary = c.options.size() > 1;
+    EXPECT_EQ(run.err, c.err) << ::testing::PrintToString(c.options);
+    EXPECT_TRUE(run.out.starts_with("added " + std::to_string(inOrder.size() + (binary ? 2 : 0)) +
+                                    " documents, skipped " + (binary ? "1 file" : "3 files") + ", indexed "))
+        << run.out;
+    EXPECT_EQ(run.status, 0);
+  }
+  const Outcome both = Console().tool({"add", "-q", "-v", tree.path()});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_TRUE(both.err.starts_with("ftindex-tool add: --quiet and --verbose exclude each other\n")) << both.err;
+}
+
+// --exclude leaves out what its patterns match below each operand, the operand itself never: the
+// files come out as the console's after inserting the files left.
+TEST_F(AddTree, LeavesOutWhatExcludeMatches) {
+  const std::vector<std::string> left = {tree.file("Z.txt"), tree.file("sub/b"), tree.file("sub/d"),
+                                         tree.file("\xc3\xa9t\xc3\xa9")};
+  Console console;
+  std::string script;
+  for (const std::string& file : left) script += "i " + file + "\n";
+  ASSERT_EQ(console.run(script + "x\n").status, 0);
+
+  Console added("");
+  const Outcome run = added.tool({"add", "--exclude", "/[a-b]*", "--exclude=deeper/", tree.file("Z.txt"), tree.path(),
+                                  "--exclude", "/Z.txt", "--exclude", "sub/*.*", "--exclude", "sub?*"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("added 4 documents, skipped 0 files, ")) << run.out;
+  for (const char* file : kDatabaseFiles) EXPECT_TRUE(added.file(file) == console.file(file)) << file;
 }
 
 // Inputs given one by one, the order kept; a directory given by a relative path, from the working
@@ -99,7 +157,8 @@ TEST(Add, CreatesADatabaseOnlyWhereThereIsNone) {
 
   const Outcome other = fresh.tool({"add", "--parms", "128 2", "doc"});
   EXPECT_EQ(other.status, 2);
-  EXPECT_EQ(other.err, "ftindex-tool: add: the database has parms 64 2 already: --parms is for a new one\n");
+  const std::string dir = io::directoryName(fresh.dir().path());
+  EXPECT_EQ(other.err, "ftindex-tool: " + dir + ": the database has parms 64 2 already: --parms is for a new one\n");
   for (const char* parms : {"64", "64 1.2", "abc", "1048577 1.5", "64 inf", "64 0x"}) {
     const Outcome bad = fresh.tool({"add", "--parms", parms, "doc"});
     EXPECT_EQ(bad.status, 2) << parms;
@@ -111,12 +170,15 @@ TEST(Add, CreatesADatabaseOnlyWhereThereIsNone) {
   // The growth factor shown as it reads back, not rounded to "2".
   fresh.write("parms", "64 2.0000001\n");
   EXPECT_EQ(fresh.tool({"add", "--parms", "64 2", "doc"}).err,
-            "ftindex-tool: add: the database has parms 64 2.0000001 already: --parms is for a new one\n");
+            "ftindex-tool: " + dir + ": the database has parms 64 2.0000001 already: --parms is for a new one\n");
 
   // Without parms but with its files a database can't be read: no page size can be assumed.
   fs::remove(fresh.dir().file("parms"));
   const std::string text = fresh.file("TEXTFILE");
-  EXPECT_EQ(fresh.tool({"add", "doc"}).err, "ftindex-tool: file parms not found\n");
+  EXPECT_EQ(fresh.tool({"add", "doc"}).err,
+            "ftindex-tool: " + dir + ": file parms not found\n"
+            "ftindex-tool: parms holds \"PAGESIZE GROWTHFACTOR\", the page size of the tree and the growth factor of "
+            "posting blocks; its files need the ones they were made with, such as: echo '256 1.5' > parms\n");
   EXPECT_EQ(fresh.file("TEXTFILE"), text);
   EXPECT_FALSE(fresh.dir().exists("parms"));
 }
@@ -145,6 +207,39 @@ TEST(Add, SkipsADocumentThatPostingsfileHasNoRoomForAndSaysSoInItsStatus) {
             std::string::npos)
       << typed.out;
   EXPECT_EQ(console.tool({"query", "hunt"}).out.find("Owls hunt mice"), std::string::npos);
+}
+
+// Every message about a file names it: a word too long to be a key is told in one line after the
+// file's name (which --quiet leaves out), as are the files insertion refuses.
+TEST(Add, NamesTheFileInEveryMessageAboutIt) {
+  Console console("64 1.5\n");
+  console.write("long", "Owls hunt supercalifragilisticexpialidociously at night.\n");
+  console.write("tagged", std::string("Owls \x16 hunt.\n"));
+  const Outcome run = console.tool({"add", "long", "tagged"});
+  EXPECT_EQ(run.err,
+            "Creating postings file...\nInitializing Postings File...\nCreating B-tree file...\nCreating text file...\n"
+            "ftindex-tool add: long: ERROR: key is too long-operation aborted; offending "
+            "key:\"supercalifragilisticexpialidociously\"\n"
+            "Error: tagged contains the byte 0x16 that separates documents - not inserted\n");
+  EXPECT_TRUE(run.out.starts_with("added 1 document, skipped 1 file, indexed 3 words in ")) << run.out;
+  EXPECT_EQ(console.tool({"add", "--quiet", "long", "tagged"}).err,
+            "Error: tagged contains the byte 0x16 that separates documents - not inserted\n");
+}
+
+// A database directory that does not exist is made, as mkdir makes it: in a directory that does.
+TEST(Add, MakesTheDirectoryOfANewDatabaseInOneThatExists) {
+  Console console("");
+  console.write("doc", "Owls hunt mice at night.\n");
+  const Outcome made = console.tool({"-C", "new", "add", "doc"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(made.err.starts_with("Creating directory new...\nCreating parms (256 1.5)...\n")) << made.err;
+  EXPECT_EQ(console.tool({"-C", "new", "query", "owls"}).status, 0);
+  EXPECT_EQ(console.tool({"-C", "new", "add", "doc"}).err, "");  // there now
+
+  const Outcome deeper = console.tool({"-C", "not/there", "add", "doc"});
+  EXPECT_EQ(deeper.status, 2);
+  EXPECT_EQ(deeper.err, "ftindex-tool: cannot create directory not/there: No such file or directory\n");
+  EXPECT_FALSE(console.dir().exists("not"));
 }
 
 TEST(Add, NamesAnyFileItAdds) {

@@ -75,7 +75,12 @@ std::string readOnly(const std::string& file) { return "Error: " + file + " is o
 std::string unreadable(const std::string& program, const std::string& file) {
   return program + ": cannot open " + file + ": Permission denied\n";
 }
-std::string unwritable(const std::string& file) { return "ftindex-tool: cannot write " + file + ": Permission denied\n"; }
+// The tool names the database's directory first; kDir stands for it in what a case expects.
+const std::string kDir = "<DIR>";
+std::string unwritable(const std::string& file) {
+  return "ftindex-tool: " + kDir + ": cannot write " + file + ": Permission denied\n";
+}
+std::string unreadableByTool(const std::string& file) { return unreadable("ftindex-tool: " + kDir, file); }
 
 struct AccessCase {
   const char* name;
@@ -94,7 +99,10 @@ void expectEveryFileAsItWas(const AccessCase& c) {
   const Outcome run = c.tool.empty() ? db.console.run(c.script) : db.console.tool(c.tool);
   setModes(db.console, usualModes(c.modes));
   EXPECT_EQ(run.out, c.out) << c.name;
-  EXPECT_EQ(run.err, c.err) << c.name;
+  std::string err = c.err;
+  if (const size_t dir = err.find(kDir); dir != std::string::npos)
+    err.replace(dir, kDir.size(), io::directoryName(db.console.dir().path()));
+  EXPECT_EQ(run.err, err) << c.name;
   EXPECT_EQ(run.status, c.status) << c.name;
   EXPECT_EQ(filesOf(db.console), before) << c.name;
 }
@@ -144,10 +152,10 @@ TEST(FileAccess, TheToolRefusesToChangeWhatItCanNotWrite) {
       {"add, B-TREE_FILE 444", {{"B-TREE_FILE", 0444}}, kAdd, "", "", unwritable("B-TREE_FILE"), 2},
       {"add, POSTINGSFILE 444", {{"POSTINGSFILE", 0444}}, kAdd, "", "", unwritable("POSTINGSFILE"), 2},
       {"add, TEXTFILE 444", {{"TEXTFILE", 0444}}, kAdd, "", "", unwritable("TEXTFILE"), 2},
-      {"add, B-TREE_FILE 000", {{"B-TREE_FILE", 0}}, kAdd, "", "", unreadable("ftindex-tool", "B-TREE_FILE"), 2},
-      {"add, TEXTFILE 000", {{"TEXTFILE", 0}}, kAdd, "", "", unreadable("ftindex-tool", "TEXTFILE"), 2},
+      {"add, B-TREE_FILE 000", {{"B-TREE_FILE", 0}}, kAdd, "", "", unreadableByTool("B-TREE_FILE"), 2},
+      {"add, TEXTFILE 000", {{"TEXTFILE", 0}}, kAdd, "", "", unreadableByTool("TEXTFILE"), 2},
       {"add, DOCNAMES 444", {{"DOCNAMES", 0444}}, kAdd, "", "", unwritable("DOCNAMES"), 2},
-      {"add, DOCNAMES 000", {{"DOCNAMES", 0}}, kAdd, "", "", unreadable("ftindex-tool", "DOCNAMES"), 2},
+      {"add, DOCNAMES 000", {{"DOCNAMES", 0}}, kAdd, "", "", unreadableByTool("DOCNAMES"), 2},
       {"remove, B-TREE_FILE 444", {{"B-TREE_FILE", 0444}}, kRemove, "", "", unwritable("B-TREE_FILE"), 2},
       {"remove, DOCNAMES 444", {{"DOCNAMES", 0444}}, kRemove, "", "", unwritable("DOCNAMES"), 2},
       // A command that only reads needs no write access, to the files or to the directory.

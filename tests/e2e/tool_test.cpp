@@ -13,6 +13,7 @@
 #include "util/le.h"
 #include "support/findwords.h"
 #include "support/realdocs.h"
+#include "util/dirlock.h"
 
 namespace ftindex::testing {
 namespace {
@@ -109,22 +110,65 @@ TEST(ToolUsage, OptionsInEveryFormAndMistakesBeforeAnythingIsOpened) {
   }
 }
 
+const std::string kParmsHolds =
+    "ftindex-tool: parms holds \"PAGESIZE GROWTHFACTOR\", the page size of the tree and the growth factor of posting "
+    "blocks";
+
+// Every message about a database names its directory, as -C gave it, or the one it resolves to;
+// after "file parms not found" a line says what parms holds and how to make it.
+TEST(ToolUsage, MessagesAboutADatabaseNameItsDirectory) {
+  Console elsewhere;
+  for (const char* dir : {"empty", "lost", "bad"}) std::filesystem::create_directory(elsewhere.dir().file(dir));
+  elsewhere.write("empty/.keep", "");
+  elsewhere.write("lost/TEXTFILE", "");
+  elsewhere.write("bad/parms", "256\n");
+  const std::string noDatabase =
+      "; to make a new database there: ftindex-tool -C empty add [--parms \"256 1.5\"] PATH...\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-C", "/nonexistent", "stats"},
+       "ftindex-tool: /nonexistent: file parms not found\n"
+       "ftindex-tool: the directory /nonexistent does not exist; to make it with a new database: "
+       "ftindex-tool -C /nonexistent add PATH...\n"},
+      {{"-C", "empty", "check"}, "ftindex-tool: empty: file parms not found\n" + kParmsHolds + noDatabase},
+      {{"-C", "empty", "query", "owls"}, "ftindex-tool: empty: file parms not found\n" + kParmsHolds + noDatabase},
+      {{"-C", "lost", "rebuild"},
+       "ftindex-tool: lost: file parms not found\n" + kParmsHolds +
+           "; its files need the ones they were made with, such as: echo '256 1.5' > lost/parms\n"},
+      {{"-C", "bad", "stats"}, "ftindex-tool: bad: file parms: expected a page size and a growth factor\n"},
+      {{"-C", "bad", "remove", "x"}, "ftindex-tool: bad: file parms: expected a page size and a growth factor\n"},
+      {{"-C", "/nonexistent/db", "add", "x"},
+       "ftindex-tool: cannot create directory /nonexistent/db: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = elsewhere.tool(c.args);
+    EXPECT_EQ(run.err, c.err) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.out, "") << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(entries(elsewhere.dir().file("empty")), std::vector<std::string>{".keep"});
+}
+
 TEST(ToolUsage, AnUnusableDatabaseExitsWithTwoAndCreatesNothing) {
   Console noParms("");
+  const std::string dir = io::directoryName(noParms.dir().path());
   Outcome run = noParms.tool({"check"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "ftindex-tool: file parms not found\n");
+  EXPECT_EQ(run.err, "ftindex-tool: " + dir + ": file parms not found\n" + kParmsHolds +
+                         "; to make a new database there: ftindex-tool add [--parms \"256 1.5\"] PATH...\n");
 
   const std::pair<const char*, const char*> outOfBounds[] = {
-      {"2147483647 1.5", "ftindex-tool: file parms: page size must be at most 1048576\n"},
-      {"256 inf", "ftindex-tool: file parms: growth factor inf violates gf<=1000\n"},
+      {"2147483647 1.5", ": file parms: page size must be at most 1048576\n"},
+      {"256 inf", ": file parms: growth factor inf violates gf<=1000\n"},
   };
   for (const auto& [parms, message] : outOfBounds) {
     Console bounded(parms);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"check"}, {"rebuild"}, {"add", "parms"}}) {
       run = bounded.tool(args);
       EXPECT_EQ(run.status, 2) << parms << " " << args[0];
-      EXPECT_EQ(run.err, message) << args[0];
+      EXPECT_EQ(run.err, "ftindex-tool: " + io::directoryName(bounded.dir().path()) + message) << args[0];
     }
     EXPECT_EQ(entries(bounded.dir().path()), std::vector<std::string>{"parms"}) << parms;
   }
@@ -133,7 +177,8 @@ TEST(ToolUsage, AnUnusableDatabaseExitsWithTwoAndCreatesNothing) {
   for (const char* command : {"check", "stats"}) {
     run = noFiles.tool({command});
     EXPECT_EQ(run.status, 2) << command;
-    EXPECT_EQ(run.err.rfind("ftindex-tool: cannot open ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("ftindex-tool: " + io::directoryName(noFiles.dir().path()) + ": cannot open ", 0), 0u)
+        << run.err;
   }
   EXPECT_EQ(noFiles.tool({"rebuild"}).status, 2);
   EXPECT_EQ(entries(noFiles.dir().path()), std::vector<std::string>{"parms"});

@@ -11,6 +11,7 @@
 #include "e2e/harness.h"
 #include "support/findwords.h"
 #include "support/madeupwords.h"
+#include "util/dirlock.h"
 
 namespace ftindex::testing {
 namespace {
@@ -177,7 +178,8 @@ TEST(WriteFailure, ARebuildThatMeetsAFileSizeLimitLeavesTheOldIndex) {
   const Outcome rebuild = console.tool({"rebuild"});
   console.limitFileSize(RLIM_INFINITY);
   EXPECT_EQ(rebuild.status, 2) << rebuild.err;
-  EXPECT_TRUE(rebuild.err.starts_with("ftindex-tool: cannot write ")) << rebuild.err;
+  EXPECT_TRUE(rebuild.err.starts_with("ftindex-tool: " + io::directoryName(console.dir().path()) + ": cannot write "))
+      << rebuild.err;
   EXPECT_TRUE(rebuild.err.ends_with(".rebuild: File too large\n")) << rebuild.err;
   EXPECT_EQ(rebuild.out, "");
   EXPECT_EQ(console.file("B-TREE_FILE"), tree);

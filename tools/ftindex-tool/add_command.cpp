@@ -1,6 +1,8 @@
-// ftindex-tool add [--binary] [--parms "N GF"] [--update [--prune]] PATH...: files and the files
-// below directories inserted as documents, each as the console's i inserts it; with --update, the
-// documents of files that changed since replaced and those of files gone removed.
+// ftindex-tool add [--binary] [--parms "N GF"] [--update [--prune]] [--exclude GLOB]... PATH...:
+// files and the files below directories inserted as documents, each as the console's i inserts
+// it; with --update, the documents of files that changed since replaced and those of files gone
+// removed.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include "db/parms.h"
 #include "db/remove.h"
 #include "documentsbyname.h"
+#include "exclude.h"
 #include "inputs.h"
 #include "progress.h"
 #include "util/contenthash.h"
@@ -75,7 +78,7 @@ Status settleParms(Context& ctx, const std::optional<std::string>& given, const 
     const Result<Parms> wanted = parseParms(*given);
     if (wanted->PAGESIZE == there->PAGESIZE && wanted->GF == there->GF) return Status();
     return Status::refused(
-        format("add: the database has parms %d %s already: --parms is for a new one\n", there->PAGESIZE,
+        format("the database has parms %d %s already: --parms is for a new one\n", there->PAGESIZE,
                growthFactorText(there->GF).c_str()));
   }
   for (const char* file : kDatabaseFiles)
@@ -85,14 +88,40 @@ Status settleParms(Context& ctx, const std::optional<std::string>& given, const 
   return writeParms(ctx.dir, text + "\n");
 }
 
+// Makes the database directory `dir` when nothing stands there, as mkdir does: its parent must
+// exist already.
+Status makeDirectory(const std::string& dir, const Said& said) {
+  if (dir.empty()) return Status();
+  if (::mkdir(dir.c_str(), 0777) == 0) {
+    said(format("Creating directory %s...\n", dir.c_str()));
+    return Status();
+  }
+  const int error = errno;
+  if (error == EEXIST) return Status();
+  return Status::ioError(format("cannot create directory %s: %s\n", dir.c_str(), std::strerror(error)), dir, error);
+}
+
+// A message of the core in one line: the lines of "ERROR: key is too long-operation aborted" and
+// its "offending key:" joined by "; ".
+std::string oneLine(std::string message) {
+  while (message.ends_with('\n')) message.pop_back();
+  for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at))
+    message.replace(at, 1, "; ");
+  return message + "\n";
+}
+
+// How much add says on the error stream besides its errors: --quiet nothing, by default the
+// progress on a terminal and a line for each file that a word was left out of, and --verbose also
+// each file skipped as binary, which are otherwise counted in one line at the end.
+enum class Telling { Quiet, Usual, Verbose };
+
 // The run of one add: the inputs inserted one by one, what is said meanwhile on the error stream
 // (beside a progress line on a terminal), and what they came to. With --update, each input is
 // first compared with the live document recorded under its name (byName_, read once).
 class Adding {
  public:
-  Adding(Context& ctx, bool binary) : ctx_(ctx), binary_(binary), start_(std::chrono::steady_clock::now()) {
-    if (::isatty(::fileno(ctx.err))) progress_.emplace(ctx.err, "add", "files");
-  }
+  Adding(Context& ctx, bool binary, Telling telling)
+      : ctx_(ctx), binary_(binary), telling_(telling), start_(std::chrono::steady_clock::now()) {}
 
   // From now on inputs update the documents of their names (the database is open).
   void updating() {
@@ -106,9 +135,15 @@ class Adding {
     std::fwrite(text.data(), 1, text.size(), ctx_.err);
   }
 
+  // Says `text` as say does, unless add is to be quiet: it tells of no error.
+  void note(std::string_view text) {
+    if (telling_ != Telling::Quiet) say(text);
+  }
+
   // Inserts every input in turn, each read from the file that InputOpener opens for it; the
-  // condition that ended the run, if one did.
+  // condition that ended the run, if one did. A terminal shows the progress from the first.
   Status addAll(const Inputs& inputs) {
+    if (telling_ != Telling::Quiet && ::isatty(::fileno(ctx_.err))) progress_.emplace(ctx_.err, "add", "files");
     Progress done{0, static_cast<int64_t>(inputs.files.size()), 0, 0};
     for (const Input& input : inputs.files) done.totalBytes += input.size;
     InputOpener opener(inputs);
@@ -140,6 +175,13 @@ class Adding {
       }
     }
     return Status();
+  }
+
+  // Tells in one line how many files were skipped because they look binary, unless each was told.
+  void tellSkippedBinary() {
+    if (skippedBinary_ == 0 || telling_ == Telling::Verbose) return;
+    note(format("ftindex-tool add: skipped %s that look%s binary (--verbose lists them, --binary adds them)\n",
+                counted(skippedBinary_, "file").c_str(), skippedBinary_ == 1 ? "s" : ""));
   }
 
   // True when a document was skipped because POSTINGSFILE had no room for its words: the
@@ -224,14 +266,19 @@ class Adding {
   Status skipUnopened(const Input& input) { return skip(cannotOpenInput(input.path).message()); }
 
   Status skipBinary(const Input& input) {
-    return skip(format("ftindex-tool add: skipped %s: it looks binary (a NUL byte in its first 8 KiB)\n",
-                       input.path.c_str()));
+    ++skipped_;
+    ++skippedBinary_;
+    if (telling_ == Telling::Verbose)
+      say(format("ftindex-tool add: skipped %s: it looks binary (a NUL byte in its first 8 KiB)\n",
+                 input.path.c_str()));
+    return Status();
   }
 
   // Counts what inserting `input` came to in `done` (added or replaced) or as skipped, saying
   // what was refused; false when it is a condition that ends the run.
   bool counts(const Input& input, const InsertOutcome& inserted, int64_t& done) {
-    for (const Status& refused : inserted.refusedWords) say(refused.message());
+    for (const Status& refused : inserted.refusedWords)
+      note(format("ftindex-tool add: %s: %s", input.path.c_str(), oneLine(refused.message()).c_str()));
     const Status& status = inserted.status;
     const bool unreadable = status.code() == Status::Code::IoError && status.file() == input.path;
     if (status.ok()) {
@@ -265,9 +312,11 @@ class Adding {
 
   Context& ctx_;
   bool binary_;
+  Telling telling_;
   std::chrono::steady_clock::time_point start_;
   std::optional<ProgressLine> progress_;
   int64_t added_ = 0, skipped_ = 0, words_ = 0;
+  int64_t skippedBinary_ = 0;  // of skipped_
   bool noRoom_ = false;
   // With --update: the live documents by name, the working directory names are made absolute
   // against, the names of the files found, and what the updates came to besides.
@@ -296,23 +345,30 @@ int runAdd(Context& ctx, const Arguments& args) {
                              MAXPAGESIZE, growthFactorText(MAXGROWTHFACTOR).c_str(), kDefaultParms, given->c_str()));
   const bool update = args.has("update");
   if (args.has("prune") && !update) return usageError(ctx, addCommand(), "--prune goes with --update");
-  Adding adding(ctx, args.has("binary"));
-  const Said said = [&](std::string_view line) { adding.say(line); };
-  Status opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
+  if (args.has("quiet") && args.has("verbose"))
+    return usageError(ctx, addCommand(), "--quiet and --verbose exclude each other");
+  const Telling telling = args.has("quiet") ? Telling::Quiet : args.has("verbose") ? Telling::Verbose : Telling::Usual;
+  Adding adding(ctx, args.has("binary"), telling);
+  const Said said = [&](std::string_view line) { adding.note(line); };
+  const Said noted = [&](std::string_view line) { adding.say(databaseLine(ctx, line)); };
+  Status opened = makeDirectory(ctx.dir, said);
+  if (opened.ok()) opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
   if (opened.ok()) opened = settleParms(ctx, given, said);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
-  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, said, Unwritable::Refuse);
+  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, noted, Unwritable::Refuse);
   if (opened.ok() && !ctx.db.names.writable())
     opened = Status::refused(format("%s %s: add records in it each document it adds\n", DOCNAMESFILE,
                                     ctx.db.names.whyNotWritable().c_str()));
   if (!opened.ok()) return unusable(ctx, opened);
   if (update) adding.updating();
 
-  const Inputs inputs = collectInputs(args.operands, [&](const std::string& dir, const std::string& why) {
-    adding.say(format("ftindex-tool add: cannot read directory %s: %s\n", dir.c_str(), why.c_str()));
-  });
+  const Inputs inputs = collectInputs(
+      args.operands, Excludes(args.values("exclude")), [&](const std::string& dir, const std::string& why) {
+        adding.say(format("ftindex-tool add: cannot read directory %s: %s\n", dir.c_str(), why.c_str()));
+      });
   Status ended = adding.addAll(inputs);
   if (ended.ok() && args.has("prune")) ended = adding.prune(directoriesOf(args.operands));
+  adding.tellSkippedBinary();
   std::fputs(adding.summary().c_str(), ctx.out);
   refreshSearchIndex(ctx);
   if (!ended.ok()) return unusable(ctx, ended);
@@ -324,7 +380,8 @@ int runAdd(Context& ctx, const Arguments& args) {
 const Command& addCommand() {
   static const Command command{
       "add", "insert files, and every file below directories, as documents",
-      "Usage: ftindex-tool [-C DIR] add [--binary] [--parms \"N GF\"] [--update [--prune]] PATH...\n"
+      "Usage: ftindex-tool [-C DIR] add [--binary] [--parms \"N GF\"] [--update [--prune]]\n"
+      "                                 [--quiet | --verbose] [--exclude GLOB]... PATH...\n"
       "\n"
       "Inserts each PATH as a document, as the console's i inserts a file, in the order\n"
       "given. A PATH that is a directory stands for every regular file below it, taken in\n"
@@ -338,12 +395,19 @@ const Command& addCommand() {
       "it.\n"
       "\n"
       "What the console's i refuses is skipped with its message on standard error, and so\n"
-      "is a file that looks binary: one with a NUL byte in its first 8 KiB. Words too long\n"
-      "to be keys are reported there too. A database without parms and without files is\n"
-      "created, with parms \"256 1.5\" unless --parms says otherwise; the lines that announce\n"
-      "its files go to standard error. On a terminal, standard error shows the progress:\n"
-      "files and bytes done, the rate and the time left. Standard output gets one line at\n"
-      "the end: the documents added, the files skipped, the words indexed and the time.\n"
+      "is a file that looks binary: one with a NUL byte in its first 8 KiB. Those are\n"
+      "counted in one line at the end (--verbose lists each). A word too long to be a key\n"
+      "is told in one line after its file's name. --exclude GLOB leaves out what GLOB\n"
+      "matches below each directory PATH (a directory with everything below it): a GLOB\n"
+      "without '/' matches the last component of a path, one with '/' the path below PATH;\n"
+      "'*' is any run of characters but '/', '**' any run, '?' one character but '/',\n"
+      "'[...]' a class, as rsync reads them. A DIR that does not exist is made, in a\n"
+      "directory that does. A database without parms and without files is created, with\n"
+      "parms \"256 1.5\" unless --parms says otherwise; the lines that announce its files go\n"
+      "to standard error. On a terminal, standard error shows the progress: files and bytes\n"
+      "done, the rate, and the time left after 3 s or 5% of the bytes. Standard output\n"
+      "gets one line at the end: the documents added, the files skipped, the words indexed\n"
+      "and the time.\n"
       "\n"
       "With --update, a file whose name (its path made absolute) has a live document is\n"
       "compared with the latest one: when its size, modification time, inode and device are\n"
@@ -362,12 +426,22 @@ const Command& addCommand() {
       "  --update          bring the documents of the files up to date, as above\n"
       "  --prune           with --update: remove the documents of files gone below the\n"
       "                    directories given\n"
+      "  --exclude GLOB    leave out what GLOB matches below each directory; may be repeated\n"
+      "  -q, --quiet       only errors on standard error: no progress, no lines of new files,\n"
+      "                    of words left out or of binary files skipped\n"
+      "  -v, --verbose     a line for each file skipped as binary\n"
       "\n"
       "Exit status: 0 when every file was added or skipped, 1 when a file was skipped because\n"
       "POSTINGSFILE has no room for its words (the files after it are still added), 2 on a\n"
       "usage error, a database that can't be used, or a condition that ended the insertions (a\n"
       "damaged file, a full disk); the documents added before it stay.\n",
-      {{"binary"}, {"parms", 0, "a page size and a growth factor, as \"256 1.5\""}, {"update"}, {"prune"}},
+      {{"binary"},
+       {"parms", 0, "a page size and a growth factor, as \"256 1.5\""},
+       {"update"},
+       {"prune"},
+       {"exclude", 0, "a pattern"},
+       {"quiet", 'q'},
+       {"verbose", 'v'}},
       {1, SIZE_MAX, "expected at least one PATH"},
       Opens::Nothing,
       runAdd};

@@ -45,6 +45,13 @@ std::optional<std::string> Arguments::value(std::string_view name) const {
   return last->second;
 }
 
+std::vector<std::string> Arguments::values(std::string_view name) const {
+  std::vector<std::string> given;
+  for (const auto& [option, value] : options)
+    if (option == name) given.push_back(value);
+  return given;
+}
+
 ReadArguments readArguments(const std::vector<std::string>& args, const std::vector<Option>& options, OptionsEnd end) {
   std::vector<std::string> strings{"ftindex-tool"};
   strings.insert(strings.end(), args.begin(), args.end());

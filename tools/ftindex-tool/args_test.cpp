@@ -44,6 +44,16 @@ TEST(ReadArguments, OptionsInEveryFormAndTheirMistakes) {
   for (const Case& c : cases) expectRead(options, OptionsEnd::AtDoubleDash, c);
 }
 
+TEST(ReadArguments, AnOptionGivenAgainKeepsEveryValue) {
+  const ReadArguments read =
+      readArguments({"--exclude", "*.gz", "a", "--exclude=tmp/", "--count"}, {{"exclude", 0, "a pattern"}, {"count"}},
+                    OptionsEnd::AtDoubleDash);
+  EXPECT_EQ(read.arguments.values("exclude"), (Strings{"*.gz", "tmp/"}));
+  EXPECT_EQ(read.arguments.value("exclude"), "tmp/");
+  EXPECT_EQ(read.arguments.values("count"), Strings{""});
+  EXPECT_EQ(read.arguments.values("nosuch"), Strings{});
+}
+
 TEST(ReadArguments, TheToolsOptionsEndAtTheCommand) {
   const std::vector<Option> options = {{nullptr, 'C', "a directory"}, {"version", 'V'}};
   const Case cases[] = {

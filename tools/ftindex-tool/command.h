@@ -65,6 +65,8 @@ struct Arguments {
   bool has(std::string_view name) const;
   // The value of the last `name` given, if any.
   std::optional<std::string> value(std::string_view name) const;
+  // The values of every `name` given, in their order.
+  std::vector<std::string> values(std::string_view name) const;
 };
 
 // What main opens before it runs a command.
@@ -85,8 +87,13 @@ struct Command {
 };
 
 // Prints the message of `status`, a condition that left the database unusable, as the tool
-// reports it ("ftindex-tool: <message>") on ctx.err; returns kUnusable.
+// reports it on ctx.err, naming the directory (databaseLine); after "file parms not found", a
+// line that says how to make parms or that the directory does not exist. Returns kUnusable.
 int unusable(const Context& ctx, const Status& status);
+
+// `message`, a line of the core about the database in ctx.dir, as the tool says it:
+// "ftindex-tool: ", with the directory's name unless the line names it (dirmessages.h).
+std::string databaseLine(const Context& ctx, std::string_view message);
 
 // Prints "ftindex-tool: NAME: <message>" and a pointer to the command's help on ctx.err; returns
 // kUnusable, so that a command can `return usageError(...)`.
@@ -100,6 +107,10 @@ void reportSearchIndex(const Context& ctx, const Status& written);
 
 // A writer for ctx.out, line by line.
 std::function<void(std::string_view)> printTo(std::FILE* out);
+
+// A writer of the core's notes about the database ("undid an interrupted change ...") to ctx.err,
+// each as databaseLine says it.
+std::function<void(std::string_view)> notesTo(const Context& ctx);
 
 // What reading arguments came to: the arguments, whether help was asked for, and the first
 // mistake (empty when there is none): an unknown option, or one without the value it needs.

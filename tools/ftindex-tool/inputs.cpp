@@ -19,7 +19,8 @@ Input operandInput(const std::string& operand) {
 // Every regular file below the directory operand `operand`, the `index`th one walked. The walk
 // keeps the directories still to list, by their paths below the operand, not a recursion, so that
 // no depth of tree runs out of stack.
-void filesBelow(const std::string& operand, size_t index, Inputs& inputs, const CannotRead& cannotRead) {
+void filesBelow(const std::string& operand, size_t index, Inputs& inputs, const Excludes& excludes,
+                const CannotRead& cannotRead) {
   std::optional<io::Directory> top = io::Directory::open(operand);
   const std::optional<io::FileId> id = top ? top->id() : std::nullopt;
   if (!id) {
@@ -37,10 +38,13 @@ void filesBelow(const std::string& operand, size_t index, Inputs& inputs, const 
     const std::string below = dir.empty() ? dir : dir + "/";
     const io::Directory* listed = tree.open(dir);
     const bool whole = listed && listed->list([&](const io::DirectoryEntry& entry) {
-      if (entry.kind == io::DirectoryEntry::Kind::Directory)
-        directories.push_back(below + entry.name);
-      else if (entry.kind == io::DirectoryEntry::Kind::Regular)
-        inputs.files.push_back(Input{prefix + below + entry.name, entry.size, index, prefix.size()});
+      const bool directory = entry.kind == io::DirectoryEntry::Kind::Directory;
+      const std::string path = below + entry.name;
+      if ((!directory && entry.kind != io::DirectoryEntry::Kind::Regular) || excludes.excludes(path, directory)) return;
+      if (directory)
+        directories.push_back(path);
+      else
+        inputs.files.push_back(Input{prefix + path, entry.size, index, prefix.size()});
     });
     if (!whole) cannotRead(dir.empty() ? operand : prefix + dir, std::strerror(errno));
   }
@@ -51,12 +55,12 @@ void filesBelow(const std::string& operand, size_t index, Inputs& inputs, const 
 
 }  // namespace
 
-Inputs collectInputs(const std::vector<std::string>& operands, const CannotRead& cannotRead) {
+Inputs collectInputs(const std::vector<std::string>& operands, const Excludes& excludes, const CannotRead& cannotRead) {
   Inputs inputs;
   for (const std::string& operand : operands) {
     std::error_code error;
     if (std::filesystem::is_directory(operand, error))
-      filesBelow(operand, inputs.directories.size(), inputs, cannotRead);
+      filesBelow(operand, inputs.directories.size(), inputs, excludes, cannotRead);
     else
       inputs.files.push_back(operandInput(operand));
   }

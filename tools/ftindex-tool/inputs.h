@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exclude.h"
 #include "util/directory.h"
 #include "util/file.h"
 
@@ -37,10 +38,11 @@ struct Inputs {
 // as `find DIR -type f | LC_ALL=C sort` lists them. The walk goes from directory to directory by
 // their descriptors (io::DirectoryTree): symbolic links below an operand are never followed, not
 // even one swapped in for a directory while the walk goes on, and what is neither a regular file
-// nor a directory is passed over. `cannotRead` is told of each directory below which nothing
-// could be listed, with the system's reason.
+// nor a directory is passed over, and so is what `excludes` excludes by its path below the operand
+// (a directory with everything below it, unlisted). `cannotRead` is told of each directory below
+// which nothing could be listed, with the system's reason.
 using CannotRead = std::function<void(const std::string& dir, const std::string& why)>;
-Inputs collectInputs(const std::vector<std::string>& operands, const CannotRead& cannotRead);
+Inputs collectInputs(const std::vector<std::string>& operands, const Excludes& excludes, const CannotRead& cannotRead);
 
 // Opens the inputs of one collection for reading. An operand is opened by its name, a symbolic
 // link it names followed. A file below a directory operand is opened through the directories of

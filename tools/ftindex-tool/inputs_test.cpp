@@ -36,6 +36,8 @@ std::vector<std::string> bytesOpened(const Inputs& inputs) {
   return read;
 }
 
+const Excludes kNone;
+
 const CannotRead kReadsAll = [](const std::string& dir, const std::string& why) {
   ADD_FAILURE() << "cannot read " << dir << ": " << why;
 };
@@ -71,7 +73,7 @@ class WalkedTree : public ::testing::Test {
 };
 
 TEST_F(WalkedTree, NamesEveryRegularFileInTheByteOrderOfItsPath) {
-  const Inputs walked = collectInputs({tree.path()}, kReadsAll);
+  const Inputs walked = collectInputs({tree.path()}, kNone, kReadsAll);
   EXPECT_EQ(pathsOf(walked), named(tree.path() + "/"));
   EXPECT_EQ(bytesOpened(walked), kNames);
   for (const Input& input : walked.files)
@@ -80,7 +82,7 @@ TEST_F(WalkedTree, NamesEveryRegularFileInTheByteOrderOfItsPath) {
   // An operand ending in '/' is not given another; a link the user names is followed; operands
   // keep their order, a file among them, and a file named is opened by its name.
   const Inputs operands =
-      collectInputs({tree.file("sub/deeper/"), tree.file("sub/link-to-a"), tree.file("link-to-sub")}, kReadsAll);
+      collectInputs({tree.file("sub/deeper/"), tree.file("sub/link-to-a"), tree.file("link-to-sub")}, kNone, kReadsAll);
   EXPECT_EQ(pathsOf(operands),
             (std::vector<std::string>{tree.file("sub/deeper/c"), tree.file("sub/deeper/c2"), tree.file("sub/link-to-a"),
                                       tree.file("link-to-sub/b"), tree.file("link-to-sub/d"),
@@ -89,11 +91,37 @@ TEST_F(WalkedTree, NamesEveryRegularFileInTheByteOrderOfItsPath) {
                                                              "sub/deeper/c", "sub/deeper/c2"}));
 }
 
+// Patterns match the paths below each operand: an excluded directory takes everything below it,
+// and an operand itself is never matched.
+TEST_F(WalkedTree, LeavesOutWhatThePatternsExclude) {
+  const struct {
+    std::vector<std::string> patterns;
+    std::vector<std::string> below;  // what is left of the walk from the tree's top
+  } cases[] = {
+      {{"*.txt"}, {"b-1", "sub/b", "sub/d", "sub/deeper/c", "sub/deeper/c2", "subway", "\xc3\xa9t\xc3\xa9"}},
+      {{"deeper"}, {"Z.txt", "a.txt", "b-1", "b.txt", "sub.txt", "sub/b", "sub/d", "subway", "\xc3\xa9t\xc3\xa9"}},
+      {{"sub/*", "[a-z].txt", "[b-z]*"}, {"Z.txt", "\xc3\xa9t\xc3\xa9"}},
+      {{"/sub/deeper/c", "**2"},
+       {"Z.txt", "a.txt", "b-1", "b.txt", "sub.txt", "sub/b", "sub/d", "subway", "\xc3\xa9t\xc3\xa9"}},
+      {{"sub*/"}, {"Z.txt", "a.txt", "b-1", "b.txt", "sub.txt", "subway", "\xc3\xa9t\xc3\xa9"}},
+      {{"deeper/c"}, kNames},  // a path with a '/' is matched from the operand
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> expected;
+    for (const std::string& name : c.below) expected.push_back(tree.file(name));
+    EXPECT_EQ(pathsOf(collectInputs({tree.path()}, Excludes(c.patterns), kReadsAll)), expected)
+        << ::testing::PrintToString(c.patterns);
+  }
+  const Inputs operands = collectInputs({tree.file("a.txt"), tree.file("sub")}, Excludes({"*.txt", "d"}), kReadsAll);
+  EXPECT_EQ(pathsOf(operands), (std::vector<std::string>{tree.file("a.txt"), tree.file("sub/b"),
+                                                         tree.file("sub/deeper/c"), tree.file("sub/deeper/c2")}));
+}
+
 // Between the walk and the opening of its files another process swaps a directory for a link to
 // one outside the tree, and a file for a link to a file outside: neither is read through, and the
 // rest of the tree still is.
 TEST_F(WalkedTree, OpensNothingThroughALinkSwappedInAfterTheWalk) {
-  const Inputs walked = collectInputs({tree.path()}, kReadsAll);
+  const Inputs walked = collectInputs({tree.path()}, kNone, kReadsAll);
   fs::rename(tree.file("sub/deeper"), tree.file("deeper.moved"));
   fs::create_symlink(outside.file("secret"), tree.file("sub/deeper"));
   outside.write("secret/c", "outside");
@@ -106,7 +134,7 @@ TEST_F(WalkedTree, OpensNothingThroughALinkSwappedInAfterTheWalk) {
 
 // The operand replaced by another directory after the walk: what is there now was never walked.
 TEST_F(WalkedTree, OpensNothingOfAnOperandThatIsAnotherDirectoryNow) {
-  const Inputs walked = collectInputs({tree.file("sub")}, kReadsAll);
+  const Inputs walked = collectInputs({tree.file("sub")}, kNone, kReadsAll);
   fs::rename(tree.file("sub"), tree.file("sub.old"));
   fs::create_directories(tree.file("sub/deeper"));
   for (const char* name : {"sub/b", "sub/d", "sub/deeper/c", "sub/deeper/c2"}) tree.write(name, "another");
@@ -131,7 +159,7 @@ TEST_F(WalkedTree, TellsOfEachDirectoryItCannotRead) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
     std::string told;
     const Inputs walked =
-        collectInputs({tree.file("sub"), tree.file("closed")},
+        collectInputs({tree.file("sub"), tree.file("closed")}, kNone,
                       [&](const std::string& dir, const std::string& why) { told += dir + ": " + why + "\n"; });
     told += std::to_string(walked.files.size()) + " files\n";
     const bool sent = ::write(pipeEnds[1], told.data(), told.size()) == static_cast<ssize_t>(told.size());

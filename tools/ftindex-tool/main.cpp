@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <span>
 #include <string>
@@ -15,10 +16,12 @@
 #include "util/status.h"
 #include "util/mappedfile.h"
 #include "util/output.h"
+#include "util/dirlock.h"
 #include "db/database.h"
 #include "search/docwords.h"
 #include "ftindex/version.h"
 #include "command.h"
+#include "dirmessages.h"
 
 namespace ftindex::tool {
 namespace {
@@ -109,8 +112,12 @@ int runCommand(const Command& command, const std::string& dir, const std::vector
   if (!read.mistake.empty()) return usageError(ctx, command, read.mistake);
   if (std::string mistake = operandMistake(read.arguments.operands, command.operands); !mistake.empty())
     return usageError(ctx, command, mistake);
-  if (const Status opened = open(ctx, command.opens); !opened.ok()) return unusable(ctx, opened);
-  return command.run(ctx, read.arguments);
+  try {
+    if (const Status opened = open(ctx, command.opens); !opened.ok()) return unusable(ctx, opened);
+    return command.run(ctx, read.arguments);
+  } catch (const StatusError& error) {  // met where a command reads the database itself
+    return unusable(ctx, error.status());
+  }
 }
 
 // The tool's own options, before the command.
@@ -150,17 +157,40 @@ void reportSearchIndex(const Context& ctx, const Status& written) {
 
 void refreshSearchIndex(const Context& ctx) { reportSearchIndex(ctx, refreshDocWords(ctx.dir)); }
 
+namespace {
+
+Place placeOf(const Context& ctx) { return Place{ctx.dir, io::directoryName(ctx.dir)}; }
+
+bool exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+// What stands in the directory of a database that has no parms.
+Found foundIn(const std::string& dir) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir.empty() ? "." : dir, error)) return Found::NoDirectory;
+  for (const char* file : kDatabaseFiles)
+    if (exists(pathIn(dir, file))) return Found::DatabaseFiles;
+  return Found::NoDatabase;
+}
+
+}  // namespace
+
+std::string databaseLine(const Context& ctx, std::string_view message) { return aboutDatabase(message, placeOf(ctx)); }
+
 int unusable(const Context& ctx, const Status& status) {
-  std::string message = status.message();
-  if (message.starts_with("ftindex: ")) message.erase(0, 9);  // the console's own prefix
-  if (message.empty() || message.back() != '\n') message += '\n';
-  std::fputs("ftindex-tool: ", ctx.err);
-  std::fwrite(message.data(), 1, message.size(), ctx.err);
+  std::fputs(databaseLine(ctx, status.message()).c_str(), ctx.err);
+  if (status.code() == Status::Code::NotFound) std::fputs(parmsHelp(placeOf(ctx), foundIn(ctx.dir)).c_str(), ctx.err);
   return kUnusable;
 }
 
 std::function<void(std::string_view)> printTo(std::FILE* out) {
   return [out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); };
+}
+
+std::function<void(std::string_view)> notesTo(const Context& ctx) {
+  return [&ctx](std::string_view line) { std::fputs(databaseLine(ctx, line).c_str(), ctx.err); };
 }
 
 int usageError(const Context& ctx, const Command& command, const std::string& message) {
@@ -177,8 +207,6 @@ static int runProgram(int argc, char** argv) {
   ftindex::io::handleMappingFaults("ftindex-tool", ftindex::tool::kUnusable);
   try {
     return ftindex::tool::runTool(std::span<char* const>(argv + 1, argc - 1));
-  } catch (const ftindex::StatusError& error) {  // met where a command reads the database itself
-    return ftindex::tool::unusable(ftindex::tool::Context{}, error.status());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "ftindex-tool: out of memory\n");
     return ftindex::tool::kUnusable;

@@ -25,13 +25,28 @@ std::string humanDuration(double seconds) {
   return format("%lld h %02lld min", s / 3600, s / 60 % 60);
 }
 
+namespace {
+
+// The time left is estimated from the rate so far only once that says something: after a few
+// seconds, or a few percent of the bytes. Before, the first files and the time it took to find
+// them weigh too much.
+constexpr double kEstimateAfterSeconds = 3;
+constexpr double kEstimateAfterShare = 0.05;
+
+bool estimates(const Progress& p, double elapsed) {
+  return elapsed >= kEstimateAfterSeconds ||
+         static_cast<double>(p.bytes) >= kEstimateAfterShare * static_cast<double>(p.totalBytes);
+}
+
+}  // namespace
+
 std::string ProgressLine::text(const Progress& p, double elapsed) const {
   const double rate = elapsed > 0 ? static_cast<double>(p.bytes) / elapsed : 0;
   std::string line = format("%s: %lld/%lld %s, %s/%s, %s/s", label_.c_str(), static_cast<long long>(p.done),
                             static_cast<long long>(p.total), items_.c_str(),
                             humanBytes(static_cast<double>(p.bytes)).c_str(),
                             humanBytes(static_cast<double>(p.totalBytes)).c_str(), humanBytes(rate).c_str());
-  if (rate > 0 && p.bytes < p.totalBytes)
+  if (rate > 0 && p.bytes < p.totalBytes && estimates(p, elapsed))
     line += ", " + humanDuration(static_cast<double>(p.totalBytes - p.bytes) / rate) + " left";
   return line;
 }

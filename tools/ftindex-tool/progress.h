@@ -31,7 +31,8 @@ class ProgressLine {
   // Wipes the line, so that a message can take its place; the next update draws it again.
   void clear();
 
-  // The text of the line for `progress` after `elapsed` seconds.
+  // The text of the line for `progress` after `elapsed` seconds; the time left only after a few
+  // seconds or a few percent of the bytes.
   std::string text(const Progress& progress, double elapsed) const;
 
  private:

@@ -11,7 +11,26 @@ TEST(Progress, ShowsItemsBytesRateAndTimeLeft) {
   EXPECT_EQ(rebuild.text({0, 0, 0, 0}, 0.0), "rebuild: 0/0 documents, 0 B/0 B, 0 B/s");
   EXPECT_EQ(rebuild.text({10, 10, 4096, 4096}, 2.0), "rebuild: 10/10 documents, 4.0 KiB/4.0 KiB, 2.0 KiB/s");
   const ProgressLine add(stderr, "add", "files");
-  EXPECT_EQ(add.text({1, 4, 1024, 1024 * 1024}, 1.0), "add: 1/4 files, 1.0 KiB/1.0 MiB, 1.0 KiB/s, 17 min 03 s left");
+  EXPECT_EQ(add.text({1, 4, 1024, 1024 * 1024}, 4.0), "add: 1/4 files, 1.0 KiB/1.0 MiB, 256 B/s, 1 h 08 min left");
+}
+
+// An estimate from the first moments of a run says little: it waits for 3 s or 5% of the bytes.
+TEST(Progress, EstimatesTheTimeLeftOnlyAfterAFewSecondsOrAFewPercent) {
+  const ProgressLine add(stderr, "add", "files");
+  const struct {
+    Progress progress;
+    double elapsed;
+    const char* text;
+  } cases[] = {
+      {{1, 1000, 1024, 1 << 30}, 0.1, "add: 1/1000 files, 1.0 KiB/1.0 GiB, 10.0 KiB/s"},
+      {{1, 1000, 1024, 1 << 30}, 2.9, "add: 1/1000 files, 1.0 KiB/1.0 GiB, 353 B/s"},
+      {{1, 1000, 3 << 20, 1 << 30}, 3.0, "add: 1/1000 files, 3.0 MiB/1.0 GiB, 1.0 MiB/s, 17 min 01 s left"},
+      {{10, 100, 49, 1000}, 0.5, "add: 10/100 files, 49 B/1000 B, 98 B/s"},
+      {{10, 100, 50, 1000}, 0.5, "add: 10/100 files, 50 B/1000 B, 100 B/s, 10 s left"},
+      {{1, 4, 1024, 1024 * 1024}, 2.9, "add: 1/4 files, 1.0 KiB/1.0 MiB, 353 B/s"},
+      {{0, 4, 0, 1024}, 5.0, "add: 0/4 files, 0 B/1.0 KiB, 0 B/s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(add.text(c.progress, c.elapsed), c.text) << c.elapsed;
 }
 
 TEST(Progress, PicksABinaryUnit) {

@@ -22,10 +22,7 @@ int runRebuild(Context& ctx, const Arguments& args) {
   if (Status locked = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive); !locked.ok())
     return unusable(ctx, locked);
   // What a killed writer left half done is undone first: the rebuild reads TEXTFILE and DOCNAMES.
-  if (Status undone = undoInterruptedChange(ctx.dir, [&](std::string_view line) {
-        std::fwrite(line.data(), 1, line.size(), ctx.err);
-      });
-      !undone.ok())
+  if (Status undone = undoInterruptedChange(ctx.dir, notesTo(ctx)); !undone.ok())
     return unusable(ctx, undone);
   // What DOCWORDS says of the documents a compaction keeps still holds, under their new offsets.
   const bool compact = args.has("compact");

@@ -74,7 +74,7 @@ int runRemove(Context& ctx, const Arguments& args) {
   const Said said = [&](std::string_view line) { std::fwrite(line.data(), 1, line.size(), ctx.err); };
   Status opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
-  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, said, Unwritable::Refuse);
+  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, notesTo(ctx), Unwritable::Refuse);
   if (opened.ok() && !ctx.db.names.writable())
     opened = Status::refused(format("%s %s: a removal it did not record would come back\n", DOCNAMESFILE,
                                     ctx.db.names.whyNotWritable().c_str()));
