@@ -98,6 +98,9 @@ std::string consoleAnswer(const std::string& piece) {
   }
   const std::string before = blocks.front();
   blocks.erase(blocks.begin());
+  // The list ends with a newline of its own, after whichever document came last.
+  for (std::string& block : blocks)
+    while (block.ends_with("\n\n")) block.pop_back();
   return before + sortedBlocks(blocks, 0);
 }
 
