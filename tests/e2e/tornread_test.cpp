@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <set>
 #include <sstream>
 
 #include "e2e/harness.h"
@@ -58,7 +57,6 @@ using Documents = uint64_t;
 constexpr Documents kInitialSet = (Documents{1} << kInitialDocuments) - 1;
 
 enum class Reader { Console, Keys, Ranked, Stats };
-constexpr Reader kReaders[] = {Reader::Console, Reader::Keys, Reader::Ranked, Reader::Stats};
 
 // A program of a trial: what it runs and reads, and, for a writer, the documents it inserts or
 // removes, one at a time and in this order.
