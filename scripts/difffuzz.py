@@ -10,7 +10,8 @@ directory of its own; some trials then damage the three files the same way in bo
 (flipped bytes, words, cuts, swapped pages) and run a second script. After each run the standard
 output, the exit status and the bytes of B-TREE_FILE, POSTINGSFILE and TEXTFILE must agree, and so
 must the output of ftindex-tool's read-only commands (its diagnostics compared without the tool's
-name, which it may place at another line of a message). The first difference is printed with the
+name, which it may place at another line of a message, and without the directory it may name in
+front of one). The first difference is printed with the
 trial's seed, so that it can be replayed; the exit status is 1 when one is found.
 
 Against a build from before a change that was meant to show, leave that change out of the
@@ -26,6 +27,7 @@ Python 3 standard library only.
 import argparse
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -117,8 +119,9 @@ def run(build, d, stdin, args=()):
 
 
 def compare(what, old, new, seed, files=True):
-    # ftindex-tool names itself once per diagnostic, wherever its lines break.
-    errors = [e.replace(b"ftindex-tool: ", b"") for e in (old[2], new[2])]
+    # ftindex-tool names itself once per diagnostic, wherever its lines break, and may name the
+    # database's directory in front of a message that names neither it nor a file in it.
+    errors = [re.sub(rb"(?m)^DIR: ", b"", e.replace(b"ftindex-tool: ", b"")) for e in (old[2], new[2])]
     for label, a, b in (("status", old[0], new[0]), ("output", old[1], new[1]), ("errors", errors[0], errors[1])):
         if a != b:
             print("seed %d: %s: %s differs\n  old: %r\n  new: %r" % (seed, what, label, a[-400:] if isinstance(a, bytes) else a,
