@@ -26,15 +26,16 @@
 // exclusive lock on the directory (flock), so that no console, ftindex-tool or other Index can
 // open the database meanwhile, and it reads and changes the files through memory mappings. The
 // lock belongs to the Index, not to the process: a second Index on the same directory waits for
-// it up to 10 s and is then refused, even within one process, just as another program's would be
-// ("... is in use by another process"); only when the first is destroyed can the database be
-// opened again. An Index
+// it (10 s unless OpenOptions::lockWait says otherwise) and is then refused, even within one
+// process, just as another program's would be ("... is in use by another process"); only when the
+// first is destroyed can the database be opened again. An Index
 // keeps state of its own between calls, reads included, so calls on one Index must not overlap:
 // use it from one thread at a time (it may move between threads). Indexes on different
 // databases share nothing and may be used by different threads at once. A child made by fork
 // shares the lock of its parent's Indexes and must not use them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -60,6 +61,14 @@ class FTINDEX_EXPORT Error : public std::runtime_error {
 struct Settings {
   int pageSize = 256;         // bytes per page of B-TREE_FILE, at most 1048576; fixed for the database's life
   double growthFactor = 1.5;  // from 1.5 to 1000: how much larger each size of posting block is
+};
+
+// How an Index opens its database.
+struct OpenOptions {
+  // How long opening waits for another program or Index that holds the database to let it go,
+  // before it is refused ("... is in use by another process"): from 0, which refuses at once, to
+  // 1000000 s (an Error otherwise); a fraction of a millisecond counts as a whole one.
+  std::chrono::duration<double> lockWait = std::chrono::seconds(10);
 };
 
 // A key and the number of entries of its posting list (as the console's P shows it: a document
@@ -125,23 +134,24 @@ class FTINDEX_EXPORT Index {
  public:
   // Opens the database in `dir`, which must hold "parms", creating any of the other three files
   // that is missing, empty, as the console does. A database that another program or Index holds
-  // is waited for up to 10 s, then refused: the Error says that the directory is in use by
-  // another process. A file that
+  // is waited for up to options.lockWait, then refused: the Error says that the directory is in
+  // use by another process. A file that
   // exists is never replaced: one that can't be read is refused ("ftindex: cannot open FILE:
   // <system error>"), one that can't be written is opened to be read, and then every call that
   // would change the database is refused with an Error that names it ("Error: FILE is open
   // read-only - ...").
-  explicit Index(const std::string& dir);
+  explicit Index(const std::string& dir, const OpenOptions& options = {});
 
   // Creates a new database in `dir` with `settings` and opens it. `dir` is made if it does not
   // exist (its parent must); one that holds "parms" already holds a database and is refused, and
-  // so are settings the console would refuse in "parms".
-  static Index create(const std::string& dir, const Settings& settings = {});
+  // so are settings the console would refuse in "parms". The lock is waited for as Index(dir)
+  // waits for it.
+  static Index create(const std::string& dir, const Settings& settings = {}, const OpenOptions& options = {});
 
   // Opens the database in `dir` when it holds "parms", as Index(dir) does; else creates one there
   // with `settings`, as create() does (a directory that holds database files but no "parms" is
   // refused, since nothing tells the page size of its tree).
-  static Index openOrCreate(const std::string& dir, const Settings& settings = {});
+  static Index openOrCreate(const std::string& dir, const Settings& settings = {}, const OpenOptions& options = {});
 
   ~Index();
   Index(Index&&) noexcept;

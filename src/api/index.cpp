@@ -75,7 +75,12 @@ struct Index::Impl {
   std::string dir;
   Database db;
 
-  explicit Impl(const std::string& directory) : dir(directory) {}
+  Impl(const std::string& directory, const OpenOptions& options) : dir(directory) {
+    const std::optional<std::chrono::milliseconds> wait = lockWaitOf(options.lockWait.count());
+    if (!wait)
+      throw Error(format("lockWait must be from 0 to %.0f seconds, not %g", kLongestLockWait, options.lockWait.count()));
+    db.lockWait = *wait;
+  }
   ~Impl() {
     if (db.lock.held()) dbclose(db);
   }
@@ -95,19 +100,21 @@ struct Index::Impl {
   }
 };
 
-Index::Index(const std::string& dir) : impl_(std::make_unique<Impl>(dir)) { impl_->open(); }
+Index::Index(const std::string& dir, const OpenOptions& options) : impl_(std::make_unique<Impl>(dir, options)) {
+  impl_->open();
+}
 
 Index::Index(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-Index Index::create(const std::string& dir, const Settings& settings) {
-  auto impl = std::make_unique<Impl>(dir);
+Index Index::create(const std::string& dir, const Settings& settings, const OpenOptions& options) {
+  auto impl = std::make_unique<Impl>(dir, options);
   throwUnlessOk(dbcreate(impl->db, dir, settings.pageSize, settings.growthFactor));
   return Index(std::move(impl));
 }
 
-Index Index::openOrCreate(const std::string& dir, const Settings& settings) {
-  if (io::examinePath(pathIn(dir, PARMSFILE), io::Links::Follow)) return Index(dir);
-  return create(dir, settings);
+Index Index::openOrCreate(const std::string& dir, const Settings& settings, const OpenOptions& options) {
+  if (io::examinePath(pathIn(dir, PARMSFILE), io::Links::Follow)) return Index(dir, options);
+  return create(dir, settings, options);
 }
 
 Index::~Index() = default;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -196,6 +199,32 @@ TEST(PublicIndex, OwnsItsDatabaseUntilItIsDestroyed) {
     }
   }
   EXPECT_NO_THROW(Index{dir.path()});
+}
+
+// The wait for the lock is the opener's: none refuses at once (well before the 10 s of the
+// default), each way an Index opens; a wait that is no number of seconds is refused before
+// anything is opened.
+TEST(PublicIndex, OpensWaitingForTheLockAsLongAsItsOptionsSay) {
+  TempDir dir;
+  dir.write("parms", "256 1.5\n");
+  Index first(dir.path());
+  const OpenOptions none{.lockWait = std::chrono::seconds(0)};
+  const std::function<void()> opens[] = {
+      [&] { Index second(dir.path(), none); },
+      [&] { Index::openOrCreate(dir.path(), {}, none); },
+      [&] { Index::create(dir.file("fresh"), {}, none), Index::create(dir.file("fresh"), {}, none); },
+  };
+  for (const auto& open : opens) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(errorOf(open).find(" is in use by another process"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  for (const double seconds : {-1.0, std::nan(""), 1e7})
+    EXPECT_EQ(errorOf([&] { Index(dir.file("never"), {.lockWait = std::chrono::duration<double>(seconds)}); })
+                  .rfind("lockWait must be from 0 to 1000000 seconds, not ", 0),
+              0u)
+        << seconds;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("never")));
 }
 
 TEST(PublicIndex, CreateLocksTheDirectoryBeforeLookingIntoIt) {

@@ -257,6 +257,11 @@ Status lockTaken(io::DirectoryLock::Result taken, const std::string& dir) {
 
 }  // namespace
 
+std::optional<std::chrono::milliseconds> lockWaitOf(double seconds) {
+  if (!(seconds >= 0 && seconds <= kLongestLockWait)) return std::nullopt;  // NaN included
+  return std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+}
+
 Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind) {
   return lockTaken(db.lock.acquire(dir, kind, db.lockWait), dir);
 }
@@ -336,6 +341,7 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
   if (!db.changes.isOpen()) db.changes.open(pathIn(dir, CHANGESFILE));
+  ++db.openings;
   if (Status finished = finishRebuild(db, dir, noted); !finished.ok()) return finished;
   bool readOnly = false;
   Status opened = statusOf([&] {

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,9 @@
 
 namespace ftindex {
 
+// How long a program waits for the lock unless it asks for another wait.
+inline constexpr std::chrono::milliseconds kDefaultLockWait{10'000};
+
 // An open database is never moved: its files and its journal refer to each other.
 struct Database {
   // The settings, fixed once the parameters are loaded (setparms).
@@ -37,8 +42,12 @@ struct Database {
   double GF = 0.0;
   CapacityTable LISTSIZE{};
 
-  // How long taking the lock waits for another program to let it go.
-  std::chrono::milliseconds lockWait{10'000};
+  // How long taking the lock waits for another program to let it go (lockWaitOf); zero refuses
+  // at once.
+  std::chrono::milliseconds lockWait = kDefaultLockWait;
+  // How many times dbopen opened the files: what a program keeps of them beside the Database
+  // (the documents by name, say) is to be read again when it grows.
+  uint64_t openings = 0;
 
   io::DirectoryLock lock;  // declared first, so that it is released after the files are closed
   ChangeCount changes;     // CHANGES
@@ -63,6 +72,14 @@ inline constexpr const char* kDatabaseFiles[] = {PARMSFILE, BTREEFILE, POSTINGSF
 inline std::string pathIn(const std::string& dir, const char* name) {
   return dir.empty() ? name : dir + "/" + name;
 }
+
+// The longest wait for the lock that a program may ask for, in seconds (over eleven days).
+inline constexpr double kLongestLockWait = 1'000'000;
+
+// A wait of `seconds` as Database::lockWait holds it, rounded up to a whole millisecond so that a
+// wait that is not zero never becomes none; nullopt unless `seconds` is a number from 0 to
+// kLongestLockWait.
+std::optional<std::chrono::milliseconds> lockWaitOf(double seconds);
 
 // Loads the parameters of the database in `dir` into PAGESIZE, GF and LISTSIZE (db/parms.h).
 Status setparms(Database& db, const std::string& dir);

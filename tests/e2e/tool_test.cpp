@@ -49,7 +49,7 @@ TEST(ToolUsage, HelpForTheToolAndEachCommand) {
   Console console;
   Outcome help = console.tool({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: ftindex-tool [-C DIR] COMMAND [ARGS]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: ftindex-tool [-C DIR] [--wait SECONDS] COMMAND [ARGS]\n", 0), 0u);
   for (const char* command : {"add", "remove", "check", "rebuild", "stats"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     Outcome byHelp = console.tool({"help", command});

@@ -19,6 +19,7 @@
 #include "exclude.h"
 #include "inputs.h"
 #include "progress.h"
+#include "writerturns.h"
 #include "util/contenthash.h"
 #include "util/file.h"
 #include "util/path.h"
@@ -116,16 +117,21 @@ std::string oneLine(std::string message) {
 enum class Telling { Quiet, Usual, Verbose };
 
 // The run of one add: the inputs inserted one by one, what is said meanwhile on the error stream
-// (beside a progress line on a terminal), and what they came to. With --update, each input is
-// first compared with the live document recorded under its name (byName_, read once).
+// (beside a progress line on a terminal), and what they came to. Each insertion takes its turn at
+// the lock (WriterTurns); an input is opened and looked at before, outside it. With --update, each
+// input is first compared with the live document recorded under its name (byName_, read again
+// whenever the files were opened again).
 class Adding {
  public:
   Adding(Context& ctx, bool binary, Telling telling)
       : ctx_(ctx), binary_(binary), telling_(telling), start_(std::chrono::steady_clock::now()) {}
 
+  // From now on the changes take their turns at the lock by `turns` (the database is open).
+  void takingTurns(WriterTurns& turns) { turns_ = &turns; }
+
   // From now on inputs update the documents of their names (the database is open).
   void updating() {
-    byName_.emplace(ctx_.db.names);
+    readNames();
     cwd_ = io::workingDirectory();
   }
 
@@ -151,6 +157,7 @@ class Adding {
       std::optional<io::File> file = opener.open(input);
       if (Status ended = byName_ ? update(input, std::move(file)) : add(input, std::move(file)); !ended.ok())
         return ended;
+      turns_->changed();
       ++done.done;
       done.bytes += input.size;
       if (progress_) progress_->update(done);
@@ -164,14 +171,17 @@ class Adding {
     for (const std::string& dir : dirs) {
       const std::optional<std::string> below = documentName(cwd_, dir);
       if (!below) continue;
+      if (Status taken = takeTurn(); !taken.ok()) return taken;
       for (const std::string& name : byName_->namesBelow(*below)) {
         if (seen_.contains(name) || !gone(name)) continue;
+        if (Status taken = takeTurn(); !taken.ok()) return taken;
         for (const DocumentRecord& record : std::vector(byName_->named(name))) {
           const Status removed = removeDocument(ctx_.db, record.document);
           if (!removed.ok()) return removed;
           byName_->forget(name, record.document);
           ++removed_;
         }
+        turns_->changed();
       }
     }
     return Status();
@@ -207,6 +217,7 @@ class Adding {
   // document is replaced. A file whose name has no live document is added. The latest document
   // of a name is the one compared; older ones under the same name are left as they are.
   Status update(const Input& input, std::optional<io::File> file) {
+    if (Status taken = takeTurn(); !taken.ok()) return taken;
     const std::optional<std::string> name = documentName(cwd_, input.path);
     const std::vector<DocumentRecord>& live = name ? byName_->named(*name) : std::vector<DocumentRecord>{};
     if (live.empty()) return add(input, std::move(file));
@@ -299,6 +310,7 @@ class Adding {
     if (!file) return skipUnopened(input);
     if (!binary_ && looksBinary(*file)) return skipBinary(input);
     const std::optional<io::FileFacts> facts = file->examine();
+    if (Status taken = takeTurn(); !taken.ok()) return taken;
     const InsertOutcome inserted = insertDocument(ctx_.db, std::move(*file), input.path);
     if (!counts(input, inserted, added_)) return inserted.status;
     if (inserted.status.ok() && byName_) {
@@ -310,7 +322,17 @@ class Adding {
     return Status();
   }
 
+  // Holds the lock for the change about to be made (WriterTurns::take).
+  Status takeTurn() {
+    return turns_->take([this] {
+      if (byName_) readNames();
+    });
+  }
+
+  void readNames() { byName_.emplace(ctx_.db.names); }
+
   Context& ctx_;
+  WriterTurns* turns_ = nullptr;
   bool binary_;
   Telling telling_;
   std::chrono::steady_clock::time_point start_;
@@ -360,7 +382,10 @@ int runAdd(Context& ctx, const Arguments& args) {
     opened = Status::refused(format("%s %s: add records in it each document it adds\n", DOCNAMESFILE,
                                     ctx.db.names.whyNotWritable().c_str()));
   if (!opened.ok()) return unusable(ctx, opened);
+  WriterTurns turns(ctx.db, ctx.dir, said);
+  adding.takingTurns(turns);
   if (update) adding.updating();
+  turns.letGo();
 
   const Inputs inputs = collectInputs(
       args.operands, Excludes(args.values("exclude")), [&](const std::string& dir, const std::string& why) {
@@ -370,7 +395,12 @@ int runAdd(Context& ctx, const Arguments& args) {
   if (ended.ok() && args.has("prune")) ended = adding.prune(directoriesOf(args.operands));
   adding.tellSkippedBinary();
   std::fputs(adding.summary().c_str(), ctx.out);
-  refreshSearchIndex(ctx);
+  // DOCWORDS is written under the lock, which a run that another program kept it from lets be.
+  if (ended.code() != Status::Code::InUse) {
+    const Status taken = turns.take();
+    if (taken.ok()) refreshSearchIndex(ctx);
+    else reportSearchIndex(ctx, taken);
+  }
   if (!ended.ok()) return unusable(ctx, ended);
   return adding.skippedForRoom() ? kNoRoom : kSuccess;
 }

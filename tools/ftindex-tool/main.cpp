@@ -1,12 +1,14 @@
 // ftindex-tool: maintenance commands over an ftindex database (check, rebuild, stats, ...).
 //
-//   ftindex-tool [-C DIR] COMMAND [ARGS]
+//   ftindex-tool [-C DIR] [--wait SECONDS] COMMAND [ARGS]
 //
 // Results go to stdout, diagnostics to stderr. Exit status: 0 success, 1 a check found problems,
 // 2 a usage error or a database that can't be used (every Fatal the core raises lands here), or
 // a standard output that could not be written (util/output.h).
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -41,7 +43,7 @@ const Command* const kCommands[] = {
 };
 
 const char kToolHelp[] =
-    "Usage: ftindex-tool [-C DIR] COMMAND [ARGS]\n"
+    "Usage: ftindex-tool [-C DIR] [--wait SECONDS] COMMAND [ARGS]\n"
     "\n"
     "Fills, checks, rebuilds, describes and queries the ftindex database in DIR (default:\n"
     "the working directory): the files parms, B-TREE_FILE, POSTINGSFILE, TEXTFILE and\n"
@@ -49,6 +51,8 @@ const char kToolHelp[] =
     "\n"
     "Options:\n"
     "  -C DIR          work on the database in DIR\n"
+    "  --wait SECONDS  wait up to SECONDS (default 10, a fraction allowed) for another\n"
+    "                  program that holds the database; 0 refuses at once\n"
     "  -h, --help      show this help; 'ftindex-tool help COMMAND' shows a command's help\n"
     "  -V, --version   show the version\n"
     "\n"
@@ -100,8 +104,10 @@ Status open(Context& ctx, Opens opens) {
   return Status();
 }
 
-// Reads the command's own arguments, and runs it when they are right.
-int runCommand(const Command& command, const std::string& dir, const std::vector<std::string>& args) {
+// Reads the command's own arguments, and runs it when they are right, on the database in `dir`,
+// waiting up to `lockWait` for its lock.
+int runCommand(const Command& command, const std::string& dir, std::chrono::milliseconds lockWait,
+               const std::vector<std::string>& args) {
   const ReadArguments read = readArguments(args, command.options, OptionsEnd::AtDoubleDash);
   if (read.help) {
     std::fputs(command.help, stdout);
@@ -109,6 +115,7 @@ int runCommand(const Command& command, const std::string& dir, const std::vector
   }
   Context ctx;
   ctx.dir = dir;
+  ctx.db.lockWait = lockWait;
   if (!read.mistake.empty()) return usageError(ctx, command, read.mistake);
   if (std::string mistake = operandMistake(read.arguments.operands, command.operands); !mistake.empty())
     return usageError(ctx, command, mistake);
@@ -124,7 +131,19 @@ int runCommand(const Command& command, const std::string& dir, const std::vector
 const std::vector<Option> kToolOptions = {
     {nullptr, 'C', "a directory"},
     {"version", 'V'},
+    {"wait", 0, "a number of seconds"},
 };
+
+// The wait that --wait gives, 10 s without it; nullopt for a value that is not a number of
+// seconds from 0 to kLongestLockWait.
+std::optional<std::chrono::milliseconds> lockWaitIn(const Arguments& options) {
+  const std::optional<std::string> given = options.value("wait");
+  if (!given) return kDefaultLockWait;
+  char* end = nullptr;
+  const double seconds = std::strtod(given->c_str(), &end);
+  if (given->empty() || *end != '\0') return std::nullopt;
+  return lockWaitOf(seconds);
+}
 
 int runTool(std::span<char* const> argv) {
   const ReadArguments read =
@@ -138,13 +157,17 @@ int runTool(std::span<char* const> argv) {
     std::printf("ftindex-tool %s\n", FTINDEX_VERSION);
     return kSuccess;
   }
+  const std::optional<std::chrono::milliseconds> lockWait = lockWaitIn(read.arguments);
+  if (!lockWait)
+    return toolUsageError(format("--wait needs a number of seconds from 0 to %.0f, not '%s'", kLongestLockWait,
+                                 read.arguments.value("wait")->c_str()));
   const std::vector<std::string>& operands = read.arguments.operands;
   if (operands.empty()) return toolUsageError("no command given");
   const std::vector<std::string> args(operands.begin() + 1, operands.end());
   if (operands[0] == "help") return runHelp(args);
   const Command* command = findCommand(operands[0]);
   if (!command) return toolUsageError("unknown command '" + operands[0] + "'");
-  return runCommand(*command, read.arguments.value("C").value_or(""), args);
+  return runCommand(*command, read.arguments.value("C").value_or(""), *lockWait, args);
 }
 
 }  // namespace

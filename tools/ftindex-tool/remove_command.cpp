@@ -7,15 +7,31 @@
 #include "documentsbyname.h"
 #include "progress.h"
 #include "util/path.h"
+#include "writerturns.h"
 
 namespace ftindex::tool {
 namespace {
 
 // The run of one remove: the documents removed one by one, by offset or by name, and how many.
+// Each operand takes its turn at the lock (WriterTurns); the documents by name are read again
+// whenever the files were opened again.
 class Removing {
  public:
-  explicit Removing(Context& ctx) : ctx_(ctx), byName_(ctx.db.names) {}
+  Removing(Context& ctx, WriterTurns& turns) : ctx_(ctx), turns_(turns), byName_(ctx.db.names) {}
 
+  // Removes the document at `document`, or by the name of `path`, as remove() or removeNamed()
+  // do, in a turn at the lock; the refusal of the lock ends the run.
+  Status removeOperand(const std::optional<TEXTPTR>& document, const std::string& path, bool& found) {
+    found = false;
+    if (Status taken = turns_.take([this] { byName_ = DocumentsByName(ctx_.db.names); }); !taken.ok()) return taken;
+    const Status ended = document ? remove(*document, found) : removeNamed(path, found);
+    turns_.changed();
+    return ended;
+  }
+
+  int64_t removed() const { return removed_; }
+
+ private:
   // Removes the document at `document`; `removed` false, after a line on the error stream, when
   // it is refused. What is not a refusal (damage, a failed write) ends the run: it is returned.
   Status remove(TEXTPTR document, bool& removed) {
@@ -42,12 +58,10 @@ class Removing {
     return Status();
   }
 
-  int64_t removed() const { return removed_; }
-
- private:
   void say(const std::string& message) { std::fprintf(ctx_.err, "ftindex-tool remove: %s", message.c_str()); }
 
   Context& ctx_;
+  WriterTurns& turns_;
   DocumentsByName byName_;
   const std::optional<std::string> cwd_ = io::workingDirectory();
   int64_t removed_ = 0;
@@ -80,12 +94,13 @@ int runRemove(Context& ctx, const Arguments& args) {
                                     ctx.db.names.whyNotWritable().c_str()));
   if (!opened.ok()) return unusable(ctx, opened);
 
-  Removing removing(ctx);
+  WriterTurns turns(ctx.db, ctx.dir, said);
+  Removing removing(ctx, turns);
   bool allFound = true;
   Status ended;
   for (size_t k = 0; ended.ok() && k < args.operands.size(); ++k) {
     bool found = false;
-    ended = byOffset ? removing.remove(offsets[k], found) : removing.removeNamed(args.operands[k], found);
+    ended = removing.removeOperand(byOffset ? std::optional(offsets[k]) : std::nullopt, args.operands[k], found);
     allFound = allFound && found;
   }
   std::fprintf(ctx.out, "removed %s\n", counted(removing.removed(), "document").c_str());
