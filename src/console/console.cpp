@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "btree/traverse.h"
@@ -48,9 +47,6 @@ bool inputWaiting(std::FILE* in) {
   return ::poll(&ready, 1, 0) > 0;
 }
 
-// How long a console that let the lock go at the end of its batch, with commands still waiting,
-// pauses before it takes it again, so that a program waiting for it gets its turn.
-constexpr timespec kTurnPause{0, 1'000'000};
 
 class Console {
  public:
@@ -224,7 +220,7 @@ class Console {
   // said on the error stream. A failure to open the files again that others changed ends the run.
   bool takeLock(Kind kind) {
     if (!locks_ || db_.lock.exclusive() || (db_.lock.held() && kind == Kind::Shared)) return true;
-    if (pauseFirst_) ::nanosleep(&kTurnPause, nullptr);
+    if (pauseFirst_) giveWaitersATurn();
     pauseFirst_ = false;
     const Status taken = retakeDatabase(db_, dir_, kind, [](std::string_view line) {
       std::fwrite(line.data(), 1, line.size(), stderr);

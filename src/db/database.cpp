@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <unistd.h>
 
@@ -387,6 +388,11 @@ Status dbopenReadOnly(Database& db, const std::string& dir) {
     db.text = TextStore(openToRead(dir, TEXTFILE));
     db.names = openNamesToRead(pathIn(dir, DOCNAMESFILE));
   });
+}
+
+void giveWaitersATurn() {
+  constexpr timespec pause{0, 1'000'000};
+  ::nanosleep(&pause, nullptr);
 }
 
 Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind, const Said& noted,

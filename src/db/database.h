@@ -133,6 +133,11 @@ Status dbopen(Database& db, const std::string& dir, const Said& said = {}, const
 Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind, const Said& noted = {},
                       Unwritable unwritable = Unwritable::OpenToRead);
 
+// Pauses a program that let the lock go with work still to do, for a millisecond, before it takes
+// the lock again (retakeDatabase): a program waiting for the lock tries every half millisecond,
+// and would otherwise seldom find it free.
+void giveWaitersATurn();
+
 // The first of POSTINGSFILE, B-TREE_FILE and TEXTFILE of `db` that is open to be read only, or
 // null when all three can be changed.
 const char* firstReadOnly(const Database& db);
