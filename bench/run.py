@@ -258,16 +258,17 @@ def comparable(word):
 
 
 class Run:
-    def __init__(self, seconds, process_seconds, memory, output):
+    def __init__(self, seconds, process_seconds, memory, output, cpu_seconds=None):
         self.seconds = seconds
         self.process_seconds = process_seconds
         self.rss_kib, self.anon_kib, self.file_kib = memory
         self.output = output
+        self.cpu_seconds = cpu_seconds  # user and system time of the whole process
 
 
 def run_process(argv, cwd, stdin_path, stdout_path, statuses=(0,)):
     """Runs argv to its end; its wall time, its memory (KiB: peak RSS, peak RssAnon, RssFile at the
-    end) and its standard error. An exit status not in `statuses` ends the bench.
+    end), its standard error and its CPU time (user and system). An exit status not in `statuses` ends the bench.
 
     The figures come from /proc/PID/status, sampled every millisecond until the process exits:
     wait4's ru_maxrss can't serve, since it also counts the size of this Python process at the
@@ -284,11 +285,11 @@ def run_process(argv, cwd, stdin_path, stdout_path, statuses=(0,)):
         seconds = time.perf_counter() - start
         done.set()
         watcher.join()
-        _, status, _ = os.wait4(proc.pid, 0)
+        _, status, usage = os.wait4(proc.pid, 0)
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode not in statuses:
         sys.exit("bench: %s ended with status %d: %s" % (argv[0], proc.returncode, err.decode()[-2000:]))
-    return seconds, tuple(peak), err
+    return seconds, tuple(peak), err, usage.ru_utime + usage.ru_stime
 
 
 def watch_memory(pid, memory, done):
@@ -333,8 +334,8 @@ class Ftindex:
         out = os.path.join(self.work, "ft-%s.out" % tag)
         command = {"insert": "i", "s": "s", "S": "S"}[phase]
         write_script(script, ["%s %s" % (command, x) for x in items] + ["x"])
-        seconds, rss, _ = run_process([self.binary], dbdir, script, out)
-        return Run(seconds, seconds, rss, out)
+        seconds, rss, _, cpu = run_process([self.binary], dbdir, script, out)
+        return Run(seconds, seconds, rss, out, cpu)
 
     def disk(self, dbdir):
         return sum(os.path.getsize(os.path.join(dbdir, f)) for f in FTINDEX_FILES)
@@ -380,7 +381,7 @@ class ToolSearch:
         write_script(script, items)
         limit = {"search": searchbench.HITS, "search-sets": 0}[phase]
         argv = [self.tool, "-C", dbdir, "query", "-", "--json", "--limit", str(limit)]
-        seconds, rss, _ = run_process(argv, dbdir, script, out, self.STATUSES)
+        seconds, rss, _, _ = run_process(argv, dbdir, script, out, self.STATUSES)
         return Run(seconds, seconds, rss, out)
 
     def disk(self, dbdir):
@@ -423,7 +424,7 @@ class Sqlite:
         listfile = os.path.join(self.work, "sq-%s-%s.list" % (self.mode, tag))
         out = os.path.join(self.work, "sq-%s-%s.out" % (self.mode, tag))
         write_script(listfile, items)
-        seconds, rss, err = run_process(self.argv(dbdir, phase, listfile, out), dbdir, os.devnull, os.devnull)
+        seconds, rss, err, _ = run_process(self.argv(dbdir, phase, listfile, out), dbdir, os.devnull, os.devnull)
         return Run(json.loads(err.decode().strip().splitlines()[-1])["seconds"], seconds, rss, out)
 
     def disk(self, dbdir):
@@ -433,6 +434,126 @@ class Sqlite:
         listfile = os.path.join(self.work, "sq-%s.list" % tag)
         write_script(listfile, paths)
         return strace_calls(self.argv(dbdir, "insert", listfile, os.devnull), dbdir, os.devnull, self.work)
+
+
+class LowerBound:
+    """The floor under the console's insertion (bench/lowerbound.cpp): each document read, its
+    words scanned as the console scans them and appended to an in-memory map of postings, nothing
+    written. One process over the whole corpus, beside the console's insert phase."""
+    label = "lower bound"
+    whole = True  # no probe: a map in memory has no state to carry from one process to the next
+
+    def __init__(self, program, common_path, work):
+        self.program, self.common_path, self.work = program, common_path, work
+
+    def fresh(self, dbdir):
+        shutil.rmtree(dbdir, ignore_errors=True)
+        os.makedirs(dbdir)
+
+    def run(self, dbdir, phase, items, tag):
+        listfile = os.path.join(self.work, "lb-%s.list" % tag)
+        out = os.path.join(self.work, "lb-%s.out" % tag)
+        write_script(listfile, items)
+        seconds, rss, _, cpu = run_process([self.program, self.common_path], dbdir, listfile, out)
+        return Run(seconds, seconds, rss, out, cpu)
+
+    def disk(self, dbdir):
+        return None
+
+
+class Xapian:
+    """The Xapian peer (bench/xapianpeer.cpp), one whole process per phase as the console is:
+    the console's words as boolean terms, the text as document data, DB_NO_SYNC; `mode` is
+    "per-document" (a commit after each document) or "once" (one commit at the end)."""
+
+    def __init__(self, program, common_path, work, mode):
+        self.program, self.common_path, self.work, self.mode = program, common_path, work, mode
+        self.label = "xapian " + mode
+
+    def fresh(self, dbdir):
+        shutil.rmtree(dbdir, ignore_errors=True)
+        os.makedirs(dbdir)
+
+    def run(self, dbdir, phase, items, tag):
+        tag = "%s-%s" % (self.mode, tag)
+        listfile = os.path.join(self.work, "xp-%s.list" % tag)
+        out = os.path.join(self.work, "xp-%s.out" % tag)
+        write_script(listfile, items)
+        argv = [self.program, phase, self.mode if phase == "insert" else "-", os.path.join(dbdir, "xapian"),
+                self.common_path, listfile, out]
+        seconds, rss, _, cpu = run_process(argv, dbdir, os.devnull, os.devnull)
+        return Run(seconds, seconds, rss, out, cpu)
+
+    def disk(self, dbdir):
+        return directory_bytes(os.path.join(dbdir, "xapian"))
+
+
+XAPIAN_MODES = ("per-document", "once")
+XAPIAN_LABELS = tuple("xapian " + mode for mode in XAPIAN_MODES)
+
+
+def compile_peer(source, target, flags):
+    """g++ -O2 of one of the bench's C++ programs; None when it does not build (why is printed)."""
+    argv = ["g++", "-O2", "-std=c++20", "-o", target, os.path.join(ROOT, "bench", source)] + flags
+    done = subprocess.run(argv, capture_output=True)
+    if done.returncode != 0:
+        print("bench: %s did not build: %s" % (source, done.stderr.decode(errors="replace")[-1000:]))
+        return None
+    return target
+
+
+def xapian_flags():
+    """The compiler flags for libxapian, or None when it is not installed."""
+    for argv in (["pkg-config", "--cflags", "--libs", "xapian-core"], ["xapian-config", "--cxxflags", "--libs"]):
+        if shutil.which(argv[0]):
+            done = subprocess.run(argv, capture_output=True)
+            if done.returncode == 0:
+                return done.stdout.decode().split()
+    return None
+
+
+def xapian_version():
+    for argv in (["pkg-config", "--modversion", "xapian-core"], ["xapian-config", "--version"]):
+        if shutil.which(argv[0]):
+            done = subprocess.run(argv, capture_output=True)
+            if done.returncode == 0:
+                return done.stdout.decode().split()[-1]
+    return "(version unknown)"
+
+
+def install_xapian():
+    """Debian's libxapian-dev through apt-get when run as root; what went wrong, or None."""
+    if os.geteuid() != 0 or not shutil.which("apt-get"):
+        return "libxapian-dev is not installed, and this is not root with apt-get to install it"
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    install = ["apt-get", "install", "-y", "--no-install-recommends", "libxapian-dev"]
+    print("bench: installing libxapian-dev with apt-get")
+    if subprocess.run(install, env=env, capture_output=True).returncode != 0:
+        subprocess.run(["apt-get", "update"], env=env, capture_output=True)
+        done = subprocess.run(install, env=env, capture_output=True)
+        if done.returncode != 0:
+            return "apt-get install libxapian-dev failed: %s" % done.stderr.decode(errors="replace")[-300:].strip()
+    return None
+
+
+def peers(work, common):
+    """The lower bound and the Xapian sides, built into the work directory: (lower bound or None,
+    Xapian sides, why Xapian is unmeasured or None)."""
+    common_path = os.path.join(work, "common-words.txt")
+    with open(common_path, "w") as f:
+        f.write("".join(w + "\n" for w in sorted(common)))
+    program = compile_peer("lowerbound.cpp", os.path.join(work, "lowerbound"), [])
+    lower = LowerBound(program, common_path, work) if program else None
+    flags = xapian_flags()
+    if flags is None:
+        why = install_xapian()
+        flags = xapian_flags()
+        if flags is None:
+            return lower, [], why or "libxapian-dev installed, but neither pkg-config nor xapian-config knows it"
+    program = compile_peer("xapianpeer.cpp", os.path.join(work, "xapianpeer"), flags)
+    if program is None:
+        return lower, [], "bench/xapianpeer.cpp did not build against libxapian"
+    return lower, [Xapian(program, common_path, work, mode) for mode in XAPIAN_MODES], None
 
 
 def strace_calls(argv, cwd, stdin_path, work):
@@ -552,6 +673,8 @@ class Measure:
         self.rss_kib = max(r.rss_kib for r in runs)
         self.anon_kib = max(r.anon_kib for r in runs)
         self.file_kib = max(r.file_kib for r in runs)
+        cpu = [r.cpu_seconds for r in runs]
+        self.cpu_seconds = statistics.median(cpu) if None not in cpu else None
 
 
 def alternate(sides, reps, one_run):
@@ -588,6 +711,9 @@ class Bench:
         self.ft = Ftindex(args.binary, args.parms, work)
         self.tool = ToolSearch(args.tool, args.parms, work)
         self.wal = Sqlite(work, "wal")
+        # The search phase has no use for them.
+        self.lower, self.xapian, self.xapian_unmeasured = (None, [], "the search phase") if args.search else peers(
+            work, common)
         self.pagesize = int(args.parms.split()[0])
 
     def dbdir(self, side, corpus):
@@ -604,13 +730,17 @@ class Bench:
         def one(side, rep):
             dbdir = self.dbdir(side, corpus)
             side.fresh(dbdir)
+            if getattr(side, "whole", False):
+                return side.run(dbdir, "insert", corpus.paths, "insert")
             run = side.run(dbdir, "insert", head, "insert")
             if tail:
                 copy_tree(dbdir, dbdir + "-head")
                 last = side.run(dbdir, "insert", tail, "probe")
                 probes[side.label].append(last.seconds)
+                cpu = None if run.cpu_seconds is None else run.cpu_seconds + last.cpu_seconds
                 run = Run(run.seconds + last.seconds, run.process_seconds + last.process_seconds,
-                          (max(run.rss_kib, last.rss_kib), max(run.anon_kib, last.anon_kib), last.file_kib), None)
+                          (max(run.rss_kib, last.rss_kib), max(run.anon_kib, last.anon_kib), last.file_kib), None,
+                          cpu)
             return run
 
         def probe_again(side, rep):
@@ -622,8 +752,9 @@ class Bench:
         measures = [Measure("insert", side, runs[side.label], len(corpus.paths), side.disk(self.dbdir(side, corpus)))
                     for side in sides]
         if tail:
-            alternate(sides, self.args.probe_reps, probe_again)
-            for side in sides:
+            probed = [side for side in sides if not getattr(side, "whole", False)]
+            alternate(probed, self.args.probe_reps, probe_again)
+            for side in probed:
                 for suffix in ("-head", "-probe"):
                     shutil.rmtree(self.dbdir(side, corpus) + suffix, ignore_errors=True)
         return measures, {label: statistics.median(p) for label, p in probes.items() if p}
@@ -637,15 +768,17 @@ class Bench:
         measures = [Measure(phase, side, runs[side.label], len(words)) for side in sides]
         extra = [Measure(phase, side, runs[side.label], len(words)) for side in beside]
         reader = (console_answers, sqlite_answers) if phase == "s" else (console_documents, sqlite_documents)
-        checks = [compare(reader[0](runs[sides[0].label][-1].output), reader[1](runs[s.label][-1].output), self.common)
-                  for s in sides[1:]]
+        checks = [(s.label,) + compare(reader[0](runs[sides[0].label][-1].output), reader[1](runs[s.label][-1].output),
+                                       self.common) for s in sides[1:]]
         return measures, checks, extra
 
     def corpus(self, corpus, reps, probe, references):
         sides = [self.ft, self.wal]
-        report = Report(corpus, self.args)
-        measures, probes = self.insert(sides, corpus, reps, probe)
-        report.add(measures)
+        report = Report(corpus, self.args, self.xapian_unmeasured)
+        lower = [self.lower] if self.lower else []
+        measures, probes = self.insert(sides + self.xapian + lower, corpus, reps, probe)
+        report.add(measures[:2])
+        report.add_peers(measures[2:])
         if references:
             default = Sqlite(self.work, "default")
             ref, _ = self.insert([default], corpus, reps, False)
@@ -658,9 +791,10 @@ class Bench:
         plain = [Sqlite(self.work, "plain")] if references else []
         for phase, items in (("s", words), ("S", rare)):
             beside = plain if phase == "s" else []
-            measures, checks, extra = self.lookups(sides, corpus, phase, items, reps,
+            measures, checks, extra = self.lookups(sides + self.xapian, corpus, phase, items, reps,
                                                    {p.label: self.dbdir(self.wal, corpus) for p in beside}, beside)
-            report.add(measures, checks=checks)
+            report.add(measures[:2], checks=checks)
+            report.add_peers(measures[2:])
             report.add(extra, reference=True)
         if references:
             optimized = Sqlite(self.work, "optimized")
@@ -694,7 +828,7 @@ class Bench:
         ours, theirs = (one(side, "search-sets") for side in sides)
         bad = searchbench.differences(queries, ours.output, theirs.output, corpus.paths)
         runs = alternate(sides, reps, lambda side, rep: one(side, "search"))
-        report = Report(corpus, self.args)
+        report = Report(corpus, self.args, self.xapian_unmeasured)
         report.add([Measure("search", side, runs[side.label], len(queries), side.disk(dbdirs[side.label]))
                     for side in sides])
         return report, bad, (said, added)
@@ -732,9 +866,11 @@ def mb(n):
 
 
 class Report:
-    def __init__(self, corpus, args):
-        self.corpus, self.args = corpus, args
+    def __init__(self, corpus, args, xapian_unmeasured):
+        self.corpus, self.args, self.xapian_unmeasured = corpus, args, xapian_unmeasured
         self.rows, self.ratios, self.checks = [], {}, []
+        self.peer_ratios = {}  # side label -> {phase: ratio}
+        self.lower_bound = None  # console / lower bound, CPU time per document of the insert phase
 
     def add(self, measures, reference=False, checks=()):
         for m in measures:
@@ -742,31 +878,56 @@ class Report:
         if not reference:
             ours, theirs = measures
             self.ratios[ours.phase] = ours.seconds / theirs.seconds
-        for (n, bad) in checks:
-            self.checks.append((measures[0].phase, n, bad))
+        for (label, n, bad) in checks:
+            self.checks.append((measures[0].phase, label, n, bad))
+
+    def add_peers(self, measures):
+        """Rows of the Xapian sides and the lower bound, with the console's ratio to each: wall time
+        against Xapian, CPU time against the lower bound (the console's row must be in already)."""
+        if not measures:
+            return
+        ours = next(m for m, reference in self.rows if m.side.label == "ftindex" and m.phase == measures[0].phase)
+        for m in measures:
+            self.rows.append((m, True))
+            if isinstance(m.side, LowerBound):
+                self.lower_bound = ours.cpu_seconds / m.cpu_seconds
+            else:
+                self.peer_ratios.setdefault(m.side.label, {})[m.phase] = ours.seconds / m.seconds
 
     def print(self):
         c = self.corpus
         print("\ncorpus %s: %d documents, %s, %d distinct indexed words"
               % (c.name, len(c.paths), mb(c.bytes), len(c.df)))
-        print("%-7s %-22s %9s %9s %15s %10s %10s %10s %10s" % ("phase", "side", "time s", "process s", "per second",
+        print("%-7s %-28s %9s %9s %15s %10s %10s %10s %10s" % ("phase", "side", "time s", "process s", "per second",
                                                                "peak RSS", "RssAnon", "RssFile", "disk"))
         for m, reference in self.rows:
             unit = "docs" if m.phase == "insert" else "lookups"
             rate = "%.0f %s" % (m.count / m.seconds, unit)
             label = m.side.label + (" (ref)" if reference else "")
             disk = mb(m.disk) if m.disk is not None else ""
-            print("%-7s %-22s %9.3f %9.3f %15s %10s %10s %10s %10s" % (m.phase, label, m.seconds, m.process_seconds,
+            print("%-7s %-28s %9.3f %9.3f %15s %10s %10s %10s %10s" % (m.phase, label, m.seconds, m.process_seconds,
                                                                       rate, mib(m.rss_kib), mib(m.anon_kib),
                                                                       mib(m.file_kib), disk))
         print("ratios ftindex/sqlite WAL: " + "  ".join("%s %.3f" % kv for kv in self.ratios.items()))
-        for phase, n, bad in self.checks:
+        if "insert" in self.ratios:
+            for label in XAPIAN_LABELS:
+                print("ratios ftindex/%s: %s" % (label, self.peer_text(label)))
+            print("ratio console/lower bound, CPU time per document of the insert phase: %s" % self.lower_text())
+        for phase, label, n, bad in self.checks:
             verdict = "all agree" if not bad else "%d DIFFER: %s" % (len(bad), " ".join(bad[:10]))
-            print("answers %s: %d compared (words of at most %d letters, no common words), %s"
-                  % (phase, n, COMPARE_MAX_LETTERS, verdict))
+            print("answers %s, ftindex against %s: %d compared (words of at most %d letters, no common words), %s"
+                  % (phase, label, n, COMPARE_MAX_LETTERS, verdict))
+
+    def peer_text(self, label):
+        if label not in self.peer_ratios:
+            return "unmeasured (%s)" % self.xapian_unmeasured
+        return "  ".join("%s %.3f" % kv for kv in self.peer_ratios[label].items())
+
+    def lower_text(self):
+        return "%.3f" % self.lower_bound if self.lower_bound is not None else "unmeasured (lowerbound.cpp did not build)"
 
     def failed(self):
-        return any(bad for _, _, bad in self.checks)
+        return any(bad for _, _, _, bad in self.checks)
 
 
 def growth_table(rows):
@@ -822,7 +983,7 @@ def lookup_phases(bench, copyright, sizes):
     report, _, _ = bench.corpus(copyright, args.reps, probe=False, references=True)
     report.print()
     failed |= report.failed()
-    summary.append(("copyright", report.ratios))
+    summary.append(("copyright", report))
     if args.strace:
         counted = bench.syscalls(copyright)
         if counted is None:
@@ -838,7 +999,7 @@ def lookup_phases(bench, copyright, sizes):
         report, depth, probes = bench.corpus(corpus, args.zipf_reps, probe=True, references=False)
         report.print()
         failed |= report.failed()
-        summary.append((corpus.name, report.ratios))
+        summary.append((corpus.name, report))
         growth.append((len(corpus.paths), depth, 1e6 * probes["ftindex"] / PROBE,
                        1e6 * probes["sqlite WAL"] / PROBE))
     if growth:
@@ -846,7 +1007,11 @@ def lookup_phases(bench, copyright, sizes):
     if growth and not args.no_plot and not args.quick:
         plot(growth, args.plot)
     print("\nratios ftindex/sqlite (below 1: ftindex faster): " + " | ".join(
-        "%s insert %.3f s %.3f S %.3f" % (name, r["insert"], r["s"], r["S"]) for name, r in summary))
+        "%s insert %.3f s %.3f S %.3f" % (name, r.ratios["insert"], r.ratios["s"], r.ratios["S"]) for name, r in summary))
+    for label in XAPIAN_LABELS:
+        print("ratios ftindex/%s: %s" % (label, " | ".join("%s %s" % (name, r.peer_text(label)) for name, r in summary)))
+    print("ratios console/lower bound (CPU time per document of the insert phase): " + " | ".join(
+        "%s %s" % (name, r.lower_text()) for name, r in summary))
     return failed
 
 
@@ -939,6 +1104,11 @@ def main():
     failed = False
     try:
         bench = Bench(args, work, common)
+        if not args.search:
+            print("xapian: %s; lower bound: %s" % (
+                "unmeasured, %s" % bench.xapian_unmeasured if bench.xapian_unmeasured else "libxapian %s, %s" % (
+                    xapian_version(), ", ".join(x.label for x in bench.xapian)),
+                "bench/lowerbound.cpp" if bench.lower else "unmeasured, bench/lowerbound.cpp did not build"))
         copyright = copyright_corpus(common)
         if not args.search:
             failed |= lookup_phases(bench, copyright, sizes)
