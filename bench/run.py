@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""ftindex side by side with SQLite FTS5, on the same documents in the same run.
+"""ftindex side by side with SQLite FTS5, Xapian and a bare in-memory indexer, on the same documents in the same run.
 
     bench/run.py                 # the full run (copyright corpus, Zipf corpora of 1k..64k documents)
     bench/run.py --quick         # a smoke run: fewer lookups, one repetition, 1k and 4k documents
@@ -36,6 +36,25 @@ roughly their first eight characters). The main configuration is journal_mode=WA
 synchronous=OFF, which matches the console's durability (no fsync); SQLite's defaults
 (journal_mode=DELETE, synchronous=FULL) and lookups after FTS5's 'optimize' are shown for
 reference on the copyright corpus.
+
+Xapian (bench/xapianpeer.cpp, built by the bench with g++ -O2 against libxapian; when
+libxapian-dev is missing the bench installs it with apt-get if it runs as root, and otherwise says
+so and reports the Xapian figures as unmeasured): the same three jobs as whole processes in the
+same alternation, with the console's words of each document as boolean terms (the common words
+left out) and its text as the document's data, opened with DB_NO_SYNC. Two sides: "xapian
+per-document" commits after each document, "xapian once" commits only at the end (its automatic
+flush, every XAPIAN_FLUSH_THRESHOLD documents, is set out of reach). s asks term_exists; S runs
+a boolean query in document order and prints each document's data as the SQLite side prints
+its rows, so that its answers are compared with the console's alike. Ratio = ftindex / Xapian,
+wall clock of the whole processes.
+
+The lower bound (bench/lowerbound.cpp, built by the bench): one process that reads each document
+of the insert phase in the same order, scans its words as the console does (maximal runs of A-Z
+a-z, lower-cased, the common words of src/text/comwords.cpp left out) and appends the document's
+number to an unordered_map<string, vector<uint32_t>> of postings, each word once per document;
+nothing is written. It runs in the insert phase's alternation, over the whole corpus in one
+process (no probe). Ratio = console / lower bound in CPU time (user and system) per document, the
+console's over all its insert processes.
 
 Times: the console's whole process, wall clock. SQLite's time is the work inside its worker
 process (connect to close), without the Python interpreter's start-up, which favours SQLite; the
