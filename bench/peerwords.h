@@ -1,9 +1,10 @@
 // What the bench's C++ peers share with the console: how a document's words are found.
-// A word is a maximal run of A-Z a-z, lower-cased; the common words (one a line in the file the
-// bench writes from the console's own table) are left out.
+// A word is a maximal run of A-Z a-z, lower-cased; a run that is one of the common words as
+// written (one a line in the file the bench writes from the console's own table) is left out.
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -46,9 +47,13 @@ void forEachWord(std::string_view text, const std::unordered_set<std::string>& c
             ++i;
             continue;
         }
-        word.clear();
-        for (; i < text.size() && isLetter(text[i]); ++i) word.push_back(static_cast<char>(text[i] | 0x20));
-        if (!common.contains(word)) take(word);
+        const size_t start = i;
+        while (i < text.size() && isLetter(text[i])) ++i;
+        word.assign(text.substr(start, i - start));
+        // The console asks about the word as written, so "The" is indexed and "the" is not.
+        if (common.contains(word)) continue;
+        for (char& c : word) c = static_cast<char>(c | 0x20);
+        take(word);
     }
 }
 

@@ -50,8 +50,8 @@ wall clock of the whole processes.
 
 The lower bound (bench/lowerbound.cpp, built by the bench): one process that reads each document
 of the insert phase in the same order, scans its words as the console does (maximal runs of A-Z
-a-z, lower-cased, the common words of src/text/comwords.cpp left out) and appends the document's
-number to an unordered_map<string, vector<uint32_t>> of postings, each word once per document;
+a-z, lower-cased, a run that is one of the common words of src/text/comwords.cpp as written left
+out) and appends the document's number to an unordered_map<string, vector<uint32_t>> of postings, each word once per document;
 nothing is written. It runs in the insert phase's alternation, over the whole corpus in one
 process (no probe). Ratio = console / lower bound in CPU time (user and system) per document, the
 console's over all its insert processes.
