@@ -331,10 +331,14 @@ def write_script(path, lines):
         f.write("".join(line + "\n" for line in lines))
 
 
+def empty_directory(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+
+
 def fresh_database(dbdir, parms):
     """An empty directory holding only the file parms: a new database, as the console makes one."""
-    shutil.rmtree(dbdir, ignore_errors=True)
-    os.makedirs(dbdir)
+    empty_directory(dbdir)
     with open(os.path.join(dbdir, "parms"), "w") as f:
         f.write(parms + "\n")
 
@@ -431,8 +435,7 @@ class Sqlite:
                       "plain": "sqlite plain loop"}[mode]
 
     def fresh(self, dbdir):
-        shutil.rmtree(dbdir, ignore_errors=True)
-        os.makedirs(dbdir)
+        empty_directory(dbdir)
 
     def argv(self, dbdir, phase, listfile, out):
         return [sys.executable, os.path.abspath(__file__), "--worker", phase, self.mode,
@@ -466,8 +469,7 @@ class LowerBound:
         self.program, self.common_path, self.work = program, common_path, work
 
     def fresh(self, dbdir):
-        shutil.rmtree(dbdir, ignore_errors=True)
-        os.makedirs(dbdir)
+        empty_directory(dbdir)
 
     def run(self, dbdir, phase, items, tag):
         listfile = os.path.join(self.work, "lb-%s.list" % tag)
@@ -490,8 +492,7 @@ class Xapian:
         self.label = "xapian " + mode
 
     def fresh(self, dbdir):
-        shutil.rmtree(dbdir, ignore_errors=True)
-        os.makedirs(dbdir)
+        empty_directory(dbdir)
 
     def run(self, dbdir, phase, items, tag):
         tag = "%s-%s" % (self.mode, tag)
@@ -521,9 +522,10 @@ def compile_peer(source, target, flags):
     return target
 
 
-def xapian_flags():
-    """The compiler flags for libxapian, or None when it is not installed."""
-    for argv in (["pkg-config", "--cflags", "--libs", "xapian-core"], ["xapian-config", "--cxxflags", "--libs"]):
+def ask_xapian(pkg_config_options, xapian_config_options):
+    """What pkg-config, or else xapian-config, says of libxapian (split into words); None when
+    neither knows it."""
+    for argv in (["pkg-config"] + pkg_config_options + ["xapian-core"], ["xapian-config"] + xapian_config_options):
         if shutil.which(argv[0]):
             done = subprocess.run(argv, capture_output=True)
             if done.returncode == 0:
@@ -531,13 +533,14 @@ def xapian_flags():
     return None
 
 
+def xapian_flags():
+    """The compiler flags for libxapian, or None when it is not installed."""
+    return ask_xapian(["--cflags", "--libs"], ["--cxxflags", "--libs"])
+
+
 def xapian_version():
-    for argv in (["pkg-config", "--modversion", "xapian-core"], ["xapian-config", "--version"]):
-        if shutil.which(argv[0]):
-            done = subprocess.run(argv, capture_output=True)
-            if done.returncode == 0:
-                return done.stdout.decode().split()[-1]
-    return "(version unknown)"
+    said = ask_xapian(["--modversion"], ["--version"])
+    return said[-1] if said else "(version unknown)"
 
 
 def install_xapian():
