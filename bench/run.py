@@ -514,6 +514,9 @@ XAPIAN_LABELS = tuple("xapian " + mode for mode in XAPIAN_MODES)
 
 def compile_peer(source, target, flags):
     """g++ -O2 of one of the bench's C++ programs; None when it does not build (why is printed)."""
+    if not shutil.which("g++"):
+        print("bench: %s not built: there is no g++" % source)
+        return None
     argv = ["g++", "-O2", "-std=c++20", "-o", target, os.path.join(ROOT, "bench", source)] + flags
     done = subprocess.run(argv, capture_output=True)
     if done.returncode != 0:
