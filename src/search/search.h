@@ -44,6 +44,7 @@ struct SearchHit {
   double score = 0.0;
   std::string snippet;  // a window of the text, "..." where it is cut, control bytes escaped
   std::vector<SnippetSpan> spans;
+  bool operator==(const SearchHit&) const = default;
 };
 
 struct SearchOutcome {

@@ -5,7 +5,6 @@
 // the search ends with an answer or an error, every span lies in its snippet, and the answer is
 // the one a search over a DOCWORDS scanned afresh from TEXTFILE gives: the file's bytes may cost
 // time, never a different answer.
-#include <cstdlib>
 #include <string>
 
 #include "db/commands.h"
@@ -19,23 +18,18 @@ namespace {
 Database& database() {
   static Database* db = [] {
     auto* opened = new Database;
-    if (!fuzzing::openScratchDb(*opened, 256, 1.5, "search").ok()) std::abort();
+    fuzzing::require(fuzzing::openScratchDb(*opened, 256, 1.5, "search").ok(), "the search database opens");
     for (const char* text : {"The interest of an interesting fox.", "Free software, free\nas in freedom; FREE.",
                              "distribution distributions distributed", "a fox and a bear: the fox's bear",
                              "\x01\x7f tab\there \xc3\xa9t\xc3\xa9 fox"})
-      if (!insertText(*opened, text, "").status.ok()) std::abort();
+      fuzzing::require(insertText(*opened, text, "").status.ok(), "a document of the search database goes in");
     return opened;
   }();
   return *db;
 }
 
 bool sameAnswers(const SearchOutcome& a, const SearchOutcome& b) {
-  if (a.count != b.count || a.error != b.error || a.hits.size() != b.hits.size()) return false;
-  for (size_t i = 0; i < a.hits.size(); ++i)
-    if (a.hits[i].document != b.hits[i].document || a.hits[i].score != b.hits[i].score ||
-        a.hits[i].snippet != b.hits[i].snippet || a.hits[i].spans != b.hits[i].spans)
-      return false;
-  return true;
+  return a.count == b.count && a.error == b.error && a.hits == b.hits;
 }
 
 }  // namespace
@@ -52,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SearchOutcome found = search(db, DocWords::load(dir, db.text), query, SearchParams{});
   for (const SearchHit& hit : found.hits)
     for (const SnippetSpan& span : hit.spans)
-      if (span.begin >= span.end || span.end > hit.snippet.size()) std::abort();
-  if (found.hits.size() > found.count) std::abort();
+      fuzzing::require(span.begin < span.end && span.end <= hit.snippet.size(), "a span lies within its snippet");
+  fuzzing::require(found.hits.size() <= found.count, "no more hits than documents that answer");
   fuzzing::writeScratch(std::string("search/") + DOCWORDSFILE, "");
-  if (!sameAnswers(found, search(db, DocWords::load(dir, db.text), query, SearchParams{}))) std::abort();
+  fuzzing::require(sameAnswers(found, search(db, DocWords::load(dir, db.text), query, SearchParams{})),
+                   "a search without DOCWORDS answers as one with it");
   return 0;
 }

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -28,21 +27,9 @@ constexpr int kDocumentsPerConsole = 8;
 // Every document starts with the word that the query asks for, so each one adds to its answer.
 const std::string kQueryWord = madeUpWord(0, 3);
 
-std::string documentText(int k) {
-  std::string text = kQueryWord;
-  uint32_t state = 5000 + k;
-  for (int w = 1; w < 40; ++w) {
-    state = state * 1103515245 + 12345;
-    text += w % 8 == 0 ? ".\n" : " ";
-    text += madeUpWord((state >> 8) % (w % 2 ? 300 : 20000), 3);  // common words and rare ones
-  }
-  return text + ".\n";
-}
+std::string documentText(int k) { return madeUpDocument(kQueryWord, 5000 + k, 1, 40, 300); }
 
-int contentionTrials() {
-  const char* trials = std::getenv("FTINDEX_CONTENTION_TRIALS");
-  return trials ? std::atoi(trials) : 30;
-}
+int contentionTrials() { return trialsFromEnvironment("FTINDEX_CONTENTION_TRIALS", 30); }
 
 // Every file of a directory, by name.
 using Files = std::map<std::string, std::string>;

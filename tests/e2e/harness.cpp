@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -92,6 +93,11 @@ bool writeOutputTo(const std::string& path) {
 }
 
 }  // namespace
+
+int trialsFromEnvironment(const char* name, int byDefault) {
+  const char* trials = std::getenv(name);
+  return trials ? std::atoi(trials) : byDefault;
+}
 
 bool holdsFlock(pid_t pid) {
   std::ifstream locks("/proc/locks");

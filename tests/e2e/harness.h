@@ -139,6 +139,10 @@ class RunningConsole {
 // True when process `pid` holds a flock lock (as /proc/locks lists them).
 bool holdsFlock(pid_t pid);
 
+// How many trials a test of many runs makes: the number in the environment variable `name`, which
+// a soak script sets, or `byDefault`, what every build of the tests runs.
+int trialsFromEnvironment(const char* name, int byDefault);
+
 // The menu the console prints before every command.
 extern const std::string kMenu;
 

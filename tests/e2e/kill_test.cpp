@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <random>
 
 #include "e2e/harness.h"
@@ -34,10 +33,7 @@ std::string documentText(int k) {
   return text;
 }
 
-int killTrials() {
-  const char* trials = std::getenv("FTINDEX_KILL_TRIALS");
-  return trials ? std::atoi(trials) : 20;
-}
+int killTrials() { return trialsFromEnvironment("FTINDEX_KILL_TRIALS", 20); }
 
 // The documents TEXTFILE holds: it must be the first of them, whole and in order.
 int documentsKept(const Console& console) {

@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,10 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr int kNames = 60;  // the names the tree's files may have
 
-int trials() {
-  const char* trials = std::getenv("FTINDEX_REMOVE_KILL_TRIALS");
-  return trials ? std::atoi(trials) : 10;
-}
+int trials() { return trialsFromEnvironment("FTINDEX_REMOVE_KILL_TRIALS", 10); }
 
 // The text of version `version` of a file: words of three syllables, some repeating often.
 std::string textOf(uint32_t version) {

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -36,21 +35,9 @@ const std::string kQueryWord = madeUpWord(0, 3);
 
 std::string ownWord(int k) { return madeUpWord(k, 4) + "z"; }
 
-std::string documentText(int k) {
-  std::string text = kQueryWord + " " + ownWord(k);
-  uint32_t state = 7000 + k;
-  for (int w = 2; w < 30; ++w) {
-    state = state * 1103515245 + 12345;
-    text += w % 8 == 0 ? ".\n" : " ";
-    text += madeUpWord((state >> 8) % (w % 2 ? 200 : 20000), 3);  // common words and rare ones
-  }
-  return text + ".\n";
-}
+std::string documentText(int k) { return madeUpDocument(kQueryWord + " " + ownWord(k), 7000 + k, 2, 30, 200); }
 
-int tornReadTrials() {
-  const char* trials = std::getenv("FTINDEX_TORNREAD_TRIALS");
-  return trials ? std::atoi(trials) : 20;
-}
+int tornReadTrials() { return trialsFromEnvironment("FTINDEX_TORNREAD_TRIALS", 20); }
 
 // The live documents of a state, a bit per document.
 using Documents = uint64_t;

@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -34,10 +33,7 @@ constexpr const char* kSubWord = "heron";
 // The files of the subdirectory, and of the outside directory under the same names.
 const char* const kSwappedFiles[] = {"1.txt", "2.txt", "3.txt", "deeper/4.txt", "deeper/5.txt"};
 
-int walkRaces() {
-  const char* walks = std::getenv("FTINDEX_WALK_RACES");
-  return walks ? std::atoi(walks) : 200;
-}
+int walkRaces() { return trialsFromEnvironment("FTINDEX_WALK_RACES", 200); }
 
 // A process that swaps two names (RENAME_EXCHANGE) over and over until it is ended, at the
 // latest with the test's process.
