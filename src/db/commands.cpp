@@ -26,10 +26,10 @@ std::optional<io::FileFacts> insertable(const Database& db, const io::File& inpu
 // known once it is stored: its path made absolute against the working directory, and what the
 // open file was like (`file`). None when that directory has no name and the path is relative.
 std::optional<DocumentRecord> recordOfFile(const std::string& fname, const io::FileFacts& file) {
-  const std::optional<std::string> cwd = io::workingDirectory();
-  if (!cwd && !fname.starts_with('/')) return std::nullopt;
+  std::optional<std::string> name = io::documentName(io::workingDirectory(), fname);
+  if (!name) return std::nullopt;
   const DocumentFacts facts{.size = file.size, .mtimeNs = file.mtimeNs, .inode = file.id.inode, .device = file.id.device};
-  return DocumentRecord{0, facts, io::absoluteName(cwd.value_or("/"), fname)};
+  return DocumentRecord{0, facts, std::move(*name)};
 }
 
 // The words of `words` in the set's order, the order indexing enters them; the set is drained.

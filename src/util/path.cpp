@@ -18,6 +18,11 @@ std::string absoluteName(std::string_view cwd, std::string_view path) {
   return name.empty() ? "/" : name;
 }
 
+std::optional<std::string> documentName(const std::optional<std::string>& cwd, std::string_view path) {
+  if (!cwd && !path.starts_with('/')) return std::nullopt;
+  return absoluteName(cwd.value_or("/"), path);
+}
+
 std::optional<std::string> workingDirectory() {
   std::error_code error;
   std::filesystem::path cwd = std::filesystem::current_path(error);

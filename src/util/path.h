@@ -13,6 +13,10 @@ namespace ftindex::io {
 // links are kept as they are, since resolving them could name another file than the one opened.
 std::string absoluteName(std::string_view cwd, std::string_view path);
 
+// The name a document inserted from `path` is recorded under: absoluteName against `cwd`, the
+// working directory; nullopt when `path` is relative and the working directory has no name.
+std::optional<std::string> documentName(const std::optional<std::string>& cwd, std::string_view path);
+
 // The working directory, or nullopt when the system can't name it (it was removed, or its name
 // is too long).
 std::optional<std::string> workingDirectory();

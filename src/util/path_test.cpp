@@ -20,5 +20,11 @@ TEST(AbsoluteName, JoinsARelativeNameToTheWorkingDirectoryWithoutResolvingIt) {
   EXPECT_EQ(absoluteName("/", "x"), "/x");
 }
 
+TEST(DocumentName, IsAbsoluteOrNoneWhereTheWorkingDirectoryHasNoName) {
+  EXPECT_EQ(documentName(std::string("/w"), "./d//e/"), "/w/d/e");
+  EXPECT_EQ(documentName(std::nullopt, "/abs"), "/abs");
+  EXPECT_EQ(documentName(std::nullopt, "rel"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ftindex::io

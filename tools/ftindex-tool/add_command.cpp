@@ -169,7 +169,7 @@ class Adding {
   // gone; a name found by this run is still there. Requires updating().
   Status prune(const std::vector<std::string>& dirs) {
     for (const std::string& dir : dirs) {
-      const std::optional<std::string> below = documentName(cwd_, dir);
+      const std::optional<std::string> below = io::documentName(cwd_, dir);
       if (!below) continue;
       if (Status taken = takeTurn(); !taken.ok()) return taken;
       for (const std::string& name : byName_->namesBelow(*below)) {
@@ -218,7 +218,7 @@ class Adding {
   // of a name is the one compared; older ones under the same name are left as they are.
   Status update(const Input& input, std::optional<io::File> file) {
     if (Status taken = takeTurn(); !taken.ok()) return taken;
-    const std::optional<std::string> name = documentName(cwd_, input.path);
+    const std::optional<std::string> name = io::documentName(cwd_, input.path);
     const std::vector<DocumentRecord>& live = name ? byName_->named(*name) : std::vector<DocumentRecord>{};
     if (live.empty()) return add(input, std::move(file));
     seen_.insert(*name);
@@ -314,7 +314,7 @@ class Adding {
     const InsertOutcome inserted = insertDocument(ctx_.db, std::move(*file), input.path);
     if (!counts(input, inserted, added_)) return inserted.status;
     if (inserted.status.ok() && byName_) {
-      if (const std::optional<std::string> name = documentName(cwd_, input.path)) {
+      if (const std::optional<std::string> name = io::documentName(cwd_, input.path)) {
         byName_->add(DocumentRecord{*inserted.document, facts ? factsOf(*facts, 0) : DocumentFacts{}, *name});
         seen_.insert(*name);
       }

@@ -2,14 +2,7 @@
 
 #include <algorithm>
 
-#include "util/path.h"
-
 namespace ftindex::tool {
-
-std::optional<std::string> documentName(const std::optional<std::string>& cwd, const std::string& path) {
-  if (!cwd && !path.starts_with('/')) return std::nullopt;
-  return io::absoluteName(cwd.value_or("/"), path);
-}
 
 DocumentsByName::DocumentsByName(const NameStore& names) {
   for (DocumentRecord& record : DocumentNames(names).liveDocuments()) add(record);

@@ -13,11 +13,6 @@
 
 namespace ftindex::tool {
 
-// The name a document inserted from `path` is recorded under (util/path.h): `path` made absolute
-// against `cwd`, the working directory; nullopt when `path` is relative and the working
-// directory has no name.
-std::optional<std::string> documentName(const std::optional<std::string>& cwd, const std::string& path);
-
 class DocumentsByName {
  public:
   // The current record of every document of `names` that is not removed.

@@ -34,10 +34,6 @@ TEST(DocumentsByName, ListsTheLiveDocumentsOfEachNameAndTheNamesBelowADirectory)
   EXPECT_EQ(byName.named("/t/a/x").back().document, at[3] + 1000);
   byName.forget("/u", at[5]);
   EXPECT_EQ(byName.namesBelow("/"), (std::vector<std::string>{"/t/a/deeper/z", "/t/a/x", "/t/ab"}));
-
-  EXPECT_EQ(documentName(std::string("/w"), "./d//e/"), "/w/d/e");
-  EXPECT_EQ(documentName(std::nullopt, "/abs"), "/abs");
-  EXPECT_EQ(documentName(std::nullopt, "rel"), std::nullopt);
 }
 
 }  // namespace

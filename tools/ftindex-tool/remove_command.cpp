@@ -45,7 +45,7 @@ class Removing {
   // Removes every live document recorded under the name of `path`; `matched` false, after a line,
   // when there is none or one was refused.
   Status removeNamed(const std::string& path, bool& matched) {
-    const std::optional<std::string> name = documentName(cwd_, path);
+    const std::optional<std::string> name = io::documentName(cwd_, path);
     const std::vector<DocumentRecord> documents = name ? byName_.named(*name) : std::vector<DocumentRecord>{};
     matched = !documents.empty();
     if (!matched) say(format("no document is named %s\n", path.c_str()));
