@@ -7,7 +7,7 @@ namespace ftindex {
 
 void storePosting(PageStore& store, const LeafPlace& place, POSTINGSPTR posting) {
   if (storedAsFlushed(store, place.leaf, place.entriesEnd)) {
-    io::put32(store.file().change(pageOffset(store, place.leaf) + static_cast<int64_t>(place.postingAt), 4), posting);
+    io::put32(store.editInPlace(pageOffset(store, place.leaf) + static_cast<int64_t>(place.postingAt), 4), posting);
     return;
   }
   PageHdr page = FetchPage(store, place.leaf);
@@ -17,7 +17,7 @@ void storePosting(PageStore& store, const LeafPlace& place, POSTINGSPTR posting)
 
 void eraseEntry(PageStore& store, const LeafPlace& place) {
   if (storedAsFlushed(store, place.leaf, place.entriesEnd)) {
-    eraseLeafEntry(store.file().change(pageOffset(store, place.leaf), place.entriesEnd), place.entryAt,
+    eraseLeafEntry(store.editInPlace(pageOffset(store, place.leaf), place.entriesEnd), place.entryAt,
                    place.entriesEnd);
     return;
   }

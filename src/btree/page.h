@@ -139,14 +139,21 @@ class PageReader {
     else
       entry.PgNum = io::get32(at);
     pos_ += 2 * 4 + keyLen;
+    ++read_;
     return true;
   }
 
-  // Passes over the `n` entries that follow, as `n` calls of next() would, reading only their key
-  // lengths; false when one runs past the end of the page.
-  bool skip(NUMKEYS n) {
+  // Passes over the entries not read yet, as calls of next() would, reading only their key
+  // lengths; false when one runs past the end of the page. On a page whose form is known
+  // (trustForm) it goes straight to where they end.
+  bool skipRest() {
+    if (formKnown_) {
+      pos_ = static_cast<size_t>(numBytes_);
+      read_ = numKeys_;
+      return true;
+    }
     const size_t lengthAt = isLeaf() ? 0 : 4;
-    for (; n > 0; --n) {
+    for (; read_ < numKeys_; ++read_) {
       const size_t left = len_ - pos_;
       if (left < 2 * 4) return false;
       const int32_t keyLen = io::get32(buf_ + pos_ + lengthAt);
@@ -155,6 +162,11 @@ class PageReader {
     }
     return true;
   }
+
+  // Tells the reader that the page is in flushed form (inFlushedForm), as its reader knows from
+  // an earlier check: its entries then need no checking to be passed over.
+  void trustForm() { formKnown_ = true; }
+  bool formKnown() const { return formKnown_; }
 
  private:
   bool word(int32_t& v);
@@ -169,6 +181,13 @@ class PageReader {
   NUMBYTES numBytes_ = PAGEHEADERSIZE;
   NUMKEYS numKeys_ = 0;
   PAGENO finalPtr_ = 0;
+  NUMKEYS read_ = 0;        // entries read or passed over so far
+  bool formKnown_ = false;  // see trustForm
 };
+
+// True when the `len` bytes at `buf` are a page exactly as encodePage writes one: a sound header
+// of type 'L' or 'N', every entry within the page, NumBytes where the entries end and the fill
+// '0' in every byte after them. Such a page reads the same however far into it a reader goes.
+bool inFlushedForm(const unsigned char* buf, size_t len);
 
 }  // namespace ftindex

@@ -61,8 +61,8 @@ void decodeIntoUsed(const unsigned char* bytes, size_t len, PageHdr& reused) {
   if (decoded) fuzzing::require(sameEveryField(fresh, reused), "a used record keeps nothing of its last page");
 }
 
-// Passing over a page's entries with skip() accepts the page exactly when reading them with
-// next() does, and ends where they end.
+// Passing over a page's entries with skipRest() accepts the page exactly when reading them with
+// next() does, and ends where they end; so does a reader that trusts a page in flushed form.
 void skipAsRead(const unsigned char* bytes, size_t len) {
   PageReader read(bytes, len), skipped(bytes, len);
   if (!read.headerOk() || !(read.isLeaf() || read.isNonLeaf())) return;
@@ -70,8 +70,13 @@ void skipAsRead(const unsigned char* bytes, size_t len) {
   NUMKEYS k = 0;
   while (k < read.NumKeys() && read.next(entry)) ++k;
   const bool readAll = k == read.NumKeys();
-  fuzzing::require(skipped.skip(read.NumKeys()) == readAll, "skip accepts the entries next accepts");
-  if (readAll) fuzzing::require(skipped.position() == read.position(), "skip ends where the entries end");
+  fuzzing::require(skipped.skipRest() == readAll, "skipRest accepts the entries next accepts");
+  if (readAll) fuzzing::require(skipped.position() == read.position(), "skipRest ends where the entries end");
+  if (!inFlushedForm(bytes, len)) return;
+  PageReader trusting(bytes, len);
+  trusting.trustForm();
+  fuzzing::require(readAll && trusting.skipRest() && trusting.position() == read.position(),
+                   "a page in flushed form is passed over as its entries are read");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -110,6 +111,14 @@ void reset(PageHdr& page) {
 }
 
 }  // namespace
+
+bool inFlushedForm(const unsigned char* buf, size_t len) {
+  PageReader page(buf, len);
+  if (!page.headerOk() || !(page.isLeaf() || page.isNonLeaf()) || !page.skipRest()) return false;
+  const size_t end = page.position();
+  return page.NumBytes() >= 0 && static_cast<size_t>(page.NumBytes()) == end &&
+         std::all_of(buf + end, buf + len, [](unsigned char c) { return c == PAGEFILL; });
+}
 
 bool decodePage(const unsigned char* buf, size_t len, PageHdr& page) {
   reset(page);

@@ -33,6 +33,11 @@ PageReader readPage(PageStore& store, PAGENO Page) {
   prefetchBytes(bytes + 64, std::min(store.pageSize(), 1024) - 64);
   PageReader page(bytes, store.pageSize());
   if (!page.headerOk() || page.PgNum() != Page) corruptedPage(Page);
+  if (!store.formKnown(Page)) {
+    if (!inFlushedForm(bytes, store.pageSize())) return page;
+    store.knowForm(Page);
+  }
+  page.trustForm();
   return page;
 }
 
@@ -44,9 +49,27 @@ PageHdr FetchPage(PageStore& store, PAGENO Page) {
 
 bool storedAsFlushed(PageStore& store, PAGENO Page, size_t entriesEnd) {
   const PageReader page = readPage(store, Page);
-  if (page.NumBytes() < 0 || static_cast<size_t>(page.NumBytes()) != entriesEnd) return false;
-  const unsigned char* bytes = store.file().bytes(pageOffset(store, Page), store.pageSize());
-  return std::all_of(bytes + entriesEnd, bytes + store.pageSize(), [](unsigned char c) { return c == PAGEFILL; });
+  return page.formKnown() && static_cast<size_t>(page.NumBytes()) == entriesEnd;
+}
+
+void PageStore::knowForm(PAGENO Page) {
+  forgetIfChangedElsewhere();
+  if (static_cast<size_t>(Page) >= formKnown_.size()) formKnown_.resize(static_cast<size_t>(Page) + 1, false);
+  formKnown_[Page] = true;
+}
+
+void PageStore::storePage(PAGENO Page, const unsigned char* encoded) {
+  forgetIfChangedElsewhere();
+  file_.writeAt(pageOffset(*this, Page), encoded, pageSize_);
+  changesSeen_ = file_.changes();
+  if (encoded[0] == LEAF || encoded[0] == NONLEAF) knowForm(Page);
+}
+
+unsigned char* PageStore::editInPlace(int64_t offset, size_t n) {
+  forgetIfChangedElsewhere();
+  unsigned char* bytes = file_.change(offset, n);
+  changesSeen_ = file_.changes();
+  return bytes;
 }
 
 void FlushPage(PageStore& store, PageHdr&& page) {
@@ -57,7 +80,7 @@ void FlushPage(PageStore& store, PageHdr&& page) {
   // but the shortest.
   unsigned char* encoded = store.scratch();
   encodePage(page, encoded, store.pageSize());
-  store.file().writeAt(pageOffset(store, page.PgNum), encoded, store.pageSize());
+  store.storePage(page.PgNum, encoded);
 }
 
 void CreateRoot(PageStore& store) {

@@ -27,7 +27,8 @@ class PageStore {
  public:
   PageStore() = default;
   // The pages of `file`, each `pageSize` bytes (positive).
-  PageStore(io::MappedFile&& file, int pageSize) : file_(std::move(file)), pageSize_(pageSize) {}
+  PageStore(io::MappedFile&& file, int pageSize)
+      : file_(std::move(file)), pageSize_(pageSize), changesSeen_(file_.changes()) {}
 
   int pageSize() const { return pageSize_; }
   io::MappedFile& file() { return file_; }
@@ -37,6 +38,24 @@ class PageStore {
   uint64_t pagesRead() const { return pagesRead_; }
   void countRead() { ++pagesRead_; }
 
+  // Which pages are known to be in flushed form (inFlushedForm, btree/page.h), so that a visit
+  // need not check them whole again. A page becomes known when a visit checked it whole or a
+  // flush wrote it, and stays known through the edits in place (editInPlace), each of which keeps
+  // that form. Every other change to the file (a unit undone, bytes written past the store) shows
+  // in the file's count of changes, and all is forgotten: each page is then checked anew.
+  bool formKnown(PAGENO Page) {
+    forgetIfChangedElsewhere();
+    return Page > 0 && static_cast<size_t>(Page) < formKnown_.size() && formKnown_[Page];
+  }
+  // Page `Page` is in flushed form as the file holds it now.
+  void knowForm(PAGENO Page);
+
+  // Stores the `pageSize()` bytes of `encoded`, a page in flushed form, as page `Page`.
+  void storePage(PAGENO Page, const unsigned char* encoded);
+  // The `n` bytes at `offset` of the file to be changed by an edit that leaves the page they lie
+  // in as it found it: in flushed form, or not (btree/leafedit.h, insertLeafEntry).
+  unsigned char* editInPlace(int64_t offset, size_t n);
+
   // Room to encode one page in, before it is stored.
   unsigned char* scratch() {
     scratch_.resize(pageSize_);
@@ -44,10 +63,19 @@ class PageStore {
   }
 
  private:
+  // Forgets which pages are known when the file changed other than through this store.
+  void forgetIfChangedElsewhere() {
+    if (file_.changes() == changesSeen_) return;
+    std::fill(formKnown_.begin(), formKnown_.end(), false);
+    changesSeen_ = file_.changes();
+  }
+
   io::MappedFile file_;
   int pageSize_ = 0;
   std::vector<unsigned char> scratch_;
   uint64_t pagesRead_ = 0;
+  std::vector<bool> formKnown_;  // by page number
+  uint64_t changesSeen_ = 0;     // the file's count of changes when formKnown_ was last true to it
 };
 
 // Offset of page `page` in the file, in 64 bits so that no page number or size overflows it.
@@ -79,6 +107,8 @@ inline void prefetchPage(const PageStore& store, PAGENO Page) {
 PageHdr FetchPage(PageStore& store, PAGENO Page);
 
 // Reads page `Page` in place, as FetchPage reads it into a record: its stored number is checked.
+// A page in flushed form is read as such (PageReader::trustForm): checked whole the first time it
+// is read after a change, and then known (PageStore::formKnown).
 PageReader readPage(PageStore& store, PAGENO Page);
 
 // Raises "FetchPage: corrupted Page %d".

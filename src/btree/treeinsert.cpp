@@ -59,7 +59,7 @@ bool insertNewKeyInPlace(PageStore& store, PostingLists& lists, const LeafPlace&
     refusal = PostOffset.status();
     return true;
   }
-  unsigned char* page = store.file().change(pageOffset(store, place.leaf), newEnd);
+  unsigned char* page = store.editInPlace(pageOffset(store, place.leaf), newEnd);
   insertLeafEntry(page, place.entryAt, place.entriesEnd, Key, *PostOffset);
   return true;
 }

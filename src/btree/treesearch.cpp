@@ -17,7 +17,7 @@ PageReader readOnDescent(PageStore& store, PAGENO Page, PAGENO& depth) {
 }
 
 // The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it. The
-// entries after the place are passed over by their lengths, as FindPageNumOfChild passes them.
+// entries after the place are passed over as FindPageNumOfChild passes them.
 LeafPlace placeIn(PageReader& page, const SearchKey& key) {
   LeafPlace place{page.PgNum(), page.NumKeys(), false, KEYNOTFOUND};
   PageReader::Entry entry;
@@ -33,7 +33,7 @@ LeafPlace placeIn(PageReader& page, const SearchKey& key) {
       break;
     }
   }
-  if (k < page.NumKeys() && !page.skip(page.NumKeys() - k - 1)) corruptedPage(page.PgNum());
+  if (!page.skipRest()) corruptedPage(page.PgNum());
   place.entriesEnd = page.position();
   if (k == page.NumKeys()) place.entryAt = place.entriesEnd;
   return place;
@@ -61,7 +61,7 @@ PAGENO FindPageNumOfChild(PageReader page, const SearchKey& Key) {
   for (NUMKEYS k = 0; k < page.NumKeys(); ++k) {
     if (!page.next(entry)) corruptedPage(page.PgNum());
     if (Key.compareStored(entry.StoredKey, entry.readable) >= 0) {
-      if (!page.skip(page.NumKeys() - k - 1)) corruptedPage(page.PgNum());
+      if (!page.skipRest()) corruptedPage(page.PgNum());
       return entry.PgNum;
     }
   }

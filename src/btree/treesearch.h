@@ -18,8 +18,10 @@ int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_vie
 
 // The child of non-leaf `page` to follow for `Key`: the child of the first entry whose key is
 // greater than or equal to Key, else PtrToFinalRtgPg. A page without entries (a two-entry split
-// leaves one) leads to its PtrToFinalRtgPg. The page is read where it lies, every entry of it, so
-// that a page is refused as FetchPage refuses it wherever its damage lies.
+// leaves one) leads to its PtrToFinalRtgPg. The page is read where it lies, and every entry of it
+// is checked, so that a page is refused as FetchPage refuses it wherever its damage lies; on a
+// page known to be in flushed form (readPage) that check was made once, and the reading stops at
+// the child.
 PAGENO FindPageNumOfChild(PageReader page, const SearchKey& Key);
 
 // The posting offset of `key` in the subtree rooted at page `PageNo`, or KEYNOTFOUND.

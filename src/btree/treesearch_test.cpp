@@ -79,6 +79,21 @@ TEST(TreeSearch, FindsPostingOffsetsFromTheRootDown) {
   EXPECT_EQ(t.output(), "");
 }
 
+TEST(TreeSearch, DamageBehindTheEntryItNeedsIsMetOnAPageThatChangedSinceItWasChecked) {
+  // Leaf 3 is known to be in flushed form once a search read it; then the key length of its
+  // second entry is made to run past the page, by a write that goes past the store (as a unit
+  // undone writes). A search that needs only the first entry must still find the page damaged.
+  TestDb t;
+  writeTwoLeafTree(t.db());
+  EXPECT_EQ(treesearch(t.db().tree, 1, "cat"), 400);
+  const unsigned char longKey = 0x7f;
+  const int64_t secondKeyLengthTop = 17 + (KEYOVERHEAD + 3) + 3;
+  t.db().tree.file().writeAt(pageOffset(t.db().tree, 3) + secondKeyLengthTop, &longKey, 1);
+  Fatal fatal = expectFatal([&] { treesearch(t.db().tree, 1, "cat"); });
+  EXPECT_EQ(fatal.status, -1);
+  EXPECT_EQ(fatal.message, "FetchPage: corrupted Page 3\n");
+}
+
 TEST(TreeSearch, OnlyTheFirstEightCharactersCount) {
   TestDb t;
   writePages(t.db(), {leafPage(1, {entry("interest", 400)})});

@@ -156,7 +156,8 @@ MappedFile::MappedFile(MappedFile&& other) noexcept
       allocated_(std::exchange(other.allocated_, 0)),
       ahead_(std::exchange(other.ahead_, false)),
       watcher_(std::exchange(other.watcher_, nullptr)),
-      watchedBelow_(std::exchange(other.watchedBelow_, 0)) {}
+      watchedBelow_(std::exchange(other.watchedBelow_, 0)),
+      changes_(other.changes_) {}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
   if (this != &other) {
@@ -173,6 +174,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     ahead_ = std::exchange(other.ahead_, false);
     watcher_ = std::exchange(other.watcher_, nullptr);
     watchedBelow_ = std::exchange(other.watchedBelow_, 0);
+    changes_ = other.changes_;
   }
   return *this;
 }
@@ -193,6 +195,7 @@ size_t MappedFile::readAt(int64_t offset, void* buf, size_t n) const {
 
 unsigned char* MappedFile::change(int64_t offset, size_t n) {
   assert(access_ == Access::Store && offset >= 0);
+  ++changes_;
   if (fault::writeFails()) failed("write", file_.name());
   tell(offset, n);
   const int64_t end = offset + static_cast<int64_t>(n);
@@ -202,6 +205,7 @@ unsigned char* MappedFile::change(int64_t offset, size_t n) {
 
 void MappedFile::moveDown(int64_t offset, size_t n, size_t moved) {
   assert(access_ == Access::Store && bytes(offset, n + moved));
+  ++changes_;
   if (fault::writeFails()) failed("write", file_.name());
   if (watcher_ && offset < watchedBelow_) watcher_->beforeMoveDown(*this, offset, n, moved);
   std::memmove(base_ + offset, base_ + offset + static_cast<int64_t>(n), moved);
@@ -214,6 +218,7 @@ void MappedFile::writeAt(int64_t offset, const void* data, size_t n) {
     if (n > 0) std::memcpy(at, data, n);
     return;
   }
+  ++changes_;
   const int64_t end = offset + static_cast<int64_t>(n);
   if (end > static_cast<int64_t>(reserved_)) {
     errno = EFBIG;
@@ -227,6 +232,7 @@ void MappedFile::writeAt(int64_t offset, const void* data, size_t n) {
 }
 
 void MappedFile::truncate(int64_t length) {
+  ++changes_;
   if (length > static_cast<int64_t>(reserved_)) {
     errno = EFBIG;
     failed("truncate", file_.name());

@@ -79,6 +79,11 @@ class MappedFile {
 
   int64_t size() const { return size_; }
 
+  // How many changes were asked of the file through this mapping (changes, moves, writes and
+  // cuts; one refused by a failure counts too). Whoever keeps what it learnt of the file's bytes
+  // sees by it whether anything changed them since, itself or another part of the program.
+  uint64_t changes() const { return changes_; }
+
   // True when the file on disk is now shorter than size(): another process cut it, despite the
   // lock. Asks the system once (fstat).
   bool cutShort() const;
@@ -154,6 +159,7 @@ class MappedFile {
   bool ahead_ = false;
   ChangeWatcher* watcher_ = nullptr;
   int64_t watchedBelow_ = 0;
+  uint64_t changes_ = 0;
 };
 
 // Installs a handler for SIGBUS, which a store or load in a mapping meets only when another
