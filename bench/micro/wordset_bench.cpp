@@ -15,7 +15,7 @@ void BM_WordSet(benchmark::State& state) {
   for (int pass = 0; pass < 4; ++pass)
     for (size_t i = 0; i < distinct; ++i) document.push_back(vocabulary[(i * 7 + pass) % distinct]);
   WordSet words;
-  std::string word;
+  std::string_view word;
   for (auto _ : state) {
     words.inithash();
     for (const std::string& w : document) words.inhash(w);

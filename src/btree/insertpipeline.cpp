@@ -9,7 +9,7 @@ constexpr const char* kWhere = "Prop-Insertion";  // names a page of an illegal 
 
 }  // namespace
 
-void InsertionPipeline::route(const std::string& key, Descent& descent) {
+void InsertionPipeline::route(std::string_view key, Descent& descent) {
   descent.stage = Descent::Stage::None;
   descent.path.clear();
   if (keyTooLong(store_.pageSize(), key)) return;  // refused before any descent
@@ -43,7 +43,7 @@ void InsertionPipeline::place(Descent& descent) {
   descent.stage = Descent::Stage::Placed;
 }
 
-InsertedAt InsertionPipeline::insert(const std::string& key, Descent& descent, TEXTPTR TextOffset,
+InsertedAt InsertionPipeline::insert(std::string_view key, Descent& descent, TEXTPTR TextOffset,
                                      Status& refusal) {
   if (descent.stage != Descent::Stage::Placed) {
     descent.path.clear();
@@ -76,7 +76,7 @@ void InsertionPipeline::invalidate(const InsertedAt& done, size_t k) {
   }
 }
 
-void InsertionPipeline::insertAll(const std::vector<std::string>& keys, TEXTPTR TextOffset,
+void InsertionPipeline::insertAll(std::span<const std::string_view> keys, TEXTPTR TextOffset,
                                   const std::function<void(const Status&)>& inserted) {
   const size_t n = keys.size();
   // The first keys are started as the loop below would have left them: key j has had 3 - j steps.

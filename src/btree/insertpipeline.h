@@ -39,7 +39,7 @@ class InsertionPipeline {
   // Inserts `keys` in order, each occurring in the document at `TextOffset`, and hands the status
   // of each insertion (as InsertTree returns it) to `inserted`, in order. A condition raised by an
   // insertion (util/status.h) leaves the pipeline with the insertions before it done.
-  void insertAll(const std::vector<std::string>& keys, TEXTPTR TextOffset,
+  void insertAll(std::span<const std::string_view> keys, TEXTPTR TextOffset,
                  const std::function<void(const Status&)>& inserted);
 
  private:
@@ -61,14 +61,14 @@ class InsertionPipeline {
   };
 
   // Starts the descent for `key`: through all but the lowest non-leaf page, which it asks for.
-  void route(const std::string& key, Descent& descent);
+  void route(std::string_view key, Descent& descent);
   // Takes a routed descent `levels` non-leaf pages further down and asks for the page it reaches.
   void advance(Descent& descent, size_t levels);
   // Takes a routed descent to its place and asks for the place's posting list.
   void place(Descent& descent);
   // Inserts `key`, no longer than a key may be, at the place of `descent`, descending now unless
   // it was placed ahead; returns what the insertion changed.
-  InsertedAt insert(const std::string& key, Descent& descent, TEXTPTR TextOffset, Status& refusal);
+  InsertedAt insert(std::string_view key, Descent& descent, TEXTPTR TextOffset, Status& refusal);
   // Drops the descents behind insertion k that read a page it changed (`done`).
   void invalidate(const InsertedAt& done, size_t k);
 

@@ -27,7 +27,8 @@ struct Run {
 Run pipelined(Database& db, const std::vector<std::string>& keys, TEXTPTR document) {
   Run run;
   try {
-    insertKeys(db, keys, document, [&](const Status& s) { run.statuses.push_back(s.message()); });
+    const std::vector<std::string_view> views(keys.begin(), keys.end());
+    insertKeys(db, views, document, [&](const Status& s) { run.statuses.push_back(s.message()); });
   } catch (const StatusError& e) {
     run.raised = e.status().message();
   }

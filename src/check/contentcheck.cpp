@@ -55,7 +55,7 @@ void ContentCheck::replay(Database& db, TEXTPTR document, bool removal, bool rem
   WordSet words;
   words.inithash();
   collectDocumentWords(*text, words);
-  for (std::string word; words.hgetnext(word) == 1;) {
+  for (std::string_view word; words.hgetnext(word) == 1;) {
     if (keyTooLong(db.PAGESIZE, word)) continue;
     Expected& key = keys_[str2dbl(word)];
     if (removal) {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <map>
+#include <span>
+#include <string_view>
 
 #include "btree/keyorder.h"
 #include "btree/treesearch.h"
@@ -32,16 +34,17 @@ std::optional<DocumentRecord> recordOfFile(const std::string& fname, const io::F
   return DocumentRecord{0, facts, std::move(*name)};
 }
 
-// The words of `words` in the set's order, the order indexing enters them; the set is drained.
-std::vector<std::string> drained(WordSet& words) {
-  std::vector<std::string> keys;
-  std::string word;
+// The words of `words` in the set's order, the order indexing enters them, as views of the set;
+// the set is drained.
+std::vector<std::string_view> drained(WordSet& words) {
+  std::vector<std::string_view> keys;
+  std::string_view word;
   while (words.hgetnext(word) == 1) keys.push_back(word);
   return keys;
 }
 
 // Enters `keys` into the tree under `docStart`, in order; returns how many were entered.
-int64_t enterWords(Database& db, const std::vector<std::string>& keys, TEXTPTR docStart,
+int64_t enterWords(Database& db, std::span<const std::string_view> keys, TEXTPTR docStart,
                    const std::function<void(const Status&)>& refused) {
   int64_t entered = 0;
   insertKeys(db, keys, docStart, [&](const Status& inserted) {
@@ -53,14 +56,12 @@ int64_t enterWords(Database& db, const std::vector<std::string>& keys, TEXTPTR d
   return entered;
 }
 
-// The keys of `text`, scanned as a document, in the order indexing enters them.
-std::vector<std::string> documentKeys(std::string_view text) {
-  WordSet words;
+// The keys of `text`, scanned as a document, in the order indexing enters them, as views of
+// `words`, which holds them.
+std::vector<std::string_view> documentKeys(std::string_view text, WordSet& words) {
   words.inithash();
   collectDocumentWords(text, words);
-  std::vector<std::string> keys = drained(words);
-  words.hfree();
-  return keys;
+  return drained(words);
 }
 
 // A document named `name` whose words POSTINGSFILE has no room for is refused whole: a document
@@ -74,10 +75,10 @@ Status postingsFull(const std::string& name) {
 // What entering `keys` in order would add to POSTINGSFILE (GrowthPlan): each key's list as the
 // tree holds it, or as the keys before it in the document leave it. Keys too long to be entered
 // are passed over, as the tree refuses them with nothing written.
-int64_t plannedGrowth(Database& db, const std::vector<std::string>& keys) {
+int64_t plannedGrowth(Database& db, std::span<const std::string_view> keys) {
   GrowthPlan plan(db.postings);
   std::map<double, NUMPTRS> counts;  // by key value: two words of one key share its list
-  for (const std::string& key : keys) {
+  for (const std::string_view key : keys) {
     if (keyTooLong(db.tree.pageSize(), key)) continue;
     auto [list, first] = counts.try_emplace(str2dbl(key), 0);
     if (first) {
@@ -97,7 +98,8 @@ Status roomForWords(Database& db, std::string_view text, const std::string& name
   const int64_t size = db.postings.file().size();
   const int64_t mostWords = static_cast<int64_t>(text.size()) / 2 + 1;  // each but the last ends at a byte of its own
   if (size + growthBound(db.postings, mostWords) <= MAXFILEOFFSET) return Status();
-  const std::vector<std::string> keys = documentKeys(text);
+  WordSet words;
+  const std::vector<std::string_view> keys = documentKeys(text, words);
   int64_t grown = 0;
   if (!statusOf([&] { grown = plannedGrowth(db, keys); }).ok()) return Status();
   return size + grown <= MAXFILEOFFSET ? Status() : postingsFull(name);
@@ -157,7 +159,8 @@ void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, st
   outcome.document = StartNewText;
   // The words stored can be more than those roomForWords planned for, when another process wrote
   // into the input during the copy: a document too large for POSTINGSFILE is still refused whole.
-  outcome.words = enterWords(db, documentKeys(stored), StartNewText, [&](const Status& refused) {
+  WordSet words;
+  outcome.words = enterWords(db, documentKeys(stored, words), StartNewText, [&](const Status& refused) {
     if (refused.file() == POSTINGSFILE) raise(postingsFull(name));
     outcome.refusedWords.push_back(refused);
   });

@@ -490,7 +490,7 @@ Status InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset) {
   return InsertTree(db.tree, lists, Key, TextOffset);
 }
 
-void insertKeys(Database& db, const std::vector<std::string>& keys, TEXTPTR TextOffset,
+void insertKeys(Database& db, std::span<const std::string_view> keys, TEXTPTR TextOffset,
                 const std::function<void(const Status&)>& inserted) {
   DatabasePostings lists(db.postings);
   InsertionPipeline(db.tree, lists).insertAll(keys, TextOffset, inserted);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,7 +197,7 @@ Status InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset);
 
 // Inserts `keys` in order, as InsertTree one after another would, each occurring in the document
 // at `TextOffset`; each insertion's status goes to `inserted`, in order (btree/insertpipeline.h).
-void insertKeys(Database& db, const std::vector<std::string>& keys, TEXTPTR TextOffset,
+void insertKeys(Database& db, std::span<const std::string_view> keys, TEXTPTR TextOffset,
                 const std::function<void(const Status&)>& inserted);
 
 // For as long as it lives, one command that changes the index: B-TREE_FILE and POSTINGSFILE grow

@@ -70,9 +70,9 @@ struct Refusals {
 // unless it was refused in that document.
 void requireEveryWordFound(Database& db, const Refusals& refusals) {
   forEachDocument(db.text, [&](TEXTPTR docStart, WordSet& words) {
-    std::string word;
+    std::string_view word;
     while (words.hgetnext(word) == 1) {
-      if (refusals.words.count({docStart, word})) continue;
+      if (refusals.words.count({docStart, std::string(word)})) continue;
       const POSTINGSPTR list = treesearch(db.tree, 1, word);
       fuzzing::require(list != KEYNOTFOUND, "every word indexed is found");
       const std::vector<TEXTPTR> documents = readPostings(db.postings, list);

@@ -33,7 +33,7 @@ Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd) {
   collectDocumentWords(*text, words);
   DatabasePostingRemoval lists(db.postings);
   Status removed;
-  for (std::string word; removed.ok() && words.hgetnext(word) == 1;)
+  for (std::string_view word; removed.ok() && words.hgetnext(word) == 1;)
     removed = RemoveFromTree(db.tree, lists, word, docStart, docEnd);
   words.hfree();
   return removed;

@@ -21,8 +21,8 @@ namespace {
 
 std::vector<std::string> pass(WordSet& set) {
   std::vector<std::string> out;
-  std::string word;
-  while (set.hgetnext(word) == 1) out.push_back(word);
+  std::string_view word;
+  while (set.hgetnext(word) == 1) out.emplace_back(word);
   return out;
 }
 

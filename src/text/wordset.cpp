@@ -13,6 +13,7 @@ int WordSet::hash(std::string_view word) {
 }
 
 void WordSet::inithash() {
+  text_.clear();
   words_.clear();
   next_.clear();
   hashtab_.fill(kNone);
@@ -36,14 +37,14 @@ size_t WordSet::slotOf(std::string_view word) const {
   h ^= h >> 29;
   const size_t mask = index_.size() - 1;
   for (size_t slot = h & mask;; slot = (slot + 1) & mask)
-    if (index_[slot] == 0 || words_[index_[slot] - 1] == word) return slot;
+    if (index_[slot] == 0 || wordAt(index_[slot] - 1) == word) return slot;
 }
 
 // Doubles the index (from 64 slots) and places every word again; kept at most half full, so that
 // a search always meets an empty slot soon.
 void WordSet::growIndex() {
   index_.assign(std::max<size_t>(64, 2 * index_.size()), 0);
-  for (size_t k = 0; k < words_.size(); ++k) index_[slotOf(words_[k])] = static_cast<uint32_t>(k + 1);
+  for (uint32_t k = 0; k < words_.size(); ++k) index_[slotOf(wordAt(k))] = k + 1;
 }
 
 void WordSet::inhash(std::string_view word) {
@@ -51,14 +52,15 @@ void WordSet::inhash(std::string_view word) {
   const size_t slot = slotOf(word);
   if (index_[slot] != 0) return;
   const uint32_t at = static_cast<uint32_t>(words_.size());
-  words_.emplace_back(word);
+  words_.push_back(Span{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(word.size())});
+  text_.insert(text_.end(), word.begin(), word.end());
   index_[slot] = at + 1;
   uint32_t& head = hashtab_[hash(word)];  // pushed at the head of its chain
   next_.push_back(head);
   head = at;
 }
 
-int WordSet::hgetnext(std::string& word) {
+int WordSet::hgetnext(std::string_view& word) {
   if (np_ == kNone) {
     do ++position_;
     while (position_ < HASHSIZE && hashtab_[position_] == kNone);
@@ -68,13 +70,14 @@ int WordSet::hgetnext(std::string& word) {
     }
     np_ = hashtab_[position_];
   }
-  word = words_[np_];
+  word = wordAt(np_);
   np_ = next_[np_];
   return 1;
 }
 
 void WordSet::hfree() {
-  std::vector<std::string>().swap(words_);
+  std::vector<char>().swap(text_);
+  std::vector<Span>().swap(words_);
   std::vector<uint32_t>().swap(next_);
   std::vector<uint32_t>().swap(index_);
   hashtab_.fill(kNone);
@@ -84,7 +87,7 @@ void WordSet::hfree() {
 
 std::vector<std::string_view> WordSet::bucket(int b) const {
   std::vector<std::string_view> chain;
-  for (uint32_t k = hashtab_[b]; k != kNone; k = next_[k]) chain.push_back(words_[k]);
+  for (uint32_t k = hashtab_[b]; k != kNone; k = next_[k]) chain.push_back(wordAt(k));
   return chain;
 }
 

@@ -5,7 +5,9 @@
 // 8-bit value) modulo HASHSIZE. The iterator hands the words out bucket by bucket from 0 up, and
 // within a bucket newest first. That order is the order in which words reach the tree, so it
 // shapes the tree and must never change. Whether a word is already in the set is answered by a
-// second, open-addressed index over all its words, so that a chain is never searched.
+// second, open-addressed index over all its words, so that a chain is never searched. The words
+// lie once, side by side, in the set's own memory, and are handed out as views of it: from the
+// scanner to the tree no word is copied again.
 #pragma once
 
 #include <array>
@@ -29,9 +31,10 @@ class WordSet {
   // Adds `word` unless it is already in the set.
   void inhash(std::string_view word);
 
-  // Copies the next word into `word` and returns 1, or returns -1 when every word has been handed
-  // out; the iterator is then back at its start and a new pass can begin.
-  int hgetnext(std::string& word);
+  // Points `word` at the next word and returns 1, or returns -1 when every word has been handed
+  // out; the iterator is then back at its start and a new pass can begin. The view holds until
+  // the set is next changed (inhash, inithash, hfree).
+  int hgetnext(std::string_view& word);
 
   // Forgets every word, releasing their memory.
   void hfree();
@@ -46,8 +49,16 @@ class WordSet {
   size_t slotOf(std::string_view word) const;
   void growIndex();
 
+  // Where a word lies in text_.
+  struct Span {
+    uint32_t at;
+    uint32_t size;
+  };
+  std::string_view wordAt(uint32_t k) const { return std::string_view(text_.data() + words_[k].at, words_[k].size); }
+
+  std::vector<char> text_;  // the words side by side, in insertion order
   // The words by position, in insertion order; each chain links positions, newest first.
-  std::vector<std::string> words_;
+  std::vector<Span> words_;
   std::vector<uint32_t> next_;                  // the word after each in its chain, or kNone
   std::array<uint32_t, HASHSIZE> hashtab_ = filled(kNone);  // the newest word of each bucket
   std::vector<uint32_t> index_;  // open addressing: 1 + position in words_, 0 when empty

@@ -18,9 +18,9 @@ using Words = std::vector<std::string>;
 // One pass of the iterator: every word it hands out before its -1.
 Words pass(WordSet& set) {
   Words words;
-  std::string word;
+  std::string_view word;
   while (set.hgetnext(word) == 1) {
-    words.push_back(word);
+    words.emplace_back(word);
     if (words.size() > 1000) break;  // more than any test adds: the pass would not end
   }
   return words;
@@ -59,7 +59,7 @@ TEST(WordSet, HandsOutBucketByBucketNewestFirstEachWordOnce) {
 
 TEST(WordSet, EmptySetEndsAtOnceThenStartsANewPass) {
   WordSet set;
-  std::string word = "untouched";
+  std::string_view word = "untouched";
   EXPECT_EQ(set.hgetnext(word), -1);
   EXPECT_EQ(word, "untouched");
   EXPECT_EQ(set.hgetnext(word), -1);
@@ -72,7 +72,7 @@ TEST(WordSet, EmptySetEndsAtOnceThenStartsANewPass) {
 TEST(WordSet, InithashAndHfreeForgetEveryWordAndRestartThePass) {
   for (void (WordSet::*forget)() : {&WordSet::inithash, &WordSet::hfree}) {
     WordSet set = setOf({"dog", "cat", "ab"});
-    std::string word;
+    std::string_view word;
     set.hgetnext(word);  // halfway through a pass
     (set.*forget)();
     EXPECT_EQ(pass(set), Words{});
@@ -120,8 +120,8 @@ TEST(WordSet, HandsOutWhatAChainedTableWouldForManyWordsAndDocuments) {
     set.inithash();
     for (const std::string& w : added) set.inhash(w);
     Words handedOut;
-    std::string word;
-    while (set.hgetnext(word) == 1 && handedOut.size() <= added.size()) handedOut.push_back(word);
+    std::string_view word;
+    while (set.hgetnext(word) == 1 && handedOut.size() <= added.size()) handedOut.emplace_back(word);
     EXPECT_EQ(handedOut, chainedTable(added)) << "document " << document;
   }
   set.hfree();
