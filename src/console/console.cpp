@@ -73,7 +73,6 @@ class Console {
   Turn command() {
     std::string cmd;
     if (!token(cmd)) return Turn::Ends;
-    raiseUnlessOk(treeCutShort(db_));
     switch (cmd[0]) {
       case 'P':
         std::fputs("\n*** Scanning... \n", out_);
@@ -231,6 +230,9 @@ class Console {
       return false;
     }
     raiseUnlessOk(taken);
+    // Others may have had the files while the lock was let go: one that ignored it may have cut
+    // B-TREE_FILE, which the commands of this batch would otherwise read past its end.
+    raiseUnlessOk(treeCutShort(db_));
     taken_ = Clock::now();
     return true;
   }

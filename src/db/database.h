@@ -170,7 +170,7 @@ Status changeWhole(Database& db, const std::function<void()>& change);
 
 // Status::cutShort when B-TREE_FILE is now shorter than this program left it, else ok. A cut
 // within a page leaves zeros where the page was, which a command would take for entries or for
-// damage: a program that runs many commands asks before each (one fstat).
+// damage: a program that runs many commands asks whenever it takes the lock again (one fstat).
 Status treeCutShort(const Database& db);
 
 // The condition `met`, which ended a command on `db`, or Status::cutShort for the first of

@@ -2,8 +2,8 @@
 // other program out, two consoles take turns, and each sees at its next command what the others
 // changed meanwhile. A program that meets the lock held in a conflicting way waits for it, and is
 // refused only when it stays held for the whole wait (10 s), with nothing touched. A file cut short
-// under a running console by a process that ignores the lock ends the run with a message, not a
-// signal.
+// between a running console's commands by a process that ignores the lock ends the run with a
+// message, not a signal.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -173,9 +173,15 @@ TEST_F(Lock, AFileCutShortUnderTheRunningConsoleEndsItsRunWithAMessage) {
     SCOPED_TRACE(std::string(c.file) + " cut to " + std::to_string(c.length) + ", " + c.command);
     RunningConsole running(console);
     // The journal is opened once the files are mapped: only a cut after that is one under a
-    // running console (before it, the console finds a file it opens damaged).
+    // running console (before it, the console finds a file it opens damaged). The cut comes once
+    // the console waits for its next command without the lock, as a program that ignores the
+    // lock would find it between one's commands.
     for (int tries = 0; !console.dir().exists("JOURNAL") && tries < 10000; ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    io::DirectoryLock between;
+    ASSERT_EQ(between.acquire(console.dir().path(), io::DirectoryLock::Kind::Exclusive, std::chrono::seconds(10)),
+              io::DirectoryLock::Result::Held);
+    between.release();
     ASSERT_EQ(::truncate(console.dir().file(c.file).c_str(), c.length), 0);
     running.send(c.command);
     Outcome run = running.finish();
