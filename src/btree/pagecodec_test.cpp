@@ -130,6 +130,35 @@ TEST(PageCodec, DamagedPagesAreRefused) {
   EXPECT_FALSE(decode("", 0, decoded));
 }
 
+// Only a page exactly as encodePage writes one is in flushed form: what a reader may then pass
+// over unchecked.
+TEST(PageCodec, FlushedFormIsExactlyWhatEncodingWrites) {
+  struct Case {
+    const char* what;
+    bool leaf;
+    int offset;  // a byte changed to `byte` (none: -1)
+    char byte;
+    bool flushed;
+  };
+  // Both kinds of two-entry page end their entries at 39 (see DamagedPagesAreRefused).
+  const Case cases[] = {
+      {"leaf as encoded", true, -1, 0, true},
+      {"non-leaf as encoded", false, -1, 0, true},
+      {"leaf: NumBytes past its entries", true, 9, 40, false},
+      {"non-leaf: NumBytes short of its entries", false, 5, 38, false},
+      {"a byte other than the fill after the entries", true, 39, 'x', false},
+      {"the last byte of the fill changed", false, kPageSize - 1, 0, false},
+      {"a key running past the end", true, 28, 40, false},
+      {"an illegal type byte", true, 0, 'X', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = pageImage(twoEntryPage(c.leaf), kPageSize);
+    if (c.offset >= 0) bytes[c.offset] = c.byte;
+    EXPECT_EQ(inFlushedForm(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), c.flushed);
+  }
+}
+
 TEST(PageCodec, IllegalTypeByteGivesOnlyTypeAndNumber) {
   std::string bytes = pageImage(twoEntryPage(true), kPageSize);
   bytes[0] = 'X';
