@@ -84,6 +84,10 @@ class MappedFile {
   // sees by it whether anything changed them since, itself or another part of the program.
   uint64_t changes() const { return changes_; }
 
+  // The open descriptor of the file, for system calls that read it where it lies (sendfile);
+  // nothing may change the file through it.
+  int descriptor() const { return file_.fd(); }
+
   // True when the file on disk is now shorter than size(): another process cut it, despite the
   // lock. Asks the system once (fstat).
   bool cutShort() const;
@@ -94,6 +98,10 @@ class MappedFile {
                ? base_ + offset
                : nullptr;
   }
+
+  // The offset in the file of the byte at `at`, which lies in the bytes of the file as bytes()
+  // gives them.
+  int64_t offsetOf(const void* at) const { return static_cast<const unsigned char*>(at) - base_; }
 
   // Copies up to `n` bytes at `offset` into `buf`, fewer at the end of the file; returns the
   // number copied. A negative offset copies nothing.

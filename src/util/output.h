@@ -1,12 +1,18 @@
-// The end of a program's standard output. Results written there are delivered only once the
-// stream is flushed and closed without an error: a full disk, /dev/full, a file-size limit or a
-// pipe closed early (with SIGPIPE ignored) make a write fail, and stdio keeps the failure to
-// itself unless asked. Both programs ask here, last thing before they exit.
+// A program's standard output: how long pieces of a mapped file reach it, and its end. Results
+// written there are delivered only once the stream is flushed and closed without an error: a
+// full disk, /dev/full, a file-size limit or a pipe closed early (with SIGPIPE ignored) make a
+// write fail, and stdio keeps the failure to itself unless asked. Both programs ask here, last
+// thing before they exit.
 #pragma once
+
+#include <cstdio>
+#include <string_view>
 
 #include "util/status.h"
 
 namespace ftindex::io {
+
+class MappedFile;
 
 // Flushes and closes standard output. Ok, or an I/O error that names it, "write error on
 // standard output: <system error>\n", when a write to it failed, at the end or before. stdio
@@ -19,5 +25,14 @@ Status closeStandardOutput();
 // and `failed` replaces a status below it (success, and for ftindex-tool "problems found"); a
 // status that reports a failure of its own (negative, or `failed` and above) is kept.
 int exitAfterClosingOutput(const char* program, int status, int failed);
+
+// Writes `bytes`, which lie in the mapping of `file` (as its bytes() gives them), to `out` as one
+// fwrite of them would: after what `out` holds and before what is written to it next, with a
+// failure kept in the stream (its error flag, and errno) for closeStandardOutput to report. A long
+// piece does not pass through this program's memory: once the stream's buffer is flushed, it
+// goes from the file to a pipe or a socket by sendfile, and to anything else by write from the
+// mapping. What those leave (a descriptor they can't write to, a failed write) goes by fwrite,
+// which meets a failure of the descriptor again and keeps it as it keeps any other.
+void writeMapped(std::FILE* out, const MappedFile& file, std::string_view bytes);
 
 }  // namespace ftindex::io

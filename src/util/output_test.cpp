@@ -2,14 +2,21 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
+
+#include "support/tempdir.h"
+#include "util/mappedfile.h"
 
 namespace ftindex::io {
 namespace {
@@ -96,6 +103,79 @@ TEST(ExitAfterClosingOutput, SaysTheErrorAndFailsARunThatHadNotFailedOfItsOwn) {
   EXPECT_EQ(exitStatus(full, 10, -1), line + "status -1\n");
   EXPECT_EQ(exitStatus(full, 0, 1), "status 1\n");
   ::close(full);
+}
+
+// What a stream is given comes out where one fwrite of it would put it, between what the stream
+// held and what follows, into every kind of descriptor and into a stream that has none: pieces
+// short and long (which leave the buffer for another way out), one longer than a pipe holds.
+TEST(WriteMapped, PutsAPieceOfTheMappingInItsPlace) {
+  testing::TempDir dir;
+  std::string text(300000, ' ');
+  for (size_t k = 0; k < text.size(); ++k) text[k] = static_cast<char>('a' + k * 7 % 26);
+  dir.write("text", text);
+  const MappedFile file(*File::open(dir.file("text"), File::Mode::ReadOnly), MappedFile::Access::Read);
+  const std::pair<size_t, size_t> pieces[] = {{1, 100}, {5, 65535}, {2, 65536}, {9, 299000}, {0, 0}};
+  std::string expected = "head\n";
+  for (auto [offset, n] : pieces) expected += text.substr(offset, n) + "|";
+
+  // Writes the pieces to `out`, each followed by "|", after "head\n", and closes it.
+  auto writePieces = [&](std::FILE* out) {
+    std::fputs("head\n", out);
+    for (auto [offset, n] : pieces) {
+      writeMapped(out, file, std::string_view(reinterpret_cast<const char*>(file.bytes(offset, n)), n));
+      std::fputc('|', out);
+    }
+    EXPECT_EQ(std::ferror(out), 0);
+    EXPECT_EQ(std::fclose(out), 0);
+  };
+  // What comes out of descriptor `in` while the pieces go into the stream on `out`.
+  auto throughConnection = [&](int in, int out) {
+    std::string got;
+    std::thread reader([&] {
+      char chunk[4096];
+      for (ssize_t n; (n = ::read(in, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<size_t>(n));
+    });
+    writePieces(::fdopen(out, "w"));
+    reader.join();
+    ::close(in);
+    return got;
+  };
+  auto intoFile = [&](int flags) {
+    writePieces(::fdopen(::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | flags, 0644), "w"));
+    return dir.read("out");
+  };
+
+  EXPECT_EQ(intoFile(0), expected);
+  EXPECT_EQ(intoFile(O_APPEND), expected);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_EQ(throughConnection(ends[0], ends[1]), expected);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  EXPECT_EQ(throughConnection(ends[0], ends[1]), expected);
+  char* held = nullptr;
+  size_t heldSize = 0;
+  writePieces(::open_memstream(&held, &heldSize));  // no descriptor at all
+  EXPECT_EQ(std::string(held, heldSize), expected);
+  std::free(held);
+}
+
+// A long piece that the descriptor refuses fails the stream as a short one does, with the
+// descriptor's error left in errno.
+TEST(WriteMapped, AFailedWriteIsKeptInTheStream) {
+  testing::TempDir dir;
+  dir.write("text", std::string(100000, 'x'));
+  const MappedFile file(*File::open(dir.file("text"), File::Mode::ReadOnly), MappedFile::Access::Read);
+  for (size_t n : {size_t{10}, size_t{100000}}) {
+    SCOPED_TRACE(n);
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    errno = 0;
+    writeMapped(full, file, std::string_view(reinterpret_cast<const char*>(file.bytes(0, n)), n));
+    std::fflush(full);
+    EXPECT_NE(std::ferror(full), 0);
+    EXPECT_EQ(errno, ENOSPC);
+    std::fclose(full);
+  }
 }
 
 }  // namespace
