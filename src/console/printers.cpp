@@ -7,6 +7,7 @@
 #include "postings/blockstore.h"
 #include "postings/postinglist.h"
 #include "text/textstore.h"
+#include "util/output.h"
 
 namespace ftindex {
 namespace {
@@ -75,7 +76,7 @@ void pr_msg(std::FILE* out, const Database& db, TEXTPTR start) {
     std::fprintf(out, "document does not start with TAG at %ld\n", static_cast<long>(start));
   }
   // The first byte, TAG or not, is not printed.
-  if (std::optional<std::string_view> text = textAfter(db.text, start)) std::fwrite(text->data(), 1, text->size(), out);
+  if (std::optional<std::string_view> text = textAfter(db.text, start)) io::writeMapped(out, db.text.file(), *text);
 }
 
 void getpostings(std::FILE* out, Database& db, POSTINGSPTR pptr) {

@@ -15,6 +15,7 @@
 #include "search/docwords.h"
 #include "search/search.h"
 #include "text/textstore.h"
+#include "util/output.h"
 
 namespace ftindex::tool {
 namespace {
@@ -54,7 +55,7 @@ class Answer {
     if (!startsDocument(ctx_.db.text, doc))
       std::fprintf(ctx_.out, "pr_msg: WARNING -document does not start with TAG at %ld\n", static_cast<long>(doc));
     if (std::optional<std::string_view> text = textAfter(ctx_.db.text, doc))
-      std::fwrite(text->data(), 1, text->size(), ctx_.out);
+      io::writeMapped(ctx_.out, ctx_.db.text.file(), *text);
   }
 
   // {"offset", "name", "startsDocument", and "firstLine" or with --text "text"}; a name, a first
@@ -186,8 +187,8 @@ class Searching {
     for (const SearchHit& hit : found.hits) {
       std::fprintf(ctx_.out, "%d\t%s\t%.4f\n", hit.document, nameField(names_.nameOf(hit.document)).c_str(), hit.score);
       if (p_.text) {
-        const std::string_view text = documentText(ctx_.db.text, hit.document).value_or(std::string_view());
-        std::fwrite(text.data(), 1, text.size(), ctx_.out);
+        if (std::optional<std::string_view> text = documentText(ctx_.db.text, hit.document))
+          io::writeMapped(ctx_.out, ctx_.db.text.file(), *text);
       } else {
         std::fprintf(ctx_.out, "  %s\n", (p_.color ? highlighted(hit) : hit.snippet).c_str());
       }
