@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -90,6 +91,45 @@ bool writeOutputTo(const std::string& path) {
   if (path.empty()) return true;
   const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   return out >= 0 && ::dup2(out, STDOUT_FILENO) == STDOUT_FILENO;
+}
+
+// In a started process: SIGPIPE ignored, which the program keeps, or at its default action.
+bool brokenPipesIgnored(bool ignore) { return ::signal(SIGPIPE, ignore ? SIG_IGN : SIG_DFL) != SIG_ERR; }
+
+// Copies up to `keep` bytes (all when npos) from descriptor `from` to standard output.
+void copyOutput(int from, size_t keep) {
+  char chunk[4096];
+  for (size_t kept = 0; kept < keep;) {
+    const ssize_t n = ::read(from, chunk, std::min(sizeof chunk, keep - kept));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || ::write(STDOUT_FILENO, chunk, static_cast<size_t>(n)) != n) return;
+    kept += static_cast<size_t>(n);
+  }
+}
+
+// In a started process: standard output into a pipe (none when `keep` is nullopt). The process
+// forks: the child goes on to become the program, with the pipe as its standard output, while
+// this process stays behind as the pipe's reader, copies up to `keep` bytes to its own standard
+// output (the run's capture), closes the pipe, waits for the program and ends as it did.
+bool writeOutputThroughPipe(std::optional<size_t> keep) {
+  if (!keep) return true;
+  int ends[2];
+  if (::pipe(ends) != 0) return false;
+  const pid_t program = ::fork();
+  if (program < 0) return false;
+  if (program == 0) {
+    const bool piped = ::dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO;
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return piped;
+  }
+  ::close(ends[1]);
+  copyOutput(ends[0], *keep);
+  ::close(ends[0]);
+  int wstatus = 0;
+  while (::waitpid(program, &wstatus, 0) < 0) {
+  }
+  ::_exit(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus));
 }
 
 }  // namespace
@@ -198,15 +238,20 @@ Started Console::start(const std::string& script, const std::string& binary,
   command.insert(command.end(), args.begin(), args.end());
   const rlim_t fileSizeLimit = fileSizeLimit_;
   const std::string output = outputTo_;
+  const std::optional<size_t> pipeKeeps = pipeKeeps_;
+  const bool ignoreBrokenPipes = ignoreBrokenPipes_;
   const bool ordinaryUser = ordinaryUser_;
   if (ordinaryUser) {
     handToOrdinaryUser(dir_.path());
     command[0] = runnableByOrdinaryUser(binary);
   }
-  return Started(dir_.path(), command, scriptInput(script), [fileSizeLimit, output, gate, ordinaryUser] {
-    return limitFileSizeTo(fileSizeLimit) && writeOutputTo(output) && (!gate || gate->passThrough()) &&
-           (!ordinaryUser || becomeOrdinaryUser());
-  });
+  // The pipe comes after the gate, so that its reader holds no copy of the gate's opening end.
+  return Started(dir_.path(), command, scriptInput(script),
+                 [fileSizeLimit, output, pipeKeeps, ignoreBrokenPipes, gate, ordinaryUser] {
+                   return limitFileSizeTo(fileSizeLimit) && writeOutputTo(output) &&
+                          brokenPipesIgnored(ignoreBrokenPipes) && (!gate || gate->passThrough()) &&
+                          writeOutputThroughPipe(pipeKeeps) && (!ordinaryUser || becomeOrdinaryUser());
+                 });
 }
 
 Outcome Console::run(const std::string& script, const std::string& binary,

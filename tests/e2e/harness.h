@@ -97,6 +97,17 @@ class Console {
   // captured; "" captures it again.
   void outputTo(const std::string& path) { outputTo_ = path; }
 
+  // Later runs write their standard output into a pipe, whose reader keeps the first `keep`
+  // bytes that come through it (all of them when npos) as the run's output and then closes its
+  // end, so that what the run writes after them meets a pipe that nobody reads; nullopt writes to
+  // a file again. The reader is the process that a run's status is of (not with killAfter): it
+  // ends once the program has, with the program's status.
+  void outputToPipe(std::optional<size_t> keep) { pipeKeeps_ = keep; }
+
+  // Later runs start with SIGPIPE ignored, so that a write to a pipe that nobody reads fails with
+  // EPIPE instead of ending the program; false gives it its default action again.
+  void ignoreBrokenPipes(bool ignore) { ignoreBrokenPipes_ = ignore; }
+
   // Later runs are killed with SIGKILL `micros` microseconds after they start, unless they have
   // ended by then; 0 lets them run to their end.
   void killAfter(useconds_t micros) { killAfter_ = micros; }
@@ -111,6 +122,8 @@ class Console {
   rlim_t fileSizeLimit_ = RLIM_INFINITY;
   useconds_t killAfter_ = 0;
   std::string outputTo_;
+  std::optional<size_t> pipeKeeps_;
+  bool ignoreBrokenPipes_ = false;
   bool ordinaryUser_ = false;
 };
 

@@ -4,6 +4,8 @@
 // been delivered. What the command does to the database is done all the same.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,66 @@ TEST(OutputError, TheConsoleSaysSoAndEndsWith255) {
     const Outcome full = failing.run(c.script, FTINDEX_BINARY, c.args);
     EXPECT_EQ(full.status, 255);
     EXPECT_EQ(full.err, kConsoleLine);
+  }
+}
+
+// Output cut off on the way, with the long document among the short ones being printed: through
+// a pipe whose reader goes away early, and into a file that reaches the file-size limit. With
+// SIGPIPE ignored, or a limit, the program says so and fails as for /dev/full, having delivered
+// the start of its output; with SIGPIPE at its default action the signal ends it, saying nothing.
+TEST(OutputError, DocumentsCutOffOnTheWayAreReportedAsAnyOutput) {
+  struct Program {
+    const char* name;
+    std::string script;
+    std::vector<std::string> args;  // of ftindex-tool, when the script is empty
+  };
+  const Program programs[] = {
+      {"S", "S owls\nS owls\nx\n", {}},  // some 200 KB
+      {"query --text", "", {"query", "--text", "--limit=0", "owls"}},  // some 100 KB
+      {"query --keys --text", "", {"query", "--keys", "--text", "owls"}},
+  };
+  struct Destination {
+    const char* name;
+    std::optional<size_t> pipeKeeps;  // through a pipe whose reader keeps that many bytes, else to a file
+    bool ignoreSigpipe;
+    rlim_t fileSizeLimit;
+    const char* error;  // the system's error said, or null for the end by SIGPIPE
+  };
+  // What a pipe holds unread (64 KB) and what is kept stay well below what is written.
+  const Destination destinations[] = {
+      {"a pipe closed at once", 0, true, RLIM_INFINITY, "Broken pipe"},
+      {"a pipe closed after 5000 bytes", 5000, true, RLIM_INFINITY, "Broken pipe"},
+      {"a pipe closed at once, SIGPIPE not ignored", 0, false, RLIM_INFINITY, nullptr},
+      {"a pipe closed after 5000 bytes, SIGPIPE not ignored", 5000, false, RLIM_INFINITY, nullptr},
+      {"a file at its size limit", std::nullopt, false, 50000, "File too large"},
+  };
+  Console console;
+  fill(console);
+  for (const Program& program : programs) {
+    const bool tool = program.script.empty();
+    const Outcome delivered = tool ? console.tool(program.args) : console.run(program.script);
+    ASSERT_EQ(delivered.status, 0);
+    ASSERT_GT(delivered.out.size(), 100000u);
+    for (const Destination& to : destinations) {
+      SCOPED_TRACE(std::string(program.name) + ", " + to.name);
+      console.outputToPipe(to.pipeKeeps);
+      console.ignoreBrokenPipes(to.ignoreSigpipe);
+      console.limitFileSize(to.fileSizeLimit);
+      const Outcome cut = tool ? console.tool(program.args) : console.run(program.script);
+      console.outputToPipe(std::nullopt);
+      console.ignoreBrokenPipes(false);
+      console.limitFileSize(RLIM_INFINITY);
+      if (to.error) {
+        EXPECT_EQ(cut.status, tool ? 2 : 255);
+        EXPECT_EQ(cut.err, delivered.err + (tool ? "ftindex-tool: " : "ftindex: ") +
+                               "write error on standard output: " + to.error + "\n");
+      } else {
+        EXPECT_EQ(cut.status, 128 + SIGPIPE);
+        EXPECT_EQ(cut.err, delivered.err);
+      }
+      const size_t kept = to.pipeKeeps ? *to.pipeKeeps : to.fileSizeLimit;
+      EXPECT_EQ(cut.out, delivered.out.substr(0, kept));  // all that the reader or the file took
+    }
   }
 }
 
