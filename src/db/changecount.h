@@ -14,19 +14,14 @@
 #include <cstdint>
 #include <string>
 
+#include "util/file.h"
+
 namespace ftindex {
 
 inline constexpr const char* CHANGESFILE = "CHANGES";
 
 class ChangeCount {
  public:
-  ChangeCount() = default;
-  ChangeCount(ChangeCount&& other) noexcept;
-  ChangeCount& operator=(ChangeCount&& other) noexcept;
-  ChangeCount(const ChangeCount&) = delete;
-  ChangeCount& operator=(const ChangeCount&) = delete;
-  ~ChangeCount();
-
   // Opens the count at `path` and remembers what it holds as seen. A missing file is tried again
   // at each read, and created by the first raise.
   void open(const std::string& path);
@@ -43,7 +38,7 @@ class ChangeCount {
   bool raise();
 
   // Closes the file; a later read or raise opens it again.
-  void close();
+  void close() { file_.close(); }
 
  private:
   // Opens the file unless it is open, to be written where it can be (created when `create`
@@ -52,8 +47,7 @@ class ChangeCount {
   uint64_t read();
 
   std::string path_;
-  int fd_ = -1;
-  bool writable_ = false;
+  io::File file_;
   uint64_t seen_ = 0;
 };
 

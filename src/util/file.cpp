@@ -39,6 +39,7 @@ std::optional<File> File::open(const std::string& path, Mode mode) {
     case Mode::Update: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case Mode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
     // Never blocks on a FIFO or device: whoever opens one for reading is told what it is by fstat.
     case Mode::ReadOnly: flags |= O_RDONLY | O_NONBLOCK; break;
   }

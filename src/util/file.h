@@ -37,6 +37,7 @@ class File {
     Update,   // read and write an existing file
     Create,   // create (or empty) a file for reading and writing
     CreateNew,  // create a file for reading and writing that does not exist yet (else EEXIST)
+    OpenOrCreate,  // read and write a file, created empty when it does not exist, kept otherwise
     ReadOnly  // read an existing file
   };
 
