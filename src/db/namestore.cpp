@@ -7,8 +7,6 @@
 
 namespace ftindex {
 
-NameStore::NameStore(io::MappedFile&& file) : file_(std::move(file)) { reread(); }
-
 NameStore NameStore::unopened(std::string why) {
   NameStore store;
   store.unopened_ = std::move(why);
@@ -18,18 +16,22 @@ NameStore NameStore::unopened(std::string why) {
 std::string NameStore::whyNotWritable() const {
   if (!file_.isOpen()) return "can't be read (" + unopened_ + ")";
   if (!file_.writable()) return "is open read-only";
-  return appendable_ ? "" : "is damaged (ftindex-tool rebuild --compact writes it anew)";
+  return scanned().appendable ? "" : "is damaged (ftindex-tool rebuild --compact writes it anew)";
 }
 
-void NameStore::reread() {
+void NameStore::reread() { scan_.reset(); }
+
+NameStore::Scan& NameStore::scanned() const {
+  if (scan_) return *scan_;
   const std::string_view all = bytes();
-  removed_.clear();
+  Scan& scan = scan_.emplace();
   const RecordsRead read = decodeDocNames(all, [&](const StoredRecord& stored) {
-    if (stored.type == RecordType::Removed) removed_.insert(stored.record.document);
+    if (stored.type == RecordType::Removed) scan.removed.insert(stored.record.document);
   });
-  wholeEnd_ = read.wholeEnd;
+  scan.wholeEnd = read.wholeEnd;
   const bool cutInMagic = read.wholeEnd < static_cast<int64_t>(kDocRecordsMagic.size());
-  appendable_ = !isOldFormat(all) && !read.damage && (read.tornBytes == 0 || cutInMagic);
+  scan.appendable = !isOldFormat(all) && !read.damage && (read.tornBytes == 0 || cutInMagic);
+  return scan;
 }
 
 std::string_view NameStore::bytes() const {
@@ -46,12 +48,13 @@ void NameStore::appendDocument(const DocumentRecord& record) {
 
 void NameStore::appendRemoval(TEXTPTR document) {
   append(encodeRemovalRecord(document));
-  removed_.insert(document);
+  scanned().removed.insert(document);
 }
 
 void NameStore::append(const std::string& record) {
   // A file cut inside its magic (or empty) gets the whole magic back with the record.
-  const int64_t end = wholeEnd_ < static_cast<int64_t>(kDocRecordsMagic.size()) ? 0 : wholeEnd_;
+  Scan& scan = scanned();
+  const int64_t end = scan.wholeEnd < static_cast<int64_t>(kDocRecordsMagic.size()) ? 0 : scan.wholeEnd;
   const std::string bytes = end == 0 ? std::string(kDocRecordsMagic) + record : record;
   if (end < file_.size()) file_.truncate(end);
   try {
@@ -60,7 +63,7 @@ void NameStore::append(const std::string& record) {
     file_.truncate(end);
     throw;
   }
-  wholeEnd_ = end + static_cast<int64_t>(bytes.size());
+  scan.wholeEnd = end + static_cast<int64_t>(bytes.size());
 }
 
 void replaceDocNames(const std::string& path, std::string_view bytes) {

@@ -7,7 +7,7 @@
 // A document without a record has no name: one inserted before the file existed, or while it
 // could not be written. Records are only ever appended. A process killed while it appends one
 // leaves a torn tail, which the journal's undoing cuts off before anyone reads the file again; so
-// a torn tail found at the open is damage as well (a length changed to run past the end hides
+// a torn tail found later is damage as well (a length changed to run past the end hides
 // every record after it), or the leftover of a build without the journal. A file in the old
 // format (no magic) is read as it is, but written only once converted (database.h: the
 // database's open does it); a damaged one, or one with a torn tail, is not written at all: what
@@ -35,8 +35,10 @@ inline constexpr const char* DOCNAMESFILE = "DOCNAMES";
 class NameStore {
  public:
   NameStore() = default;
-  // Reads the file once, to find where its records end and whether it can be appended to.
-  explicit NameStore(io::MappedFile&& file);
+  // The file is read when a question first needs it (where its records end, whether it can be
+  // appended to, which documents are removed), not at the open: most runs of the console ask
+  // none, and reading it means checking every record. Not for use by two threads at once.
+  explicit NameStore(io::MappedFile&& file) : file_(std::move(file)) {}
   // A store without a file, which could not be opened for the reason `why` ("Permission denied").
   static NameStore unopened(std::string why);
 
@@ -45,7 +47,7 @@ class NameStore {
 
   // True when records can be appended: the file is open for writing, in the new format (or
   // empty) and not damaged.
-  bool writable() const { return file_.writable() && appendable_; }
+  bool writable() const { return file_.writable() && scanned().appendable; }
 
   // Why no record can be appended, as a message puts it after the file's name: "is open
   // read-only", "is damaged (...)", "can't be read (<why it could not be opened>)"; empty when one can.
@@ -54,9 +56,6 @@ class NameStore {
   // The bytes of the file, where they lie in its mapping.
   std::string_view bytes() const;
 
-  // Where the whole records end; the file's size unless it has a torn tail.
-  int64_t wholeEnd() const { return wholeEnd_; }
-
   // Append one record (after the magic, into an empty file or one cut inside its magic).
   // A write that fails is raised ("cannot write DOCNAMES: ...") after the file is cut back to
   // its whole records, so that no part of the record stays. Require a writable store.
@@ -64,20 +63,27 @@ class NameStore {
   void appendRemoval(TEXTPTR document);
 
   // True when a record marks the document at `document` removed.
-  bool isRemoved(TEXTPTR document) const { return removed_.contains(document); }
+  bool isRemoved(TEXTPTR document) const { return scanned().removed.contains(document); }
 
-  // Forgets what it found of the file, which was put back as it was by another hand (a unit
-  // undone).
+  // Forgets what it found of the file, which the next question reads again: it was put back as
+  // it was by another hand (a unit undone).
   void reread();
 
  private:
+  // What one read of the file found.
+  struct Scan {
+    int64_t wholeEnd = 0;  // where the whole records end: the file's size unless it has a torn tail
+    bool appendable = false;
+    std::unordered_set<TEXTPTR> removed;
+  };
+
+  // The scan of the file, made now if none is kept. An append or a removal keeps it up to date.
+  Scan& scanned() const;
   void append(const std::string& record);
 
   io::MappedFile file_;
-  int64_t wholeEnd_ = 0;
-  bool appendable_ = false;
   std::string unopened_ = "no such file";  // why there is no file, when there is none
-  std::unordered_set<TEXTPTR> removed_;
+  mutable std::optional<Scan> scan_;       // none until a question needs it
 };
 
 // Writes `bytes`, a whole DOCNAMES, to `path`.new and renames it over `path`, so that a process
