@@ -23,6 +23,18 @@ TEST(Crc32c, GivesThePublishedValues) {
   for (const Case& c : cases) EXPECT_EQ(crc32c(c.bytes), c.crc) << c.bytes.size();
 }
 
+// The processor's instruction, where there is one, and the tables agree at every length and
+// alignment of the steps, from any earlier crc.
+TEST(Crc32c, InstructionAndSoftwareAgree) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(i * 131 + i / 7));
+  for (const uint32_t crc : {0u, 0xE3069283u, 0xFFFFFFFFu})
+    for (size_t start = 0; start < 8; ++start)
+      for (size_t n = 0; start + n <= bytes.size(); n += n < 40 ? 1 : 37)
+        EXPECT_EQ(crc32cExtend(crc, bytes.data() + start, n), crc32cExtendInSoftware(crc, bytes.data() + start, n))
+            << crc << " " << start << " " << n;
+}
+
 // The eight-byte steps and the byte-at-a-time tail agree wherever the bytes are split.
 TEST(Crc32c, ExtendingByThePiecesGivesTheWhole) {
   std::string bytes;

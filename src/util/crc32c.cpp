@@ -1,6 +1,7 @@
 #include "util/crc32c.h"
 
 #include <array>
+#include <cstring>
 
 namespace ftindex {
 namespace {
@@ -29,9 +30,38 @@ uint32_t le32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+#if defined(__x86_64__)
+// The instruction folds in eight bytes at a time, as the tables do, with the same reflected
+// register, so the inversions before and after are the same too.
+__attribute__((target("sse4.2"))) uint32_t crc32cExtendByInstruction(uint32_t crc, const void* data, size_t n) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  uint64_t c = ~crc;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);  // little-endian, as the instruction takes it; any alignment
+    c = __builtin_ia32_crc32di(c, word);
+  }
+  uint32_t tail = static_cast<uint32_t>(c);
+  for (; n > 0; ++p, --n) tail = __builtin_ia32_crc32qi(tail, *p);
+  return ~tail;
+}
+
+bool hasInstruction() {
+  static const bool has = __builtin_cpu_supports("sse4.2");
+  return has;
+}
+#endif
+
 }  // namespace
 
 uint32_t crc32cExtend(uint32_t crc, const void* data, size_t n) {
+#if defined(__x86_64__)
+  if (hasInstruction()) return crc32cExtendByInstruction(crc, data, n);
+#endif
+  return crc32cExtendInSoftware(crc, data, n);
+}
+
+uint32_t crc32cExtendInSoftware(uint32_t crc, const void* data, size_t n) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   uint32_t c = ~crc;
   for (; n >= 8; p += 8, n -= 8) {
