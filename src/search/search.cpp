@@ -163,8 +163,11 @@ std::vector<TermMatch> termMatches(std::string_view text, const std::vector<Sear
 }  // namespace
 
 SearchOutcome search(Database& db, const DocWords& words, std::string_view query, const SearchParams& options) {
+  return search(db, words, parseQuery(query), options);
+}
+
+SearchOutcome search(Database& db, const DocWords& words, const ParsedQuery& parsed, const SearchParams& options) {
   SearchOutcome outcome;
-  const ParsedQuery parsed = parseQuery(query);
   outcome.notes = parsed.notes;
   outcome.error = parsed.error;
   if (!parsed.error.empty()) return outcome;

@@ -21,6 +21,7 @@
 
 #include "db/database.h"
 #include "search/docwords.h"
+#include "search/searchquery.h"
 #include "util/status.h"
 
 namespace ftindex {
@@ -56,6 +57,11 @@ struct SearchOutcome {
 };
 
 SearchOutcome search(Database& db, const DocWords& words, std::string_view query, const SearchParams& options);
+
+// The same for a query parsed already (search/searchquery.h), whose notes and error the outcome
+// carries. `words` is not looked at when the query has an error: a program can parse a query
+// first and read DOCWORDS only when the query can be searched.
+SearchOutcome search(Database& db, const DocWords& words, const ParsedQuery& query, const SearchParams& options);
 
 // The words of the documents that begin with `prefix` (lower-cased; all letters) and how many
 // documents hold each, in byte order; the tree's keys give the documents to look in.

@@ -239,6 +239,10 @@ TEST_F(SearchTool, QueriesFromStandardInput) {
   EXPECT_EQ(run(db, {"query", "-"}, "unicorn\nkernel\n").status, 0);
   EXPECT_EQ(run(db, {"query", "-"}, "unicorn\nzebra\n").status, 1);
   EXPECT_EQ(run(db, {"query", "-", "--count"}, "interest\nunicorn\n").out, "2\n0\n");
+  // A line that is an error before any that can be searched: the index is read for the later ones.
+  const Outcome errorFirst = run(db, {"query", "-", "--count"}, "Dr\xc3\xb6ge\ninterest\n");
+  EXPECT_EQ(errorFirst.out, "2\n");
+  EXPECT_EQ(errorFirst.status, 2);
 }
 
 // --json: a line per query that parses, its spans around the matched words of its snippet (shown

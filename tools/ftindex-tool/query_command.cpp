@@ -52,10 +52,11 @@ class Answer {
       return;
     }
     std::fprintf(ctx_.out, "-------document at %d%s-----\n", doc, name ? (": " + nameField(name)).c_str() : "");
-    if (!startsDocument(ctx_.db.text, doc))
+    TextPiece piece;
+    const std::optional<TextAt> at = readTextAt(ctx_.db.text, doc, piece);
+    if (!at || !at->tagged)
       std::fprintf(ctx_.out, "pr_msg: WARNING -document does not start with TAG at %ld\n", static_cast<long>(doc));
-    if (std::optional<std::string_view> text = textAfter(ctx_.db.text, doc))
-      io::writeMapped(ctx_.out, ctx_.db.text.file(), *text);
+    if (at) io::writeMapped(ctx_.out, ctx_.db.text.file(), at->text);
   }
 
   // {"offset", "name", "startsDocument", and "firstLine" or with --text "text"}; a name, a first
@@ -156,11 +157,18 @@ std::string highlighted(const SearchHit& hit) {
 class Searching {
  public:
   Searching(Context& ctx, const Presentation& p)
-      : ctx_(ctx), p_(p), names_(ctx.db.names), words_(DocWords::load(ctx.dir, ctx.db.text)) {}
+      : ctx_(ctx), p_(p), names_(ctx.db.names) {}
 
   // Answers `query`; returns its exit status: 0 something matched, 1 nothing did, 2 an error.
   int answer(const std::string& query) {
-    const SearchOutcome found = search(ctx_.db, words_, query, p_.options);
+    // DOCWORDS is read once a query can be searched: reading it may mean reading every document
+    // inserted since it was last saved, which a mistyped query need not wait for.
+    const ParsedQuery parsed = parseQuery(query);
+    if (parsed.error.empty() && !wordsRead_) {
+      words_ = DocWords::load(ctx_.dir, ctx_.db.text);
+      wordsRead_ = true;
+    }
+    const SearchOutcome found = search(ctx_.db, words_, parsed, p_.options);
     // A query refused whole says why in its one line, the refused terms included.
     if (found.error.empty())
       for (const std::string& note : found.notes)
@@ -256,7 +264,8 @@ class Searching {
   Context& ctx_;
   const Presentation& p_;
   const DocumentNames names_;
-  const DocWords words_;
+  DocWords words_;  // read for the first query that can be searched
+  bool wordsRead_ = false;
 };
 
 // The operands as one query; with --any, each operand a term of its own, joined by OR.
