@@ -71,12 +71,14 @@ void printOcc(std::FILE* out, Database& db, std::string_view key, POSTINGSPTR po
 void printKey(std::FILE* out, std::string_view key) { std::fprintf(out, "%s\n", std::string(key).c_str()); }
 
 void pr_msg(std::FILE* out, const Database& db, TEXTPTR start) {
-  if (!startsDocument(db.text, start)) {
+  TextPiece piece;
+  const std::optional<TextAt> at = readTextAt(db.text, start, piece);
+  if (!at || !at->tagged) {
     std::fprintf(out, "pr_msg: WARNING -");
     std::fprintf(out, "document does not start with TAG at %ld\n", static_cast<long>(start));
   }
   // The first byte, TAG or not, is not printed.
-  if (std::optional<std::string_view> text = textAfter(db.text, start)) io::writeMapped(out, db.text.file(), *text);
+  if (at) io::writeMapped(out, db.text.file(), at->text);
 }
 
 void getpostings(std::FILE* out, Database& db, POSTINGSPTR pptr) {

@@ -88,6 +88,22 @@ bool startsDocument(const TextStore& store, int64_t start) {
   return byte && *byte == TAG;
 }
 
+std::optional<TextAt> readTextAt(const TextStore& store, int64_t start, TextPiece& piece) {
+  const int64_t size = store.file().size();
+  if (start < 0 || start >= size) return std::nullopt;
+  const size_t wanted = static_cast<size_t>(std::min<int64_t>(piece.size(), size - start));
+  // Fewer bytes than the mapping holds: the file was cut short since, and the mapping's reader
+  // meets that as it would meet it without this read.
+  if (store.file().readFromFile(start, piece.data(), wanted) == wanted) {
+    const char* text = piece.data() + 1;
+    const char* end = piece.data() + wanted;
+    const char* next = static_cast<const char*>(std::memchr(text, TAG, end - text));
+    if (next || start + static_cast<int64_t>(wanted) == size)
+      return TextAt{static_cast<unsigned char>(piece[0]) == TAG, std::string_view(text, (next ? next : end) - text)};
+  }
+  return TextAt{startsDocument(store, start), *textAfter(store, start)};
+}
+
 std::optional<std::string_view> documentText(const TextStore& store, TEXTPTR start) {
   if (!startsDocument(store, start)) return std::nullopt;
   return textAfter(store, start);

@@ -9,6 +9,7 @@
 // documents goes through this module, the one place that knows how they are delimited.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -76,6 +77,25 @@ std::optional<std::string_view> textAfter(const TextStore& store, int64_t start)
 
 // True when a TAG stands at `start`.
 bool startsDocument(const TextStore& store, int64_t start);
+
+// Room for the short texts that readTextAt reads into memory of the caller's.
+inline constexpr size_t kTextPieceBytes = 16 * 1024;
+using TextPiece = std::array<char, kTextPieceBytes>;
+
+// What stands at an offset of TEXTFILE for a printer of documents: whether a TAG stands there,
+// and the text after that byte, as textAfter gives it.
+struct TextAt {
+  bool tagged = false;
+  std::string_view text;
+};
+
+// The byte at `start` and the text after it; nullopt when `start` lies outside the file. When
+// both fit in `piece`, as most documents do, they are read into it from the file, and `text`
+// lies there: one read of a few KB costs less than making the pages present in the mapping,
+// which a printer touches once, and taking them down again at the end. Otherwise `text` lies in
+// the mapping (where io::writeMapped can send it on). A failed read is raised ("cannot read
+// TEXTFILE: ...").
+std::optional<TextAt> readTextAt(const TextStore& store, int64_t start, TextPiece& piece);
 
 // The text of the document at `start`, after its TAG; nullopt when no TAG stands there.
 std::optional<std::string_view> documentText(const TextStore& store, TEXTPTR start);

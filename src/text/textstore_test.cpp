@@ -117,6 +117,37 @@ TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
   }
 }
 
+// A text that fits in the piece with the byte before it (and the TAG after it, if one follows)
+// is read into the piece, a longer one is left in the mapping; either way it is the text
+// textAfter gives, and the byte before it is a TAG where startsDocument sees one.
+TEST(ReadTextAt, GivesWhatTheMappingHoldsFromThePieceWhenItFits) {
+  for (const bool last : {false, true})
+    for (const size_t length : {size_t{0}, size_t{5}, kTextPieceBytes - 3, kTextPieceBytes - 2,
+                                kTextPieceBytes - 1, kTextPieceBytes, 3 * kTextPieceBytes}) {
+      SCOPED_TRACE(::testing::Message() << length << (last ? " last" : " followed"));
+      TestDb t;
+      const std::string stored = '\x16' + std::string(length, 'w') + (last ? "" : "\x16next");
+      t.db().text.file().writeAt(0, stored.data(), stored.size());
+      const TextStore& text = t.db().text;
+      for (const int64_t start : {int64_t{0}, int64_t{1}}) {  // the document's TAG, then a byte after it
+        TextPiece piece;
+        const std::optional<TextAt> at = readTextAt(text, start, piece);
+        if (start >= static_cast<int64_t>(stored.size())) {
+          EXPECT_EQ(at, std::nullopt);
+          continue;
+        }
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->tagged, startsDocument(text, start));
+        EXPECT_EQ(at->text, *textAfter(text, start));
+        const bool endsTheFile = start + 1 + static_cast<int64_t>(at->text.size()) == static_cast<int64_t>(stored.size());
+        const bool fits = at->text.size() + (endsTheFile ? 1 : 2) <= piece.size();
+        EXPECT_EQ(text.file().holds(at->text), !fits) << start;
+      }
+      TextPiece piece;
+      EXPECT_EQ(readTextAt(text, -1, piece), std::nullopt);
+    }
+}
+
 // A document whose bytes can't all be read (the pages of a mapped input that another process cut
 // short) fails in the write that reaches them, EFAULT; no part of it stays in TEXTFILE.
 TEST(AppendDocument, LeavesNothingOfADocumentWhoseBytesCantBeRead) {

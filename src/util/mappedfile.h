@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "util/file.h"
 #include "util/types.h"
@@ -106,6 +107,16 @@ class MappedFile {
   // Copies up to `n` bytes at `offset` into `buf`, fewer at the end of the file; returns the
   // number copied. A negative offset copies nothing.
   size_t readAt(int64_t offset, void* buf, size_t n) const;
+
+  // Reads up to `n` bytes at `offset` into `buf` from the file itself, as File::readAt does,
+  // touching no page of the mapping: fewer at the end of the file as it now is, a failure raised.
+  size_t readFromFile(int64_t offset, void* buf, size_t n) const { return file_.readAt(offset, buf, n); }
+
+  // True when `bytes` lie in the bytes of the file as bytes() gives them.
+  bool holds(std::string_view bytes) const {
+    const auto at = reinterpret_cast<uintptr_t>(bytes.data()), base = reinterpret_cast<uintptr_t>(base_);
+    return at >= base && at - base <= static_cast<uint64_t>(size_) && bytes.size() <= size_ - (at - base);
+  }
 
   // The `n` bytes at `offset` to be changed in place, the file grown to hold them (with zeros)
   // when they reach past its end: one change, which the caller makes before any other. Store

@@ -80,7 +80,8 @@ int exitAfterClosingOutput(const char* program, int status, int failed) {
 
 void writeMapped(std::FILE* out, const MappedFile& file, std::string_view bytes) {
   size_t done = 0;
-  if (bytes.size() >= kPassOnAtLeast && std::fflush(out) == 0) done = passOn(fileno(out), file, bytes);
+  if (bytes.size() >= kPassOnAtLeast && file.holds(bytes) && std::fflush(out) == 0)
+    done = passOn(fileno(out), file, bytes);
   std::fwrite(bytes.data() + done, 1, bytes.size() - done, out);
 }
 

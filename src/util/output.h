@@ -26,11 +26,11 @@ Status closeStandardOutput();
 // status that reports a failure of its own (negative, or `failed` and above) is kept.
 int exitAfterClosingOutput(const char* program, int status, int failed);
 
-// Writes `bytes`, which lie in the mapping of `file` (as its bytes() gives them), to `out` as one
-// fwrite of them would: after what `out` holds and before what is written to it next, with a
-// failure kept in the stream (its error flag, and errno) for closeStandardOutput to report. A long
-// piece does not pass through this program's memory: once the stream's buffer is flushed, it
-// goes from the file to a pipe or a socket by sendfile, and to anything else by write from the
+// Writes `bytes` to `out` as one fwrite of them would: after what `out` holds and before what is
+// written to it next, with a failure kept in the stream (its error flag, and errno) for
+// closeStandardOutput to report. A long piece that lies in the mapping of `file` (as its bytes()
+// gives them) does not pass through this program's memory: once the stream's buffer is flushed,
+// it goes from the file to a pipe or a socket by sendfile, and to anything else by write from the
 // mapping. What those leave (a descriptor they can't write to, a failed write) goes by fwrite,
 // which meets a failure of the descriptor again and keeps it as it keeps any other.
 void writeMapped(std::FILE* out, const MappedFile& file, std::string_view bytes);
