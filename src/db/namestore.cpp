@@ -21,10 +21,10 @@ std::string NameStore::whyNotWritable() const {
 
 void NameStore::reread() { scan_.reset(); }
 
-NameStore::Scan& NameStore::scanned() const {
+NameScan& NameStore::scanned() const {
   if (scan_) return *scan_;
   const std::string_view all = bytes();
-  Scan& scan = scan_.emplace();
+  NameScan& scan = scan_.emplace();
   const RecordsRead read = decodeDocNames(all, [&](const StoredRecord& stored) {
     if (stored.type == RecordType::Removed) scan.removed.insert(stored.record.document);
   });
@@ -53,7 +53,7 @@ void NameStore::appendRemoval(TEXTPTR document) {
 
 void NameStore::append(const std::string& record) {
   // A file cut inside its magic (or empty) gets the whole magic back with the record.
-  Scan& scan = scanned();
+  NameScan& scan = scanned();
   const int64_t end = scan.wholeEnd < static_cast<int64_t>(kDocRecordsMagic.size()) ? 0 : scan.wholeEnd;
   const std::string bytes = end == 0 ? std::string(kDocRecordsMagic) + record : record;
   if (end < file_.size()) file_.truncate(end);

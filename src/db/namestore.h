@@ -31,6 +31,13 @@ namespace ftindex {
 
 inline constexpr const char* DOCNAMESFILE = "DOCNAMES";
 
+// What one read of DOCNAMES found, which its NameStore keeps.
+struct NameScan {
+  int64_t wholeEnd = 0;  // where the whole records end: the file's size unless it has a torn tail
+  bool appendable = false;
+  std::unordered_set<TEXTPTR> removed;
+};
+
 // DOCNAMES of an open database. Without a file (none could be opened) it holds no record.
 class NameStore {
  public:
@@ -70,20 +77,13 @@ class NameStore {
   void reread();
 
  private:
-  // What one read of the file found.
-  struct Scan {
-    int64_t wholeEnd = 0;  // where the whole records end: the file's size unless it has a torn tail
-    bool appendable = false;
-    std::unordered_set<TEXTPTR> removed;
-  };
-
   // The scan of the file, made now if none is kept. An append or a removal keeps it up to date.
-  Scan& scanned() const;
+  NameScan& scanned() const;
   void append(const std::string& record);
 
   io::MappedFile file_;
   std::string unopened_ = "no such file";  // why there is no file, when there is none
-  mutable std::optional<Scan> scan_;       // none until a question needs it
+  mutable std::optional<NameScan> scan_;   // none until a question needs it
 };
 
 // Writes `bytes`, a whole DOCNAMES, to `path`.new and renames it over `path`, so that a process
