@@ -5,8 +5,9 @@
 // followed by the bytes of its input file exactly as read, with no length and no terminator. A
 // document's TEXTPTR is the offset of its TAG; it ends just before the next TAG or at the end of
 // the file. Offsets are 32-bit, so the file never grows past 2147483647 bytes. The file is read
-// where it lies in its mapping and grows by writes, one document at a time. Every reader of
-// documents goes through this module, the one place that knows how they are delimited.
+// where it lies in its mapping (but for the short documents a printer reads by a read of its own:
+// readTextAt) and grows by writes, one document at a time. Every reader of documents goes
+// through this module, the one place that knows how they are delimited.
 #pragma once
 
 #include <array>
