@@ -6,8 +6,8 @@
 #include "btree/traverse.h"
 #include "postings/blockstore.h"
 #include "postings/postinglist.h"
+#include "query/documentprint.h"
 #include "text/textstore.h"
-#include "util/output.h"
 
 namespace ftindex {
 namespace {
@@ -69,17 +69,6 @@ void printOcc(std::FILE* out, Database& db, std::string_view key, POSTINGSPTR po
 }
 
 void printKey(std::FILE* out, std::string_view key) { std::fprintf(out, "%s\n", std::string(key).c_str()); }
-
-void pr_msg(std::FILE* out, const Database& db, TEXTPTR start) {
-  TextPiece piece;
-  const std::optional<TextAt> at = readTextAt(db.text, start, piece);
-  if (!at || !at->tagged) {
-    std::fprintf(out, "pr_msg: WARNING -");
-    std::fprintf(out, "document does not start with TAG at %ld\n", static_cast<long>(start));
-  }
-  // The first byte, TAG or not, is not printed.
-  if (at) io::writeMapped(out, db.text.file(), at->text);
-}
 
 void getpostings(std::FILE* out, Database& db, POSTINGSPTR pptr) {
   const std::vector<TEXTPTR> documents = readPostings(db.postings, pptr);

@@ -17,11 +17,6 @@ void printOcc(std::FILE* out, Database& db, std::string_view key, POSTINGSPTR po
 // A visitor that prints the key as a line.
 void printKey(std::FILE* out, std::string_view key);
 
-// Prints the document that starts at `start` of TEXTFILE, up to the next TAG or the end of the
-// file. Warns ("pr_msg: WARNING -document does not start with TAG at %ld"), and prints from the
-// next byte anyway, when no TAG stands at `start`.
-void pr_msg(std::FILE* out, const Database& db, TEXTPTR start);
-
 // Prints every document of the list at `pptr`, each under its "-------document #N-----" header,
 // then a newline.
 void getpostings(std::FILE* out, Database& db, POSTINGSPTR pptr);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/printers.h"
+#include "query/documentprint.h"
 #include "support/testdb.h"
 
 namespace ftindex {

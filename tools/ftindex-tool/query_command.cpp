@@ -11,6 +11,7 @@
 #include "command.h"
 #include "db/namestore.h"
 #include "json.h"
+#include "query/documentprint.h"
 #include "query/query.h"
 #include "search/docwords.h"
 #include "search/search.h"
@@ -52,11 +53,7 @@ class Answer {
       return;
     }
     std::fprintf(ctx_.out, "-------document at %d%s-----\n", doc, name ? (": " + nameField(name)).c_str() : "");
-    TextPiece piece;
-    const std::optional<TextAt> at = readTextAt(ctx_.db.text, doc, piece);
-    if (!at || !at->tagged)
-      std::fprintf(ctx_.out, "pr_msg: WARNING -document does not start with TAG at %ld\n", static_cast<long>(doc));
-    if (at) io::writeMapped(ctx_.out, ctx_.db.text.file(), at->text);
+    pr_msg(ctx_.out, ctx_.db, doc);
   }
 
   // {"offset", "name", "startsDocument", and "firstLine" or with --text "text"}; a name, a first
