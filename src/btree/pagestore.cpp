@@ -60,6 +60,7 @@ void PageStore::knowForm(PAGENO Page) {
 
 void PageStore::storePage(PAGENO Page, const unsigned char* encoded) {
   forgetIfChangedElsewhere();
+  routes_.forget(Page);
   file_.writeAt(pageOffset(*this, Page), encoded, pageSize_);
   changesSeen_ = file_.changes();
   if (encoded[0] == LEAF || encoded[0] == NONLEAF) knowForm(Page);
@@ -67,6 +68,7 @@ void PageStore::storePage(PAGENO Page, const unsigned char* encoded) {
 
 unsigned char* PageStore::editInPlace(int64_t offset, size_t n) {
   forgetIfChangedElsewhere();
+  routes_.forget(static_cast<PAGENO>(offset / pageSize_ + 1));
   unsigned char* bytes = file_.change(offset, n);
   changesSeen_ = file_.changes();
   return bytes;

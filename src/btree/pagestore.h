@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "btree/page.h"
+#include "btree/routes.h"
 #include "util/mappedfile.h"
 #include "util/types.h"
 
@@ -50,10 +51,20 @@ class PageStore {
   // Page `Page` is in flushed form as the file holds it now.
   void knowForm(PAGENO Page);
 
+  // The non-leaf pages kept decoded (btree/routes.h). Each store into a page forgets its route,
+  // and a change to the file other than through this store forgets them all.
+  Routes::Route route(PAGENO Page) {
+    forgetIfChangedElsewhere();
+    return routes_.find(Page);
+  }
+  Routes& routes() { return routes_; }
+  const Routes& routes() const { return routes_; }
+
   // Stores the `pageSize()` bytes of `encoded`, a page in flushed form, as page `Page`.
   void storePage(PAGENO Page, const unsigned char* encoded);
-  // The `n` bytes at `offset` of the file to be changed by an edit that leaves the page they lie
-  // in as it found it: in flushed form, or not (btree/leafedit.h, insertLeafEntry).
+  // The `n` bytes at `offset` of the file, all in one page, to be changed by an edit that leaves
+  // the page they lie in as it found it: in flushed form, or not (btree/leafedit.h,
+  // insertLeafEntry).
   unsigned char* editInPlace(int64_t offset, size_t n);
 
   // Room to encode one page in, before it is stored.
@@ -67,6 +78,7 @@ class PageStore {
   void forgetIfChangedElsewhere() {
     if (file_.changes() == changesSeen_) return;
     std::fill(formKnown_.begin(), formKnown_.end(), false);
+    routes_.forgetAll();
     changesSeen_ = file_.changes();
   }
 
@@ -75,6 +87,7 @@ class PageStore {
   std::vector<unsigned char> scratch_;
   uint64_t pagesRead_ = 0;
   std::vector<bool> formKnown_;  // by page number
+  Routes routes_;
   uint64_t changesSeen_ = 0;     // the file's count of changes when formKnown_ was last true to it
 };
 
@@ -95,9 +108,11 @@ inline void prefetchBytes(const unsigned char* bytes, int n) {
   for (int at = 0; at < n; at += 64) __builtin_prefetch(bytes + at);
 }
 
-// A hint that page `Page` is soon read: its first bytes (up to 1 KiB) are fetched from memory
-// meanwhile. Reads nothing and checks nothing; a page out of range is passed over.
+// A hint that page `Page` is soon read: its route, or else its first bytes (up to 1 KiB), are
+// fetched from memory meanwhile. Reads nothing and checks nothing; a page out of range is passed
+// over.
 inline void prefetchPage(const PageStore& store, PAGENO Page) {
+  if (store.routes().prefetch(Page)) return;  // the descent reads the route, not the page
   if (const unsigned char* bytes = store.file().bytes(pageOffset(store, Page), store.pageSize()))
     prefetchBytes(bytes, std::min(store.pageSize(), 1024));
 }

@@ -6,14 +6,39 @@
 namespace ftindex {
 namespace {
 
-// Reads page `Page` on a descent that has read `depth` pages before it, and counts it. On a sound
-// tree every root-to-leaf path visits distinct pages, so it is no longer than the file has pages:
-// one longer has gone round a cycle. Asked after the page was read, so that a child out of range
-// is reported as such first.
+// Counts page `Page` as read on a descent that has read `depth` pages before it. On a sound tree
+// every root-to-leaf path visits distinct pages, so it is no longer than the file has pages: one
+// longer has gone round a cycle. Asked after the page was found in range, so that a child out of
+// range is reported as such first.
+void countOnDescent(const PageStore& store, PAGENO Page, PAGENO& depth) {
+  if (++depth > 1 && depth > FindNumPagesInTree(store)) corruptedPage(Page);
+}
+
+// Reads page `Page` on a descent, as countOnDescent counts it.
 PageReader readOnDescent(PageStore& store, PAGENO Page, PAGENO& depth) {
   PageReader page = readPage(store, Page);
-  if (++depth > 1 && depth > FindNumPagesInTree(store)) corruptedPage(Page);
+  countOnDescent(store, Page, depth);
   return page;
+}
+
+// The route kept of page `Page` (btree/routes.h), read on a descent in its place: found in range
+// and counted as readOnDescent finds and counts the page. None, reading nothing, when none is kept.
+// A route stands for a page that was checked whole and has not changed since, so the checks of
+// its header can only pass again.
+Routes::Route routeOnDescent(PageStore& store, PAGENO Page, PAGENO& depth) {
+  const Routes::Route route = store.route(Page);
+  if (!route) return route;
+  pageBytes(store, Page);
+  countOnDescent(store, Page, depth);
+  return route;
+}
+
+// The child of non-leaf `page` for `key`, on a descent, which the page's route gives once it is
+// kept.
+PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
+  if (page.formKnown())
+    if (const Routes::Route route = store.routes().pass(page)) return route.childFor(key.value());
+  return FindPageNumOfChild(page, key);
 }
 
 // The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it. The
@@ -77,10 +102,15 @@ DescentPoint descendLevels(PageStore& store, const SearchKey& key, DescentPoint 
                            std::vector<PAGENO>& path) {
   for (; levels > 0; --levels) {
     PAGENO depth = point.depth;
+    if (const Routes::Route route = routeOnDescent(store, point.page, depth)) {
+      path.push_back(point.page);
+      point = DescentPoint{route.childFor(key.value()), depth};
+      continue;
+    }
     PageReader page = readOnDescent(store, point.page, depth);
     if (!page.isNonLeaf()) break;  // read again, and counted then, by the descent that goes on from here
     path.push_back(page.PgNum());
-    point = DescentPoint{FindPageNumOfChild(page, key), depth};
+    point = DescentPoint{childOnDescent(store, page, key), depth};
   }
   return point;
 }
@@ -88,13 +118,21 @@ DescentPoint descendLevels(PageStore& store, const SearchKey& key, DescentPoint 
 LeafPlace findLeafPlaceFrom(PageStore& store, DescentPoint from, const SearchKey& key, const char* where,
                             std::vector<PAGENO>* path) {
   PAGENO depth = from.depth;
-  PageReader page = readOnDescent(store, from.page, depth);
-  while (page.isNonLeaf()) {
-    if (path) path->push_back(page.PgNum());
-    page = readOnDescent(store, FindPageNumOfChild(page, key), depth);
+  PAGENO next = from.page;
+  for (;;) {
+    if (const Routes::Route route = routeOnDescent(store, next, depth)) {
+      if (path) path->push_back(next);
+      next = route.childFor(key.value());
+      continue;
+    }
+    PageReader page = readOnDescent(store, next, depth);
+    if (!page.isNonLeaf()) {
+      if (!page.isLeaf()) illegalPageType(where, page.PgTypeID(), page.PgNum());
+      return placeIn(page, key);
+    }
+    if (path) path->push_back(next);
+    next = childOnDescent(store, page, key);
   }
-  if (!page.isLeaf()) illegalPageType(where, page.PgTypeID(), page.PgNum());
-  return placeIn(page, key);
 }
 
 POSTINGSPTR treesearch(PageStore& store, PAGENO PageNo, std::string_view key) {

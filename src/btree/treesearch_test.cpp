@@ -7,6 +7,7 @@
 
 #include "support/pages.h"
 #include "support/testdb.h"
+#include "util/le.h"
 
 namespace ftindex {
 namespace {
@@ -92,6 +93,34 @@ TEST(TreeSearch, DamageBehindTheEntryItNeedsIsMetOnAPageThatChangedSinceItWasChe
   Fatal fatal = expectFatal([&] { treesearch(t.db().tree, 1, "cat"); });
   EXPECT_EQ(fatal.status, -1);
   EXPECT_EQ(fatal.message, "FetchPage: corrupted Page 3\n");
+}
+
+TEST(TreeSearch, TheRouteKeptOfAPageGivesWayToEveryChangeOfIt) {
+  // Searches pass root 1 often enough for its route to be kept; each way of changing the root
+  // then sends the next search where the page as it is now leads: a flush, an edit in place, a
+  // write past the store (as a unit undone writes).
+  TestDb t;
+  PageStore& store = t.db().tree;
+  writeTwoLeafTree(t.db());
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(treesearch(store, 1, "cat"), 400);
+  ASSERT_TRUE(store.route(1));
+
+  FlushPage(store, nonLeafPage(1, {child(3, "cow")}, 2));  // "dog" now leads to leaf 2
+  EXPECT_FALSE(store.route(1));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(treesearch(store, 1, "dog"), KEYNOTFOUND) << k;
+  EXPECT_EQ(treesearch(store, 1, "eel"), 424);
+  ASSERT_TRUE(store.route(1));
+
+  const int64_t firstChild = pageOffset(store, 1) + PAGEHEADERSIZE;
+  io::put32(store.editInPlace(firstChild, 4), 2);  // both ways to leaf 2
+  EXPECT_FALSE(store.route(1));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(treesearch(store, 1, "cat"), KEYNOTFOUND) << k;
+  ASSERT_TRUE(store.route(1));
+
+  const unsigned char toLeaf3[4] = {3, 0, 0, 0};
+  store.file().writeAt(firstChild, toLeaf3, 4);
+  EXPECT_FALSE(store.route(1));
+  EXPECT_EQ(treesearch(store, 1, "cat"), 400);
 }
 
 TEST(TreeSearch, OnlyTheFirstEightCharactersCount) {
