@@ -114,9 +114,10 @@ TEST_F(ToolTurns, AWaitThatIsNoNumberOfSecondsIsAUsageError) {
 
 // The queries start once the add has inserted its first document, one after another, each
 // waiting as long as it must; with the lock held for the whole add, the first would answer only
-// after it. The add is long enough for many batches.
+// after it. The add is long enough for many batches: one of 400 documents came to take less than
+// two, and a query that waited out the second found the add ended.
 TEST_F(ToolTurns, AQueryAnswersWhileALongAddRuns) {
-  const std::string docs = writeDocuments(console, "docs", 0, 400, 2500);
+  const std::string docs = writeDocuments(console, "docs", 0, 1600, 2500);
   Started add = console.start("", FTINDEX_TOOL, {"add", docs});
   while (documentsIn(console) < 2 && running(add)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   int answeredDuringAdd = 0;
@@ -128,7 +129,7 @@ TEST_F(ToolTurns, AQueryAnswersWhileALongAddRuns) {
   const Outcome added = add.wait();
   EXPECT_EQ(added.status, 0) << added.err;
   EXPECT_GT(answeredDuringAdd, 0);
-  EXPECT_EQ(documentsIn(console), 401);
+  EXPECT_EQ(documentsIn(console), 1601);
 }
 
 // An add and a console that insert at the same time take turns: every document of both is
