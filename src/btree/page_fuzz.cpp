@@ -4,11 +4,16 @@
 // straddle the input in every way. Properties: nothing reads past a page; a page that decodes
 // encodes back to a page that decodes to the same fields and entries; decoding into a record
 // that held the page before gives every field as decoding into a new one does; passing over the
-// entries accepts what reading them accepts.
+// entries accepts what reading them accepts; a route kept of a non-leaf page gives the child the
+// page gives, for its own keys and keys just beside them.
+#include <string>
 #include <vector>
 
+#include "btree/keyorder.h"
 #include "btree/page.h"
 #include "btree/pagestore.h"
+#include "btree/routes.h"
+#include "btree/treesearch.h"
 #include "console/printers.h"
 #include "fuzzing.h"
 
@@ -79,6 +84,34 @@ void skipAsRead(const unsigned char* bytes, size_t len) {
                    "a page in flushed form is passed over as its entries are read");
 }
 
+// A non-leaf page in flushed form, at its own number `position` as a descent finds pages, is kept
+// as a route at its second passing unless its entries do not ascend; the route then leads each
+// key where the page does.
+void routeAsPage(const unsigned char* bytes, size_t len, PAGENO position) {
+  PageReader page(bytes, len);
+  if (!page.headerOk() || !page.isNonLeaf() || page.PgNum() != position || !inFlushedForm(bytes, len)) return;
+  page.trustForm();
+  Routes routes;
+  fuzzing::require(!routes.pass(page), "a page is not kept at its first passing");
+  const Routes::Route route = routes.pass(page);
+  std::vector<std::string> probes = {"", "zzzzzzzzzz"};
+  PageReader entries = page;
+  PageReader::Entry entry;
+  bool ascending = true;
+  double last = 0;
+  for (NUMKEYS k = 0; k < page.NumKeys() && entries.next(entry); ++k) {
+    const std::string key(entry.StoredKey);
+    ascending = ascending && (k == 0 || last < str2dbl(key));
+    last = str2dbl(key);
+    probes.insert(probes.end(), {key, key + "m", key.substr(0, key.empty() ? 0 : key.size() - 1)});
+  }
+  fuzzing::require(static_cast<bool>(route) == ascending, "a page is kept exactly when its entries ascend");
+  if (!route) return;
+  for (const std::string& probe : probes)
+    fuzzing::require(route.childFor(SearchKey(probe).value()) == FindPageNumOfChild(page, SearchKey(probe)),
+                     "a route leads where its page leads");
+}
+
 }  // namespace
 }  // namespace ftindex
 
@@ -94,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip(page.data(), page.size());
     decodeIntoUsed(page.data(), page.size(), reused);
     skipAsRead(page.data(), page.size());
+    routeAsPage(page.data(), page.size(), static_cast<PAGENO>(start / pageSize + 1));
   }
 
   fuzzing::writeScratch(BTREEFILE, std::string_view(reinterpret_cast<const char*>(data), size));

@@ -8,7 +8,7 @@ namespace ftindex {
 
 Routes::Route Routes::pass(PageReader page) {
   const PAGENO Page = page.PgNum();
-  if (Page <= 0) return Route();
+  if (Page <= 0 || static_cast<size_t>(Page) >= kMostPages) return Route();
   // Forgotten routes are room lost until all are forgotten: no more than those standing, and a
   // few pages' worth besides, so that a small tree is not forgotten at every split.
   if (pool_.size() - standing_ > standing_ + 64 * 1024) forgetAll();

@@ -12,7 +12,8 @@
 // (forget), and whoever can't tell which pages changed forgets them all (forgetAll): PageStore
 // does both. A page is kept at its second passing, so that pages a run passes once cost no more
 // than before. The routes are bounded: when the routes forgotten take up as much room as those
-// standing, all are forgotten and kept again as descents pass; past kMostBytes no more are kept.
+// standing, all are forgotten and kept again as descents pass; past kMostBytes no more are kept,
+// nor any of a page from kMostPages on.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +28,12 @@ namespace ftindex {
 
 class Routes {
  public:
-  // Bytes kept at most, over all routes: some 1.3 million entries.
-  static constexpr size_t kMostBytes = size_t{16} << 20;
+  // Bytes kept at most, over all routes: some 650,000 entries, the non-leaf pages of a tree a few
+  // times that of 64,000 documents of 500 words.
+  static constexpr size_t kMostBytes = size_t{8} << 20;
+  // Pages from this number on are never kept, so that what notes each page's route stays within
+  // as much again.
+  static constexpr size_t kMostPages = kMostBytes / sizeof(uint32_t);
 
   // One page's route, where it lies among the routes; it holds until they next change (pass,
   // forget, forgetAll). A route's bytes: NumKeys (4), PtrToFinalRtgPg (4), the entries' key values
@@ -69,8 +74,8 @@ class Routes {
     return slot >= kFirstRoute ? Route(pool_.data() + (slot - kFirstRoute)) : Route();
   }
 
-  // Notes that a descent passes non-leaf page `page`, whose stored form is known to be sound
-  // (PageReader::trustForm); at its second passing it is kept. Its route, or none when none is
+  // Notes that a descent passes non-leaf page `page`, found at its own number in the file, whose
+  // stored form is known to be sound (PageReader::trustForm); at its second passing it is kept. Its route, or none when none is
   // kept: passed once, entries out of order, or the routes full.
   Route pass(PageReader page);
 

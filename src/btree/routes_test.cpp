@@ -78,17 +78,19 @@ TEST(Routes, GiveTheChildThePageGivesFromTheSecondPassingOn) {
   }
 }
 
-TEST(Routes, KeepNoPageWhoseEntriesDoNotAscend) {
+TEST(Routes, KeepNoPageWhoseEntriesDoNotAscendNorOneNumberedPastTheBound) {
   const PageHdr cases[] = {
       nonLeafPage(3, {child(5, "fox"), child(6, "dog")}, 7),
       // The same key value twice: only the first eight letters count.
       nonLeafPage(3, {child(5, "interest"), child(6, "interesting")}, 7),
+      nonLeafPage(static_cast<PAGENO>(Routes::kMostPages), {child(5, "dog")}, 7),
   };
   for (const PageHdr& page : cases) {
+    SCOPED_TRACE(page.PgNum);
     const StoredPage stored(page);
     Routes routes;
     for (int k = 0; k < 3; ++k) EXPECT_FALSE(routes.pass(stored.reader())) << k;
-    EXPECT_FALSE(routes.find(3));
+    EXPECT_FALSE(routes.find(page.PgNum));
     EXPECT_EQ(routes.keptBytes(), 0u);
   }
 }
