@@ -75,8 +75,8 @@ class Routes {
   }
 
   // Notes that a descent passes non-leaf page `page`, found at its own number in the file, whose
-  // stored form is known to be sound (PageReader::trustForm); at its second passing it is kept. Its route, or none when none is
-  // kept: passed once, entries out of order, or the routes full.
+  // stored form is known to be sound (PageReader::trustForm); at its second passing it is kept.
+  // Its route, or none when none is kept: passed once, entries out of order, or the routes full.
   Route pass(PageReader page);
 
   // A hint that the route of `Page` is soon read: its bytes are fetched from memory meanwhile.
