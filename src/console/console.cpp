@@ -71,6 +71,9 @@ class Console {
 
   // Runs one command.
   Turn command() {
+    // A batch ends between commands: asking the clock for every byte, or every token, cost a
+    // fifth, or a twentieth, of a lookup.
+    if (db_.lock.held() && Clock::now() - taken_ >= kBatch) letGo();
     std::string cmd;
     if (!token(cmd)) return Turn::Ends;
     switch (cmd[0]) {
@@ -131,7 +134,9 @@ class Console {
     std::string word;
     std::fputs("enter search-word: ", out_);
     if (!token(word)) return Turn::Ends;
-    std::fprintf(out_, "\n*** Searching for word %s \n", word.c_str());
+    std::fputs("\n*** Searching for word ", out_);
+    std::fputs(word.c_str(), out_);
+    std::fputs(" \n", out_);
     if (!takeLock(Kind::Shared)) return Turn::Goes;
     search(word, flag);
     return Turn::Goes;
@@ -150,7 +155,7 @@ class Console {
     else if (flag)
       getpostings(out_, db_, lookup.list);
     else
-      std::fprintf(out_, "Found the key!\n");
+      std::fputs("Found the key!\n", out_);
   }
 
   using DistanceAnswer = Status (*)(Database&, double, const Lines&);
@@ -188,8 +193,6 @@ class Console {
   // the token's text as it would end a C string. False at the end of the input.
   bool token(std::string& tok) {
     tok.clear();
-    // A batch ends between tokens: asking the clock for every byte cost a fifth of a lookup.
-    if (db_.lock.held() && Clock::now() - taken_ >= kBatch) letGo();
     int c;
     while ((c = nextByte()) != EOF && std::isspace(c)) {
     }
