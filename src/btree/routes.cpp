@@ -9,8 +9,8 @@ namespace ftindex {
 Routes::Route Routes::pass(PageReader page) {
   const PAGENO Page = page.PgNum();
   if (Page <= 0 || static_cast<size_t>(Page) >= kMostPages) return Route();
-  // Forgotten routes are room lost until all are forgotten: no more than those standing, and a
-  // few pages' worth besides, so that a small tree is not forgotten at every split.
+  // Forgotten routes are room lost until all are forgotten: no more than those standing, and
+  // 64 KiB besides, so that the routes of a small tree are not all forgotten at every split.
   if (pool_.size() - standing_ > standing_ + 64 * 1024) forgetAll();
   if (static_cast<size_t>(Page) >= slotOf_.size()) slotOf_.resize(static_cast<size_t>(Page) + 1, kUnseen);
   uint32_t& slot = slotOf_[Page];
