@@ -101,8 +101,9 @@ void routeAsPage(const unsigned char* bytes, size_t len, PAGENO position) {
   double last = 0;
   for (NUMKEYS k = 0; k < page.NumKeys() && entries.next(entry); ++k) {
     const std::string key(entry.StoredKey);
-    ascending = ascending && (k == 0 || last < str2dbl(key));
-    last = str2dbl(key);
+    const double value = str2dbl(key);
+    ascending = ascending && (k == 0 || last < value);
+    last = value;
     probes.insert(probes.end(), {key, key + "m", key.substr(0, key.empty() ? 0 : key.size() - 1)});
   }
   fuzzing::require(static_cast<bool>(route) == ascending, "a page is kept exactly when its entries ascend");

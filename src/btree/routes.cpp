@@ -57,7 +57,7 @@ bool Routes::decode(PageReader& page, unsigned char* route) {
 }
 
 bool Routes::prefetch(PAGENO Page) const {
-  const uint32_t slot = Page > 0 && static_cast<size_t>(Page) < slotOf_.size() ? slotOf_[Page] : kUnseen;
+  const uint32_t slot = slotOf(Page);
   if (slot < kFirstRoute) return false;
   // A route's length is in its first bytes, which are still to come: the lines of a route of
   // some twenty entries are asked for, as far as the routes go.
@@ -68,11 +68,10 @@ bool Routes::prefetch(PAGENO Page) const {
 }
 
 void Routes::forget(PAGENO Page) {
-  if (Page <= 0 || static_cast<size_t>(Page) >= slotOf_.size()) return;
-  uint32_t& slot = slotOf_[Page];
-  if (slot < kFirstRoute) return;
-  standing_ -= routeBytes(Route(pool_.data() + (slot - kFirstRoute)).word(0));
-  slot = kPassedOnce;  // changed, and passed before: kept again at its next passing
+  const Route route = find(Page);
+  if (!route) return;
+  standing_ -= routeBytes(route.word(0));
+  slotOf_[Page] = kPassedOnce;  // changed, and passed before: kept again at its next passing
 }
 
 void Routes::forgetAll() {

@@ -70,7 +70,7 @@ class Routes {
 
   // The route of page `Page`, or none when none is kept.
   Route find(PAGENO Page) const {
-    const uint32_t slot = Page > 0 && static_cast<size_t>(Page) < slotOf_.size() ? slotOf_[Page] : kUnseen;
+    const uint32_t slot = slotOf(Page);
     return slot >= kFirstRoute ? Route(pool_.data() + (slot - kFirstRoute)) : Route();
   }
 
@@ -99,6 +99,10 @@ class Routes {
   static constexpr uint32_t kUnseen = 0;
   static constexpr uint32_t kPassedOnce = 1;
   static constexpr uint32_t kFirstRoute = 2;
+
+  uint32_t slotOf(PAGENO Page) const {
+    return Page > 0 && static_cast<size_t>(Page) < slotOf_.size() ? slotOf_[Page] : kUnseen;
+  }
 
   // Decodes `page` into a new route, noted in `slot`; false, keeping nothing, when an entry does
   // not decode, the entries do not ascend strictly, or the routes are full.

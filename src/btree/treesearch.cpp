@@ -1,5 +1,7 @@
 #include "btree/treesearch.h"
 
+#include <optional>
+
 #include "btree/keyorder.h"
 #include "btree/pagestore.h"
 
@@ -39,6 +41,27 @@ PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
   if (page.formKnown())
     if (const Routes::Route route = store.routes().pass(page)) return route.childFor(key.value());
   return FindPageNumOfChild(page, key);
+}
+
+// One step of a descent at `point`: passes the non-leaf page there, by its route or by its bytes,
+// pushing it on `path` when given, and takes `point` on to its child for `key`. A page that is no
+// non-leaf is not passed: it comes back read and counted, and `point` stays where it was. Made
+// part of both loops that call it: called, it cost every insertion a twenty-fifth of its time.
+[[gnu::always_inline]] inline std::optional<PageReader> passNonLeaf(PageStore& store, const SearchKey& key,
+                                                                    DescentPoint& point, std::vector<PAGENO>* path) {
+  PAGENO depth = point.depth;
+  PAGENO child;
+  if (const Routes::Route route = routeOnDescent(store, point.page, depth)) {
+    if (path) path->push_back(point.page);
+    child = route.childFor(key.value());
+  } else {
+    PageReader page = readOnDescent(store, point.page, depth);
+    if (!page.isNonLeaf()) return page;
+    if (path) path->push_back(point.page);
+    child = childOnDescent(store, page, key);
+  }
+  point = DescentPoint{child, depth};
+  return std::nullopt;
 }
 
 // The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it. The
@@ -100,39 +123,20 @@ LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, c
 
 DescentPoint descendLevels(PageStore& store, const SearchKey& key, DescentPoint point, size_t levels,
                            std::vector<PAGENO>& path) {
-  for (; levels > 0; --levels) {
-    PAGENO depth = point.depth;
-    if (const Routes::Route route = routeOnDescent(store, point.page, depth)) {
-      path.push_back(point.page);
-      point = DescentPoint{route.childFor(key.value()), depth};
-      continue;
-    }
-    PageReader page = readOnDescent(store, point.page, depth);
-    if (!page.isNonLeaf()) break;  // read again, and counted then, by the descent that goes on from here
-    path.push_back(page.PgNum());
-    point = DescentPoint{childOnDescent(store, page, key), depth};
-  }
+  // A page that is no non-leaf stops the descent before it: read again, and counted then, by the
+  // descent that goes on from here.
+  for (; levels > 0; --levels)
+    if (passNonLeaf(store, key, point, &path)) break;
   return point;
 }
 
 LeafPlace findLeafPlaceFrom(PageStore& store, DescentPoint from, const SearchKey& key, const char* where,
                             std::vector<PAGENO>* path) {
-  PAGENO depth = from.depth;
-  PAGENO next = from.page;
-  for (;;) {
-    if (const Routes::Route route = routeOnDescent(store, next, depth)) {
-      if (path) path->push_back(next);
-      next = route.childFor(key.value());
-      continue;
+  for (;;)
+    if (std::optional<PageReader> page = passNonLeaf(store, key, from, path)) {
+      if (!page->isLeaf()) illegalPageType(where, page->PgTypeID(), page->PgNum());
+      return placeIn(*page, key);
     }
-    PageReader page = readOnDescent(store, next, depth);
-    if (!page.isNonLeaf()) {
-      if (!page.isLeaf()) illegalPageType(where, page.PgTypeID(), page.PgNum());
-      return placeIn(page, key);
-    }
-    if (path) path->push_back(next);
-    next = childOnDescent(store, page, key);
-  }
 }
 
 POSTINGSPTR treesearch(PageStore& store, PAGENO PageNo, std::string_view key) {
