@@ -165,6 +165,7 @@ class Console {
     std::fputs("enter epsilon-distance: ", out_);
     // A distance that does not scan leaves dist as it was, as a %lf scan does. The scan may wait
     // for input in the middle of a number, so the lock goes first.
+    readyToWait();
     if (db_.lock.held()) letGo();
     if (std::fscanf(in_, "%lf", &dist_) == EOF) return Turn::Ends;
     std::fprintf(out_, echo, dist_);
@@ -206,10 +207,19 @@ class Console {
     return true;
   }
 
-  // The next byte of the input, read once the lock is let go if reading it might wait.
+  // The next byte of the input, read once the console is ready to wait for it if it might.
   int nextByte() {
-    if (db_.lock.held() && !inputWaiting(in_)) letGo();
+    readyToWait();
     return std::getc(in_);
+  }
+
+  // Before a read that might wait for input: what the console printed goes out, so that a program
+  // that drives it through a pipe sees the answer and the prompt before it sends more, and the lock
+  // is let go, so that others get in while the user thinks.
+  void readyToWait() {
+    if (inputWaiting(in_)) return;
+    std::fflush(out_);
+    if (db_.lock.held()) letGo();
   }
 
   void letGo() {

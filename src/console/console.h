@@ -25,7 +25,8 @@ inline constexpr std::chrono::milliseconds kBatch{50};
 // When dbopen opened `db` under its lock, the console holds the lock only for the commands it
 // runs: exclusively for "i", shared for the commands that only read, taken again for each
 // (retakeDatabase, which sees what others changed meanwhile). It keeps it across commands that
-// are already waiting in `in` for at most kBatch, and lets it go before it waits for input. A
+// are already waiting in `in` for at most kBatch, and lets it go before it waits for input, when
+// it also flushes `out` (a program that drives it through pipes sees each answer at once). A
 // lock that another program keeps for all of db.lockWait skips the command: its dialogue is
 // printed, then the in-use line on the error stream, and the run goes on.
 Status runConsole(Database& db, std::FILE* in, std::FILE* out, const std::string& dir = "");

@@ -226,6 +226,14 @@ void RunningConsole::send(const std::string& commands) {
     throw std::runtime_error("cannot write to the console");
 }
 
+bool RunningConsole::printedSoFar(const std::string& expected) const {
+  for (int tries = 0; console_->outputSoFar() != expected; ++tries) {
+    if (tries == 10000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 Outcome RunningConsole::finish() {
   ::close(input_);
   input_ = -1;

@@ -58,6 +58,9 @@ class Started {
 
   pid_t pid() const { return pid_; }
 
+  // What the program has written to its standard output so far.
+  std::string outputSoFar() const { return io_.read("stdout"); }
+
   // Waits for the program to end.
   Outcome wait();
 
@@ -140,6 +143,10 @@ class RunningConsole {
 
   // Sends `commands` to the console's standard input.
   void send(const std::string& commands);
+
+  // Waits until the console's standard output, read as it goes, is `expected`; false when it is
+  // still something else after 10 s.
+  bool printedSoFar(const std::string& expected) const;
 
   // Closes the console's input (which ends the run as "x" does) and waits for it to end.
   Outcome finish();

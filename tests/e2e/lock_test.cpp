@@ -123,6 +123,20 @@ TEST_F(Lock, ACommandThatMeetsTheLockHeldForTheWholeWaitIsSkippedAndTheRunGoesOn
   EXPECT_EQ(console.run("s owls\nx\n").out, kMenu + searched("owls", true) + kMenu + "\n*** Exiting .........\n");
 }
 
+// A program that drives the console through pipes sees each answer, and the menu after it, before
+// it sends the next command: what the console printed goes out before it waits for input.
+TEST_F(Lock, AConsoleDrivenThroughAPipeAnswersEachCommandBeforeTheNextIsSent) {
+  const std::string exit = "\n*** Exiting .........\n";
+  const std::string afterS = console.run("s owls\nx\n").out, afterBoth = console.run("s owls\nS mice\nx\n").out;
+  RunningConsole running(console);
+  EXPECT_TRUE(running.printedSoFar(kMenu));
+  running.send("s owls\n");
+  EXPECT_TRUE(running.printedSoFar(afterS.substr(0, afterS.size() - exit.size())));
+  running.send("S mice\n");
+  EXPECT_TRUE(running.printedSoFar(afterBoth.substr(0, afterBoth.size() - exit.size())));
+  EXPECT_EQ(running.finish().out, afterBoth);
+}
+
 TEST_F(Lock, ReadersShareTheLockAndWritersWaitForThem) {
   console.write("doc2", "Badgers dig setts in the wood.\n");
   io::DirectoryLock reader;
