@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "text/wordchunks.h"
+
 namespace ftindex {
 namespace {
 
@@ -45,23 +47,23 @@ int binsearch(std::string_view word, std::span<const std::string_view> array) {
 namespace {
 
 // No common word is longer than this, so a word that might be one fits, with its length, in one
-// 64-bit number that names it exactly: the length stands above the bytes, which differ in number.
+// 64-bit number that names it exactly: its bytes as a chunk (text/wordchunks.h), the length in the
+// top byte, above them.
 constexpr size_t kLongestCommon = 7;
 static_assert(std::all_of(kCommonWords.begin(), kCommonWords.end(),
                           [](std::string_view w) { return w.size() <= kLongestCommon; }));
 
 constexpr uint64_t packed(std::string_view word) {
-  uint64_t value = word.size();
-  for (char c : word) value = value << 8 | static_cast<unsigned char>(c);
+  uint64_t value = uint64_t(word.size()) << 56;
+  for (size_t k = 0; k < word.size(); ++k) value |= uint64_t(static_cast<unsigned char>(word[k])) << (8 * k);
   return value;
 }
 
 // The common words packed, in an open-addressed table that is never more than a third full, for
 // iscommon: the same answer as binsearch over comwords, found among numbers.
 constexpr size_t kSlots = 512;
-size_t slotOf(uint64_t packedWord) { return (packedWord * 0x9E3779B97F4A7C15ull) >> 55; }
-
-const std::array<uint64_t, kSlots> kCommonTable = [] {
+constexpr size_t slotOf(uint64_t packedWord) { return (packedWord * 0x9E3779B97F4A7C15ull) >> 55; }
+constexpr std::array<uint64_t, kSlots> kCommonTable = [] {
   std::array<uint64_t, kSlots> table{};  // 0 packs no word: a packed word's length is not 0
   for (std::string_view w : kCommonWords) {
     size_t slot = slotOf(packed(w));
@@ -75,7 +77,7 @@ const std::array<uint64_t, kSlots> kCommonTable = [] {
 
 bool iscommon(std::string_view word) {
   if (word.empty() || word.size() > kLongestCommon) return false;
-  const uint64_t key = packed(word);
+  const uint64_t key = shortChunk(word.data(), word.size()) | uint64_t(word.size()) << 56;
   for (size_t slot = slotOf(key); kCommonTable[slot] != 0; slot = (slot + 1) % kSlots)
     if (kCommonTable[slot] == key) return true;
   return false;

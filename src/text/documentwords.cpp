@@ -8,8 +8,7 @@ namespace ftindex {
 void collectDocumentWords(std::string_view text, WordSet& words) {
   io::ByteStream in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   std::string_view word;
-  std::string lowered;
-  while (nextWord(in, word) != END_OF_TEXT) addIndexedWord(words, word, lowered);
+  while (nextWord(in, word) != END_OF_TEXT) addIndexedWord(words, word);
 }
 
 void forEachDocument(const TextStore& store, const DocumentVisitor& visit,

@@ -25,12 +25,8 @@ int getword(io::ByteStream& in, std::string& word) {
   return result;
 }
 
-void addIndexedWord(WordSet& words, std::string_view word, std::string& scratch) {
-  if (iscommon(word)) return;
-  // Lower-cased as strtolow does, in the copy: for a letter that is setting bit 5.
-  scratch.resize(word.size());
-  for (size_t k = 0; k < word.size(); ++k) scratch[k] = static_cast<char>(word[k] | 0x20);
-  words.inhash(scratch);
+void addIndexedWord(WordSet& words, std::string_view word) {
+  if (!iscommon(word)) words.inhashLowerCased(word);
 }
 
 bool check_word(std::string_view word) {

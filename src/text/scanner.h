@@ -30,8 +30,8 @@ int nextWord(io::ByteStream& in, std::string_view& word);
 
 // Adds `word`, letters only (as getword delivers it), to `words` as indexing enters a
 // document's word: a common word (tested before lower-casing, so "The" is indexed as "the") is
-// left out, any other lower-cased into `scratch` and added.
-void addIndexedWord(WordSet& words, std::string_view word, std::string& scratch);
+// left out, any other added lower-cased.
+void addIndexedWord(WordSet& words, std::string_view word);
 
 // True when every character of `word` is a letter (the empty word included). A word that is
 // not is refused with "illegal word:|word|" (text/wordfilter.h).

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = std::string(lead, ' ') + std::string(input);  // blanks are separators
   io::ByteStream in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 
-  WordSet set;
+  WordSet set, typed;  // typed: each word as the scanner delivered it, lower-cased by the set
   std::set<std::string> distinct;
   std::string word;
   size_t calls = 0;
@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::require(got == GOT_WORD && !word.empty(), "a word is delivered");
     fuzzing::require(check_word(word), "a word is letters only");
     if (iscommon(word)) continue;
+    typed.inhashLowerCased(word);
     strtolow(word);
     fuzzing::require(WordSet::hash(word) >= 0 && WordSet::hash(word) < WordSet::HASHSIZE, "a bucket is in range");
     set.inhash(word);
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::require(first.size() == distinct.size(), "each distinct word comes out once");
   fuzzing::require(std::set<std::string>(first.begin(), first.end()) == distinct, "the set holds the words");
   fuzzing::require(pass(set) == first, "a second pass repeats the first");
+  fuzzing::require(pass(typed) == first, "a word lower-cased by the set is the word lower-cased first");
   set.hfree();
   fuzzing::require(pass(set).empty(), "a released set is empty");
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/wordchunks.h"
+
 namespace ftindex {
 
 int WordSet::hash(std::string_view word) {
@@ -22,43 +24,63 @@ void WordSet::inithash() {
   np_ = kNone;
 }
 
-size_t WordSet::slotOf(std::string_view word) const {
-  // Eight bytes at a time, then the rest as one number; mixed by multiplying, the high bits kept.
-  uint64_t h = word.size() * 0x9e3779b97f4a7c15ull;
-  size_t k = 0;
-  for (; k + 8 <= word.size(); k += 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, word.data() + k, sizeof chunk);
-    h = (h ^ chunk) * 0xbf58476d1ce4e5b9ull;
-  }
-  uint64_t rest = 0;
-  for (; k < word.size(); ++k) rest = rest << 8 | static_cast<unsigned char>(word[k]);
-  h = (h ^ rest) * 0x94d049bb133111ebull;
+namespace {
+
+// True when the bytes of `word` after its head, lower-cased when kLowerCase, are those of
+// `stored`, a word of the same size.
+template <bool kLowerCase>
+bool tailsEqual(std::string_view word, std::string_view stored) {
+  for (size_t k = kChunk; k < word.size(); k += kChunk)
+    if (chunkAt<kLowerCase>(word, k) != chunkAt<false>(stored, k)) return false;
+  return true;
+}
+
+}  // namespace
+
+template <bool kLowerCase>
+size_t WordSet::slotOf(uint64_t head, std::string_view word) const {
+  // Mixed by multiplying, a chunk at a time, the high bits folded down.
+  uint64_t h = (head ^ word.size() * 0x9e3779b97f4a7c15ull) * 0xbf58476d1ce4e5b9ull;
+  for (size_t k = kChunk; k < word.size(); k += kChunk) h = (h ^ chunkAt<kLowerCase>(word, k)) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ h >> 31) * 0x94d049bb133111ebull;
   h ^= h >> 29;
   const size_t mask = index_.size() - 1;
-  for (size_t slot = h & mask;; slot = (slot + 1) & mask)
-    if (index_[slot] == 0 || wordAt(index_[slot] - 1) == word) return slot;
+  for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
+    if (index_[slot] == 0) return slot;
+    const uint32_t k = index_[slot] - 1;
+    const Span& span = words_[k];
+    if (span.head == head && span.size == word.size() && (word.size() <= kChunk || tailsEqual<kLowerCase>(word, wordAt(k))))
+      return slot;
+  }
 }
 
 // Doubles the index (from 64 slots) and places every word again; kept at most half full, so that
 // a search always meets an empty slot soon.
 void WordSet::growIndex() {
   index_.assign(std::max<size_t>(64, 2 * index_.size()), 0);
-  for (uint32_t k = 0; k < words_.size(); ++k) index_[slotOf(wordAt(k))] = k + 1;
+  for (uint32_t k = 0; k < words_.size(); ++k) index_[slotOf<false>(words_[k].head, wordAt(k))] = k + 1;
 }
 
-void WordSet::inhash(std::string_view word) {
+template <bool kLowerCase>
+void WordSet::add(std::string_view word) {
   if (2 * (words_.size() + 1) > index_.size()) growIndex();
-  const size_t slot = slotOf(word);
+  const uint64_t head = chunkAt<kLowerCase>(word, 0);
+  const size_t slot = slotOf<kLowerCase>(head, word);
   if (index_[slot] != 0) return;
   const uint32_t at = static_cast<uint32_t>(words_.size());
-  words_.push_back(Span{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(word.size())});
-  text_.insert(text_.end(), word.begin(), word.end());
+  const size_t from = text_.size();
+  words_.push_back(Span{head, static_cast<uint32_t>(from), static_cast<uint32_t>(word.size())});
+  text_.resize(from + word.size());
+  for (size_t k = 0; k < word.size(); ++k) text_[from + k] = static_cast<char>(kLowerCase ? word[k] | 0x20 : word[k]);
   index_[slot] = at + 1;
-  uint32_t& head = hashtab_[hash(word)];  // pushed at the head of its chain
-  next_.push_back(head);
-  head = at;
+  uint32_t& newest = hashtab_[hash(wordAt(at))];  // pushed at the head of its chain
+  next_.push_back(newest);
+  newest = at;
 }
+
+void WordSet::inhash(std::string_view word) { add<false>(word); }
+
+void WordSet::inhashLowerCased(std::string_view letters) { add<true>(letters); }
 
 int WordSet::hgetnext(std::string_view& word) {
   if (np_ == kNone) {

@@ -31,6 +31,10 @@ class WordSet {
   // Adds `word` unless it is already in the set.
   void inhash(std::string_view word);
 
+  // Adds the lower-case form of `letters` (A-Z and a-z only, as the scanner delivers them) unless
+  // it is already in the set: inhash of the word lower-cased, without a copy in between.
+  void inhashLowerCased(std::string_view letters);
+
   // Points `word` at the next word and returns 1, or returns -1 when every word has been handed
   // out; the iterator is then back at its start and a new pass can begin. The view holds until
   // the set is next changed (inhash, inithash, hfree).
@@ -45,15 +49,22 @@ class WordSet {
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  // The slot of `word` in index_: where it is, or the empty slot where it belongs.
-  size_t slotOf(std::string_view word) const;
-  void growIndex();
-
-  // Where a word lies in text_.
+  // Where a word lies in text_, and its first eight bytes (fewer when it is shorter, the rest
+  // zeros) as one number, which tells most words apart without reading text_.
   struct Span {
+    uint64_t head;
     uint32_t at;
     uint32_t size;
   };
+
+  template <bool kLowerCase>
+  void add(std::string_view word);
+  // The slot of the word with `head` and bytes `word` (lower-cased first when kLowerCase) in
+  // index_: where it is, or the empty slot where it belongs.
+  template <bool kLowerCase>
+  size_t slotOf(uint64_t head, std::string_view word) const;
+  void growIndex();
+
   std::string_view wordAt(uint32_t k) const { return std::string_view(text_.data() + words_[k].at, words_[k].size); }
 
   std::vector<char> text_;  // the words side by side, in insertion order

@@ -102,9 +102,11 @@ Words chainedTable(const Words& added) {
   return all;
 }
 
+// Words of 0 to 24 letters, so that they end in every byte of a first, second and third chunk of
+// eight; half of them are given as typed, capitals and all, to inhashLowerCased.
 TEST(WordSet, HandsOutWhatAChainedTableWouldForManyWordsAndDocuments) {
   std::mt19937 rng(11);
-  std::uniform_int_distribution<int> length(0, 14), letter('a', 'z');
+  std::uniform_int_distribution<int> length(0, 24), letter('a', 'z');
   WordSet set;
   for (int document = 0; document < 5; ++document) {
     Words added;
@@ -118,7 +120,16 @@ TEST(WordSet, HandsOutWhatAChainedTableWouldForManyWordsAndDocuments) {
       added.push_back(w);
     }
     set.inithash();
-    for (const std::string& w : added) set.inhash(w);
+    for (const std::string& w : added) {
+      if (rng() % 2 == 0) {
+        set.inhash(w);
+        continue;
+      }
+      std::string typed = w;
+      for (char& c : typed)
+        if (rng() % 3 == 0) c = static_cast<char>(c - 'a' + 'A');
+      set.inhashLowerCased(typed);
+    }
     Words handedOut;
     std::string_view word;
     while (set.hgetnext(word) == 1 && handedOut.size() <= added.size()) handedOut.emplace_back(word);
