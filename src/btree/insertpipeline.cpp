@@ -43,6 +43,10 @@ void InsertionPipeline::place(Descent& descent) {
   descent.stage = Descent::Stage::Placed;
 }
 
+void InsertionPipeline::readyToAppend(const Descent& descent) {
+  if (descent.stage == Descent::Stage::Placed && descent.place.found) lists_.prefetchAppend(descent.place.posting);
+}
+
 InsertedAt InsertionPipeline::insert(std::string_view key, Descent& descent, TEXTPTR TextOffset,
                                      Status& refusal) {
   if (descent.stage != Descent::Stage::Placed) {
@@ -79,14 +83,16 @@ void InsertionPipeline::invalidate(const InsertedAt& done, size_t k) {
 void InsertionPipeline::insertAll(std::span<const std::string_view> keys, TEXTPTR TextOffset,
                                   const std::function<void(const Status&)>& inserted) {
   const size_t n = keys.size();
-  // The first keys are started as the loop below would have left them: key j has had 3 - j steps.
-  for (size_t j = 0; j < std::min<size_t>(n, 3); ++j) route(keys[j], inFlight(j));
-  for (size_t j = 0; j < std::min<size_t>(n, 2); ++j) advance(inFlight(j), 1);
-  if (n > 0) place(inFlight(0));
+  // The first keys are started as the loop below would have left them: key j has had 4 - j steps.
+  for (size_t j = 0; j < std::min<size_t>(n, 4); ++j) route(keys[j], inFlight(j));
+  for (size_t j = 0; j < std::min<size_t>(n, 3); ++j) advance(inFlight(j), 1);
+  for (size_t j = 0; j < std::min<size_t>(n, 2); ++j) place(inFlight(j));
+  if (n > 0) readyToAppend(inFlight(0));
   for (size_t k = 0; k < n; ++k) {
-    if (k + 3 < n) route(keys[k + 3], inFlight(k + 3));
-    if (k + 2 < n) advance(inFlight(k + 2), 1);
-    if (k + 1 < n) place(inFlight(k + 1));
+    if (k + 4 < n) route(keys[k + 4], inFlight(k + 4));
+    if (k + 3 < n) advance(inFlight(k + 3), 1);
+    if (k + 2 < n) place(inFlight(k + 2));
+    if (k + 1 < n) readyToAppend(inFlight(k + 1));
     Status refusal;
     if (keyTooLong(store_.pageSize(), keys[k]))
       refusal = InsertTree(store_, lists_, keys[k], TextOffset);  // refused, with nothing written

@@ -39,6 +39,11 @@ class PostingLists {
   // A hint that the list at `pptr` is soon appended to: its bytes may be fetched from memory
   // meanwhile. Changes nothing; an offset that is no list is passed over.
   virtual void prefetch(POSTINGSPTR) const {}
+
+  // A hint that `TextOffset`s are soon appended to the list at `pptr`, after prefetch: where the
+  // next one goes may be fetched from memory meanwhile. Changes nothing; an offset that is no
+  // list is passed over.
+  virtual void prefetchAppend(POSTINGSPTR) const {}
 };
 
 // The result of a split, handed to the parent level.

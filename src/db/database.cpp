@@ -32,6 +32,7 @@ class DatabasePostings : public PostingLists {
     return UpdatePostingsFile(store_, pptr, TextOffset);
   }
   void prefetch(POSTINGSPTR pptr) const override { prefetchBlock(store_, pptr); }
+  void prefetchAppend(POSTINGSPTR pptr) const override { prefetchNextSlot(store_, pptr); }
 
  private:
   BlockStore& store_;

@@ -182,6 +182,13 @@ void prefetchBlock(const BlockStore& store, POSTINGSPTR pptr) {
   if (const unsigned char* count = store.file().bytes(pptr, 4)) __builtin_prefetch(count, 1);
 }
 
+void prefetchNextSlot(const BlockStore& store, POSTINGSPTR pptr) {
+  const unsigned char* count = store.file().bytes(pptr, 4);
+  if (!count) return;
+  const int64_t slot = pptr + 4 + 4 * static_cast<int64_t>(io::get32(count));
+  if (const unsigned char* next = store.file().bytes(slot, 4)) __builtin_prefetch(next, 1);
+}
+
 NUMPTRS readPostingCount(const BlockStore& store, POSTINGSPTR pptr) {
   return checkedCount(store, pptr, readPostingsWord(store, pptr));
 }

@@ -99,6 +99,11 @@ NUMPTRS readPostingCount(const BlockStore& store, POSTINGSPTR pptr);
 // Reads nothing and checks nothing; an offset outside the file is passed over.
 void prefetchBlock(const BlockStore& store, POSTINGSPTR pptr);
 
+// A hint that an offset is soon appended to the list in use at `pptr`: the slot it goes into is
+// fetched from memory meanwhile. Reads the count word (which prefetchBlock has asked for) and
+// checks nothing; a slot outside the file is passed over.
+void prefetchNextSlot(const BlockStore& store, POSTINGSPTR pptr);
+
 // The 32-bit word at `offset` of POSTINGSFILE; one outside the file is corrupted.
 int32_t readPostingsWord(const BlockStore& store, int64_t offset);
 
