@@ -159,8 +159,7 @@ void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, st
   outcome.document = StartNewText;
   // The words stored can be more than those roomForWords planned for, when another process wrote
   // into the input during the copy: a document too large for POSTINGSFILE is still refused whole.
-  WordSet words;
-  outcome.words = enterWords(db, documentKeys(stored, words), StartNewText, [&](const Status& refused) {
+  outcome.words = enterWords(db, documentKeys(stored, db.documentWords), StartNewText, [&](const Status& refused) {
     if (refused.file() == POSTINGSFILE) raise(postingsFull(name));
     outcome.refusedWords.push_back(refused);
   });

@@ -28,6 +28,7 @@
 #include "db/parms.h"
 #include "postings/blockstore.h"
 #include "text/textstore.h"
+#include "text/wordset.h"
 #include "util/dirlock.h"
 #include "util/status.h"
 
@@ -57,6 +58,9 @@ struct Database {
   TextStore text;          // TEXTFILE
   NameStore names;         // DOCNAMES
   Journal journal;         // JOURNAL, while the files are open to be changed
+  // The words of the document being indexed, kept from one document to the next so that the
+  // memory of the set (and the size of its index) serves the next one.
+  WordSet documentWords;
 
   Database() = default;
   Database(const Database&) = delete;

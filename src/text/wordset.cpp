@@ -15,6 +15,10 @@ int WordSet::hash(std::string_view word) {
 }
 
 void WordSet::inithash() {
+  if (words_.size() > kKeptWords) {
+    hfree();
+    return;
+  }
   text_.clear();
   words_.clear();
   next_.clear();

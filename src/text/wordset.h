@@ -25,8 +25,11 @@ class WordSet {
   // The bucket of `word`.
   static int hash(std::string_view word);
 
-  // Forgets every word (before a document).
+  // Forgets every word (before a document). The memory of a set that held at most kKeptWords
+  // words stays for the next document; that of a larger one goes, so that one long document
+  // does not leave its room, and the clearing of its index, to every one after it.
   void inithash();
+  static constexpr size_t kKeptWords = 8192;
 
   // Adds `word` unless it is already in the set.
   void inhash(std::string_view word);

@@ -103,14 +103,16 @@ Words chainedTable(const Words& added) {
 }
 
 // Words of 0 to 24 letters, so that they end in every byte of a first, second and third chunk of
-// eight; half of them are given as typed, capitals and all, to inhashLowerCased.
+// eight; half of them are given as typed, capitals and all, to inhashLowerCased. The third
+// document holds more words than a set keeps its memory for, and the ones after it start afresh.
 TEST(WordSet, HandsOutWhatAChainedTableWouldForManyWordsAndDocuments) {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> length(0, 24), letter('a', 'z');
   WordSet set;
   for (int document = 0; document < 5; ++document) {
     Words added;
-    for (int n = 0; n < 3000; ++n) {
+    const size_t words = document == 2 ? 3 * WordSet::kKeptWords : 3000;
+    for (size_t n = 0; n < words; ++n) {
       if (n % 3 == 0 && !added.empty()) {
         added.push_back(added[rng() % added.size()]);  // again
         continue;
