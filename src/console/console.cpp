@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <cctype>
 #include <cerrno>
@@ -32,7 +33,18 @@ constexpr const char* kMenu =
     "\"x\" to exit\n";
 
 using Kind = io::DirectoryLock::Kind;
-using Clock = std::chrono::steady_clock;
+// The time as the batches of the lock read it: to a few milliseconds, all that a batch of kBatch
+// needs, where the system has such a clock (it is read before every command, and the exact
+// clock took a fortieth of a lookup).
+std::chrono::nanoseconds batchClock() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+#else
+  return std::chrono::steady_clock::now().time_since_epoch();
+#endif
+}
 
 // True when reading `in` would not wait: bytes are in its buffer, or the system holds some (or
 // the end of the input) for it. Where the C library does not show its buffer, only the system is
@@ -48,12 +60,34 @@ bool inputWaiting(std::FILE* in) {
 }
 
 
+// Holds the locks of a console's streams while it runs. The console is their only user then, and
+// each call on a stream whose lock its thread holds takes the lock by a count, without the atomic
+// step that was a fortieth of a lookup.
+class StreamsHeld {
+ public:
+  StreamsHeld(std::FILE* in, std::FILE* out) : in_(in), out_(out) {
+    ::flockfile(in_);
+    ::flockfile(out_);
+  }
+  ~StreamsHeld() {
+    ::funlockfile(out_);
+    ::funlockfile(in_);
+  }
+  StreamsHeld(const StreamsHeld&) = delete;
+  StreamsHeld& operator=(const StreamsHeld&) = delete;
+
+ private:
+  std::FILE* in_;
+  std::FILE* out_;
+};
+
 class Console {
  public:
   Console(Database& db, std::FILE* in, std::FILE* out, const std::string& dir)
-      : db_(db), in_(in), out_(out), dir_(dir), locks_(db.lock.opened()), taken_(Clock::now()) {}
+      : db_(db), in_(in), out_(out), dir_(dir), locks_(db.lock.opened()), taken_(batchClock()) {}
 
   Status run() {
+    const StreamsHeld held(in_, out_);
     for (;;) {
       std::fputs(kMenu, out_);
       Turn turn = Turn::Goes;
@@ -73,7 +107,7 @@ class Console {
   Turn command() {
     // A batch ends between commands: asking the clock for every byte, or every token, cost a
     // fifth, or a twentieth, of a lookup.
-    if (db_.lock.held() && Clock::now() - taken_ >= kBatch) letGo();
+    if (db_.lock.held() && batchClock() - taken_ >= kBatch) letGo();
     std::string cmd;
     if (!token(cmd)) return Turn::Ends;
     switch (cmd[0]) {
@@ -151,11 +185,19 @@ class Console {
     goesOn(lookup.status);
     if (!lookup.word.searchable()) return;
     if (lookup.list == KEYNOTFOUND)
-      std::fprintf(out_, "key \"%s\": not found\n", lookup.word.word.c_str());
+      notFound(lookup.word.word);
     else if (flag)
       getpostings(out_, db_, lookup.list);
     else
       std::fputs("Found the key!\n", out_);
+  }
+
+  // "key "WORD": not found", in pieces rather than by a format, which took a twentieth of a lookup.
+  // The word ends at a NUL byte, as %s would end it.
+  void notFound(const std::string& word) {
+    std::fputs("key \"", out_);
+    std::fputs(word.c_str(), out_);
+    std::fputs("\": not found\n", out_);
   }
 
   using DistanceAnswer = Status (*)(Database&, double, const Lines&);
@@ -246,7 +288,7 @@ class Console {
     // Others may have had the files while the lock was let go: one that ignored it may have cut
     // B-TREE_FILE, which the commands of this batch would otherwise read past its end.
     raiseUnlessOk(treeCutShort(db_));
-    taken_ = Clock::now();
+    taken_ = batchClock();
     return true;
   }
 
@@ -264,7 +306,7 @@ class Console {
   std::FILE* out_;
   std::string dir_;
   bool locks_;              // the console takes the lock for its commands
-  Clock::time_point taken_;  // when the lock was taken last
+  std::chrono::nanoseconds taken_;  // when the lock was taken last (batchClock)
   bool pauseFirst_ = false;  // the lock was let go with commands waiting
   double dist_ = 0.0;
 };
