@@ -35,7 +35,7 @@ constexpr const char* kMenu =
 using Kind = io::DirectoryLock::Kind;
 // The time as the batches of the lock read it: to a few milliseconds, all that a batch of kBatch
 // needs, where the system has such a clock (it is read before every command, and the exact
-// clock took a fortieth of a lookup).
+// clock took a fiftieth of a run of lookups).
 std::chrono::nanoseconds batchClock() {
 #if defined(CLOCK_MONOTONIC_COARSE)
   timespec now;
@@ -62,7 +62,7 @@ bool inputWaiting(std::FILE* in) {
 
 // Holds the locks of a console's streams while it runs. The console is their only user then, and
 // each call on a stream whose lock its thread holds takes the lock by a count, without the atomic
-// step that was a fortieth of a lookup.
+// step that was a fiftieth of a run of lookups.
 class StreamsHeld {
  public:
   StreamsHeld(std::FILE* in, std::FILE* out) : in_(in), out_(out) {
@@ -192,8 +192,8 @@ class Console {
       std::fputs("Found the key!\n", out_);
   }
 
-  // "key "WORD": not found", in pieces rather than by a format, which took a twentieth of a lookup.
-  // The word ends at a NUL byte, as %s would end it.
+  // "key "WORD": not found", in pieces rather than by a format, which took a fiftieth of a run of
+  // lookups. The word ends at a NUL byte, as %s would end it.
   void notFound(const std::string& word) {
     std::fputs("key \"", out_);
     std::fputs(word.c_str(), out_);

@@ -1,7 +1,6 @@
 #include "text/wordset.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "text/wordchunks.h"
 

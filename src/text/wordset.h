@@ -5,9 +5,10 @@
 // 8-bit value) modulo HASHSIZE. The iterator hands the words out bucket by bucket from 0 up, and
 // within a bucket newest first. That order is the order in which words reach the tree, so it
 // shapes the tree and must never change. Whether a word is already in the set is answered by a
-// second, open-addressed index over all its words, so that a chain is never searched. The words
-// lie once, side by side, in the set's own memory, and are handed out as views of it: from the
-// scanner to the tree no word is copied again.
+// second, open-addressed index over all its words, so that a chain is never searched; words are
+// compared and hashed eight bytes at a time (text/wordchunks.h). The words lie once, side by side,
+// in the set's own memory, where a word the scanner delivered is lower-cased as it is stored, and
+// are handed out as views of it: from the scanner to the tree no word is copied again.
 #pragma once
 
 #include <array>
@@ -60,6 +61,7 @@ class WordSet {
     uint32_t size;
   };
 
+  // Adds `word`, lower-cased first when kLowerCase, unless it is already in the set.
   template <bool kLowerCase>
   void add(std::string_view word);
   // The slot of the word with `head` and bytes `word` (lower-cased first when kLowerCase) in
