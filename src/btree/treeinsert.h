@@ -40,9 +40,9 @@ class PostingLists {
   // meanwhile. Changes nothing; an offset that is no list is passed over.
   virtual void prefetch(POSTINGSPTR) const {}
 
-  // A hint that `TextOffset`s are soon appended to the list at `pptr`, after prefetch: where the
-  // next one goes may be fetched from memory meanwhile. Changes nothing; an offset that is no
-  // list is passed over.
+  // A hint, given a while after prefetch, that a TextOffset is soon appended to the list at `pptr`:
+  // the place where it goes may be fetched from memory meanwhile. Changes nothing; an offset that
+  // is no list is passed over.
   virtual void prefetchAppend(POSTINGSPTR) const {}
 };
 
