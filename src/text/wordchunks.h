@@ -4,32 +4,22 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "util/le.h"
 
 namespace ftindex {
 
 inline constexpr size_t kChunk = 8;
 
-// The little-endian number of the sizeof(T) bytes at `p`: one load.
-template <typename T>
-inline T loadLittleEndian(const char* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  if constexpr (std::endian::native == std::endian::big)
-    value = sizeof value == 8 ? static_cast<T>(__builtin_bswap64(value)) : static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(value)));
-  return value;
-}
-
 // The `n` bytes at `p` (n < kChunk) as the low bytes of a number whose others are zeros: two loads
 // that overlap where n is not a power of two, since the bytes they both read are the same.
 inline uint64_t shortChunk(const char* p, size_t n) {
-  if (n >= 4) return uint64_t(loadLittleEndian<uint32_t>(p)) | uint64_t(loadLittleEndian<uint32_t>(p + n - 4)) << (8 * (n - 4));
-  if (n == 0) return 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+  if (n >= 4) return uint64_t(uint32_t(io::get32(bytes))) | uint64_t(uint32_t(io::get32(bytes + n - 4))) << (8 * (n - 4));
+  if (n == 0) return 0;
   return uint64_t(bytes[0]) | uint64_t(bytes[n / 2]) << (8 * (n / 2)) | uint64_t(bytes[n - 1]) << (8 * (n - 1));
 }
 
@@ -38,7 +28,8 @@ inline uint64_t shortChunk(const char* p, size_t n) {
 template <bool kLowerCase>
 inline uint64_t chunkAt(std::string_view word, size_t k) {
   const size_t n = std::min(kChunk, word.size() - k);
-  const uint64_t chunk = n == kChunk ? loadLittleEndian<uint64_t>(word.data() + k) : shortChunk(word.data() + k, n);
+  const uint64_t chunk = n == kChunk ? io::get64(reinterpret_cast<const unsigned char*>(word.data() + k))
+                                     : shortChunk(word.data() + k, n);
   if (!kLowerCase || n == 0) return chunk;
   return chunk | 0x2020202020202020ull >> (8 * (kChunk - n));
 }
