@@ -235,7 +235,7 @@ const TakingBack kTakingBack[] = {
 Status changeCollection(const Collection& collection, const TakingBack& change) {
   Database db;
   raiseUnlessOk(setparms(db, collection.dir()));
-  raiseUnlessOk(dbopen(db, collection.dir()));
+  if (Status opened = dbopen(db, collection.dir()); !opened.ok()) return opened;  // the journal's header failed
   Status status = change.change(db, collection);
   if (status.ok()) dbclose(db);
   return status;

@@ -23,6 +23,24 @@ Status cannot(const char* what, const std::string& path) {
   return Status::ioError(format("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error)), path, error);
 }
 
+// What no unit of a database with pages of `pageSize` bytes can start below (db/journalformat.h).
+journal::Floors floorsOf(int pageSize) {
+  return {pageSize, POSTINGSHEADERSIZE, 0, static_cast<int64_t>(kDocRecordsMagic.size())};
+}
+
+// Why a journal whose state is neither a unit's nor none's can't be trusted.
+constexpr const char* kDamagedHeader = "its header is damaged";
+
+// "ftindex: DIR holds an interrupted change whose journal is damaged (REASON); ...", said on the
+// error stream: nothing is written, since undoing what can't be trusted could destroy the
+// database, and rebuild is the way on.
+Status damagedJournal(const std::string& dir, const Status& why) {
+  return Status::corrupted(format("ftindex: %s holds an interrupted change whose journal is damaged (%s); "
+                                  "ftindex-tool rebuild indexes %s anew and removes it\n",
+                                  io::directoryName(dir).c_str(), why.message().c_str(), TEXTFILE))
+      .onErrorStream();
+}
+
 // The posting lists of a database, as insertion asks for them.
 class DatabasePostings : public PostingLists {
  public:
@@ -228,19 +246,16 @@ Status finishRebuild(Database& db, const std::string& dir, const Said& noted) {
   return Status();
 }
 
-// Opens the journal of the database just opened in `dir` and undoes the change a killed writer
-// left in it, before anything else reads the files.
-Status openJournal(Database& db, const std::string& dir, const Said& noted) {
+// Opens the journal of the database just opened in `dir`, which holds no interrupted change: a
+// writer undoes one before it opens the files (undoInterruptedChange), under the lock it holds
+// since.
+Status openJournal(Database& db, const std::string& dir) {
   if (Status opened = db.journal.open(pathIn(dir, JOURNALFILE)); !opened.ok()) return opened;
   auto opened = [](io::MappedFile& file) { return file.isOpen() ? &file : nullptr; };
   db.journal.keep({opened(db.tree.file()), opened(db.postings.file()), opened(db.text.file()), opened(db.names.file())});
   db.journal.announceTo(&db.changes);
   if (!db.journal.hot()) return Status();
-  if (Status announced = statusOf([&] { announceChange(db); }); !announced.ok()) return announced;
-  if (Status undone = db.journal.undoInterrupted(); !undone.ok()) return undone;
-  db.names.reread();
-  if (noted) noted(format("ftindex: undid an interrupted change in %s\n", io::directoryName(dir).c_str()));
-  return Status();
+  return damagedJournal(dir, Status::corrupted("another writer left it while this one held the lock"));
 }
 
 // "ftindex: DIR is in use by another process" when another process held the lock for the whole
@@ -275,6 +290,24 @@ Status writerMustFinish(const std::string& dir) {
   return Status::refused(
              format("ftindex: %s holds an interrupted change that a writer must finish\n", io::directoryName(dir).c_str()))
       .onErrorStream();
+}
+
+// What a program that can't change the database in `dir`, whose pages are of `pageSize` bytes,
+// says of the journal of a killed writer there: that a writer must finish the change, or that
+// none can, since the journal is damaged.
+Status interruptedForReaders(const std::string& dir, int pageSize) {
+  if (Journal::stateAt(pathIn(dir, JOURNALFILE)) == journal::State::Damaged)
+    return damagedJournal(dir, Status::corrupted(kDamagedHeader));
+  Status checked = statusOf([&] {
+    io::MappedFile files[journal::kFiles];
+    const char* const names[journal::kFiles] = {BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE};
+    for (int i = 0; i < journal::kFiles; ++i)
+      if (std::optional<io::File> f = io::File::open(pathIn(dir, names[i]), io::File::Mode::ReadOnly))
+        files[i] = io::MappedFile(std::move(*f), Access::Read);
+    raiseUnlessOk(Journal::checkAt(pathIn(dir, JOURNALFILE), {&files[0], &files[1], &files[2], &files[3]},
+                                   floorsOf(pageSize)));
+  });
+  return checked.code() == Status::Code::Corrupted ? damagedJournal(dir, checked) : writerMustFinish(dir);
 }
 
 // "ftindex: cannot write FILE: <system error>", said on the error stream: for a program that must
@@ -350,9 +383,13 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
     FoundFiles found(dir);
     if (unwritable == Unwritable::Refuse) refuseUnlessWritable(dir, found);
     readOnly = found.anyReadOnly();
-    // A program that can't change the database can't undo a change left in it either, and
-    // touches nothing: it is refused before anything is created.
-    if (readOnly && Journal::isHot(pathIn(dir, JOURNALFILE))) raise(writerMustFinish(dir));
+    // A change a killed writer left is undone before anything is created or converted, since the
+    // journal was made over the files as they are; a program that can't change the database
+    // can't undo it either, and touches nothing.
+    if (Journal::stateAt(pathIn(dir, JOURNALFILE)) != journal::State::None) {
+      if (readOnly) raise(interruptedForReaders(dir, db.PAGESIZE));
+      raiseUnlessOk(undoInterruptedChange(dir, db.PAGESIZE, noted));
+    }
     if (found.postings.missing() || found.tree.missing() || found.text.missing()) announceChange(db);
     openOrCreate(db.postings, dir, POSTINGSFILE, found.postings, "Creating postings file...\n", said,
                  [&](io::MappedFile&& file, bool fresh) {
@@ -375,14 +412,15 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
                         : openNames(pathIn(dir, DOCNAMESFILE), db.text, [&] { announceChange(db); });
   });
   if (!opened.ok() || readOnly) return opened;
-  return openJournal(db, dir, noted);
+  return openJournal(db, dir);
 }
 
 Status dbopenReadOnly(Database& db, const std::string& dir) {
   if (Status parms = setparms(db, dir); !parms.ok()) return parms;
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Shared); !locked.ok()) return locked;
-  if (Journal::isHot(pathIn(dir, JOURNALFILE)) || rebuildHalfPlaced(dir)) return writerMustFinish(dir);
+  if (rebuildHalfPlaced(dir)) return writerMustFinish(dir);
+  if (Journal::stateAt(pathIn(dir, JOURNALFILE)) != journal::State::None) return interruptedForReaders(dir, db.PAGESIZE);
   return statusOf([&] {
     db.postings = BlockStore(openToRead(dir, POSTINGSFILE), db.LISTSIZE);
     db.tree = PageStore(openToRead(dir, BTREEFILE), db.PAGESIZE);
@@ -404,7 +442,7 @@ Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::K
     // that finds it gone or replaced makes its units in the file now there.
     if (!db.lock.exclusive() || !db.journal.isOpen() || db.journal.current()) return Status();
     db.journal.closeKeepingFile();
-    return openJournal(db, dir, noted);
+    return openJournal(db, dir);
   }
   // Opening the files again may undo or complete what a killed writer left, which only a writer
   // may do; nobody else changes them meanwhile.
@@ -417,8 +455,10 @@ Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::K
   return opened;
 }
 
-Status undoInterruptedChange(const std::string& dir, const Said& noted) {
-  if (!Journal::isHot(pathIn(dir, JOURNALFILE))) return Status();
+Status undoInterruptedChange(const std::string& dir, int pageSize, const Said& noted) {
+  const journal::State state = Journal::stateAt(pathIn(dir, JOURNALFILE));
+  if (state == journal::State::None) return Status();
+  if (state == journal::State::Damaged) return damagedJournal(dir, Status::corrupted(kDamagedHeader));
   auto openToChange = [&](const char* name, Access access) {
     std::optional<io::File> f = io::File::open(pathIn(dir, name), io::File::Mode::Update);
     return f ? io::MappedFile(std::move(*f), access) : io::MappedFile();
@@ -428,12 +468,13 @@ Status undoInterruptedChange(const std::string& dir, const Said& noted) {
                               openToChange(TEXTFILE, Access::Write), openToChange(DOCNAMESFILE, Access::Write)};
     ChangeCount changes;
     changes.open(pathIn(dir, CHANGESFILE));
-    if (!changes.raise()) raise(cannot("write", changes.path()));
     Journal journal;
     raiseUnlessOk(journal.open(pathIn(dir, JOURNALFILE)));
     auto opened = [](io::MappedFile& file) { return file.isOpen() ? &file : nullptr; };
     journal.keep({opened(files[0]), opened(files[1]), opened(files[2]), opened(files[3])});
-    raiseUnlessOk(journal.undoInterrupted());
+    journal.announceTo(&changes);
+    if (Status undone = journal.undoInterrupted(floorsOf(pageSize)); !undone.ok())
+      raise(undone.code() == Status::Code::Corrupted ? damagedJournal(dir, undone) : undone);
     journal.close();
     if (noted) noted(format("ftindex: undid an interrupted change in %s\n", io::directoryName(dir).c_str()));
   });

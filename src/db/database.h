@@ -158,10 +158,14 @@ Status changeable(const Database& db);
 // must finish"): only a writer may undo it.
 Status dbopenReadOnly(Database& db, const std::string& dir);
 
-// Undoes the change a killed writer left unfinished in the database in `dir`, if it holds one,
-// with the files opened for that alone, and tells `noted` so, as dbopen does: for a program that
-// replaces files rather than opening them (rebuild). REQUIRES: the lock, held exclusively.
-Status undoInterruptedChange(const std::string& dir, const Said& noted = {});
+// Undoes the change a killed writer left unfinished in the database in `dir`, whose pages are of
+// `pageSize` bytes, if it holds one, with the files opened as they are for that alone, and tells
+// `noted` so ("ftindex: undid an interrupted change in DIR"). A journal that can't be trusted
+// (db/journal.h) is not applied and nothing is written: Corrupted, "ftindex: DIR holds an
+// interrupted change whose journal is damaged (REASON); ...", said on the error stream. dbopen
+// calls it before anything else; a program that replaces files rather than opening them
+// (rebuild) calls it itself. REQUIRES: the lock, held exclusively.
+Status undoInterruptedChange(const std::string& dir, int pageSize, const Said& noted = {});
 
 // Runs `change`, which changes the database opened by dbopen, as one unit: all of it or nothing.
 // When it raises (a failed write, damage met midway, a refusal), every file is put back byte for

@@ -33,7 +33,9 @@ TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
   const uint64_t writes = io::fault::writes();
   io::fault::disarm();
   close(db);
-  ASSERT_EQ(writes, 3u);  // the postings header, the root page and the magic of DOCNAMES
+  // The postings header and the root page, each a store that passes the hook before and after
+  // it is told to the journal, the magic of DOCNAMES and the journal's header.
+  ASSERT_EQ(writes, 6u);
 
   for (uint64_t n = 1; n <= writes; ++n) {
     testing::TempDir dir;
@@ -50,11 +52,12 @@ TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == io::fault::kCrashStatus);
     EXPECT_FALSE(dir.exists(POSTINGSFILE) && dir.read(POSTINGSFILE).size() != 400) << "write " << n;
-    if (n < 3)
+    if (n <= 4)
       EXPECT_FALSE(dir.exists(BTREEFILE)) << "write " << n;
     else
       EXPECT_EQ(dir.read(BTREEFILE).size(), 64u) << "write " << n;
-    EXPECT_FALSE(dir.exists(DOCNAMESFILE)) << "write " << n;  // its magic is written beside it, then renamed
+    // Its magic is written beside it, then renamed.
+    EXPECT_EQ(dir.exists(DOCNAMESFILE), n > 5) << "write " << n;
 
     // The next run creates what is missing and works.
     Database again;

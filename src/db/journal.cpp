@@ -4,42 +4,31 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
-#include "util/crc32c.h"
 #include "util/fault.h"
-#include "util/le.h"
 
 namespace ftindex {
 namespace {
 
-constexpr char kMagic[8] = {'F', 'T', 'J', 'O', 'U', 'R', 'N', '1'};
+using journal::kHeaderSize;
 constexpr int64_t kPiece = 64;  // the unit in which original bytes are kept
-constexpr int64_t kRecordHeader = 16;
 constexpr int64_t kGrowth = 4096;
 // Until a unit has written its header every change must be told, appends too.
 constexpr int64_t kEverything = std::numeric_limits<int64_t>::max();
 
-int64_t padded(int64_t n) { return (n + 7) / 8 * 8; }
-
-uint64_t get64(const unsigned char* p) {
-  return static_cast<uint32_t>(io::get32(p)) | uint64_t(static_cast<uint32_t>(io::get32(p + 4))) << 32;
-}
-
-void put64(unsigned char* p, uint64_t v) {
-  io::put32(p, static_cast<int32_t>(static_cast<uint32_t>(v)));
-  io::put32(p + 4, static_cast<int32_t>(static_cast<uint32_t>(v >> 32)));
-}
-
-uint32_t sizesChecksum(const unsigned char* header) { return crc32c(header + 16, 32); }
-
-bool hasMagic(const unsigned char* header) { return std::memcmp(header, kMagic, sizeof kMagic) == 0; }
-
-Status damaged(const std::string& path, const char* what) {
-  return Status::corrupted(format("%s: damaged - %s\n", path.c_str(), what));
+// Stores the 8 bytes of `word` at `at` (8-aligned) as one store, after every store before it and
+// before every store after it: a kill at any instant leaves either the old word or the new one,
+// and never the new one before what it counts, nor what it allows before the word.
+void storeInOrder(unsigned char* at, uint64_t word) {
+  assert(reinterpret_cast<uintptr_t>(at) % alignof(uint64_t) == 0);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(at)).store(word, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 }  // namespace
@@ -52,13 +41,29 @@ Status Journal::open(const std::string& path) {
     const int error = errno;
     return Status::ioError(format("cannot open %s: %s\n", path.c_str(), std::strerror(error)), path, error);
   }
-  return statusOf([&] { file_ = io::MappedFile(std::move(*f), io::MappedFile::Access::Store); });
+  return statusOf([&] {
+    // A new journal, one whose creation was stopped or one a build before the checksums left gets
+    // the header of no unit by one write, so that no instant leaves a header of zeros, which
+    // would read as damage.
+    unsigned char head[kHeaderSize];
+    const size_t got = f->readAt(0, head, sizeof head);
+    const std::string_view read(reinterpret_cast<const char*>(head), got);
+    const std::array<unsigned char, kHeaderSize> ended = journal::endedHeader();
+    if (journal::stateOf(read) == journal::State::None &&
+        (got < sizeof head || std::memcmp(head, ended.data(), 8) != 0))
+      f->writeAt(0, ended.data(), ended.size());
+    file_ = io::MappedFile(std::move(*f), io::MappedFile::Access::Store);
+  });
 }
 
-bool Journal::isHot(const std::string& path) {
+journal::State Journal::stateAt(const std::string& path) {
   std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly);
-  unsigned char magic[sizeof kMagic];
-  return f && f->readAt(0, magic, sizeof magic) == sizeof magic && hasMagic(magic);
+  // A journal that is there but can't be read may hold anything.
+  if (!f) return errno == ENOENT ? journal::State::None : journal::State::Damaged;
+  char head[kHeaderSize];
+  size_t got = 0;
+  if (!statusOf([&] { got = f->readAt(0, head, sizeof head); }).ok()) return journal::State::Damaged;
+  return journal::stateOf(std::string_view(head, got));
 }
 
 void Journal::keep(const Files& files) {
@@ -75,9 +80,11 @@ bool Journal::current() const {
          file_.id().device == static_cast<uint64_t>(atPath.st_dev);
 }
 
-bool Journal::hot() const {
-  const unsigned char* header = file_.bytes(0, JOURNALHEADERSIZE);
-  return header && hasMagic(header);
+bool Journal::hot() const { return journal::stateOf(bytes().substr(0, kHeaderSize)) == journal::State::Hot; }
+
+std::string_view Journal::bytes() const {
+  const size_t size = static_cast<size_t>(file_.size());
+  return std::string_view(reinterpret_cast<const char*>(file_.bytes(0, size)), size);
 }
 
 int Journal::indexOf(const io::MappedFile& file) const {
@@ -100,20 +107,27 @@ void Journal::begin() {
   started_ = false;
 }
 
+journal::FileStates Journal::filesNow() const {
+  journal::FileStates now;
+  for (int i = 0; i < kFiles; ++i)
+    if (files_[i] && files_[i]->isOpen()) now[i] = journal::FileState{true, files_[i]->id(), files_[i]->size()};
+  return now;
+}
+
 void Journal::start() {
   if (changes_ && !changes_->raise()) {
     const int error = errno;
     raise(Status::ioError(format("cannot write %s: %s\n", changes_->path().c_str(), std::strerror(error)),
                           changes_->path(), error));
   }
-  for (int i = 0; i < kFiles; ++i) sizes_[i] = files_[i] ? files_[i]->size() : 0;
-  unsigned char* header = file_.change(0, JOURNALHEADERSIZE);
-  std::memset(header + 8, 0, JOURNALHEADERSIZE - 8);
-  for (int i = 0; i < kFiles; ++i) put64(header + 16 + 8 * i, static_cast<uint64_t>(sizes_[i]));
-  io::put32(header + 12, static_cast<int32_t>(sizesChecksum(header)));
-  std::memcpy(file_.change(0, sizeof kMagic), kMagic, sizeof kMagic);
+  const journal::FileStates start = filesNow();
+  for (int i = 0; i < kFiles; ++i) sizes_[i] = start[i].size;
+  unsigned char* header = file_.change(0, kHeaderSize);
+  journal::writeStart(header, start);
+  storeInOrder(header + journal::kCountAt, journal::countWord(0));
+  storeInOrder(header, journal::stateWord(journal::State::Hot));
   header_ = header;
-  end_ = JOURNALHEADERSIZE;
+  end_ = kHeaderSize;
   records_ = 0;
   for (int i = 0; i < kFiles; ++i) {
     const size_t words = static_cast<size_t>((sizes_[i] + 64 * kPiece - 1) / (64 * kPiece));
@@ -145,31 +159,6 @@ void Journal::beforeResize(const io::MappedFile& file, int64_t length) {
   if (length < held) keepBytes(index, length, static_cast<size_t>(held - length));
 }
 
-void Journal::beforeMoveDown(const io::MappedFile& file, int64_t offset, size_t n, size_t moved) {
-  if (!inUnit_) return;
-  if (!started_) start();
-  const int index = indexOf(file);
-  const int64_t end = offset + static_cast<int64_t>(n + moved);
-  if (offset >= std::min(sizes_[index], file.size())) return;  // bytes the unit made: nothing to keep
-  if (end > std::min(sizes_[index], file.size())) {  // reaching past what the unit found: kept as a change
-    beforeChange(file, offset, n + moved);
-    return;
-  }
-  keepBytes(index, offset, n, moved);
-  forgetPieces(index, offset, end);
-}
-
-void Journal::forgetPieces(int index, int64_t from, int64_t to) {
-  // A word of bits at a time: a move may carry a long list's tail.
-  const int64_t first = from / kPiece, last = (to - 1) / kPiece;
-  for (int64_t word = first / 64; word <= last / 64; ++word) {
-    const int low = word == first / 64 ? static_cast<int>(first % 64) : 0;
-    const int high = word == last / 64 ? static_cast<int>(last % 64) : 63;
-    const uint64_t bits = (high == 63 ? ~uint64_t(0) : (uint64_t(1) << (high + 1)) - 1) & ~((uint64_t(1) << low) - 1);
-    kept_[index][static_cast<size_t>(word)] &= ~bits;
-  }
-}
-
 template <typename Keep>
 void Journal::markPieces(int index, int64_t first, int64_t last, Keep keep) {
   std::vector<uint64_t>& kept = kept_[index];
@@ -190,21 +179,16 @@ void Journal::markPieces(int index, int64_t first, int64_t last, Keep keep) {
   }
 }
 
-void Journal::keepBytes(int index, int64_t offset, size_t n, size_t moved) {
-  const int64_t length = static_cast<int64_t>(n);
-  const int64_t recordEnd = end_ + kRecordHeader + padded(length);
+void Journal::keepBytes(int index, int64_t offset, size_t n) {
+  const int64_t recordEnd = end_ + journal::recordSize(n);
   if (recordEnd > file_.size()) grow(recordEnd);
   unsigned char* record = file_.change(end_, static_cast<size_t>(recordEnd - end_));
-  io::put32(record, index);
-  io::put32(record + 4, static_cast<int32_t>(offset));
-  io::put32(record + 8, static_cast<int32_t>(length));
-  io::put32(record + 12, static_cast<int32_t>(moved));
-  files_[index]->readAt(offset, record + kRecordHeader, n);
-  std::memset(record + kRecordHeader + length, 0, static_cast<size_t>(padded(length) - length));
-  // The count goes up only once the record is whole: a kill before leaves it out, and the change
-  // it keeps was not made either. A store where start() put the header: the journal's mapping
-  // never moves, and the record itself was the write that could fail.
-  io::put32(header_ + 8, static_cast<int32_t>(++records_));
+  files_[index]->readAt(offset, record + journal::kRecordHeaderSize, n);
+  journal::sealRecord(record, index, offset, n);
+  // Counted only once it is whole: a kill before leaves it out, and the change it keeps was not
+  // made either. A store where start() put the header: the journal's mapping never moves, and
+  // the record itself was the write that could fail.
+  storeInOrder(header_ + journal::kCountAt, journal::countWord(++records_));
   end_ = recordEnd;
 }
 
@@ -228,81 +212,78 @@ void Journal::rollback() {
   inUnit_ = false;  // the undoing is not a change to keep
   for (io::MappedFile* file : files_)
     if (file) file->allocateAhead(false);
-  if (started_) undo();
+  if (started_) {
+    // This unit's own records, over the files it kept: only damage done meanwhile by a process
+    // that ignores the lock could make them unreadable, and then nothing is written.
+    Result<journal::Undo> undo = journal::readUndo(bytes(), filesNow());
+    if (!undo.ok()) raise(undo.status());
+    apply(*undo);
+  }
   finish();
 }
 
-Status Journal::checkRecords() const {
-  const unsigned char* header = file_.bytes(0, JOURNALHEADERSIZE);
-  if (!header) return damaged(path_, "shorter than its header");
-  if (static_cast<uint32_t>(io::get32(header + 12)) != sizesChecksum(header))
-    return damaged(path_, "the sizes in its header fail their checksum");
+namespace {
+
+// Ok when `journal`, which is hot, can be undone over `files` (checkAt).
+Status checkInterrupted(std::string_view journal, const Journal::Files& files, const journal::Floors& floors) {
+  journal::FileStates now;
+  std::array<std::string_view, Journal::kFiles> contents;
+  for (int i = 0; i < Journal::kFiles; ++i) {
+    if (!files[i] || !files[i]->isOpen()) continue;
+    const size_t size = static_cast<size_t>(files[i]->size());
+    now[i] = journal::FileState{true, files[i]->id(), files[i]->size()};
+    contents[i] = std::string_view(reinterpret_cast<const char*>(files[i]->bytes(0, size)), size);
+  }
+  Result<journal::Undo> undo = journal::readUndo(journal, now);
+  if (!undo.ok()) return undo.status();
+  return journal::checkSizes(*undo, now, contents, floors);
+}
+
+}  // namespace
+
+Status Journal::checkAt(const std::string& path, const Files& files, const journal::Floors& floors) {
+  std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly);
+  if (!f) return Status::corrupted(format("it can't be read: %s", std::strerror(errno)));
+  return statusOf([&] {
+    const io::MappedFile journal(std::move(*f), io::MappedFile::Access::Read);
+    const size_t size = static_cast<size_t>(journal.size());
+    const std::string_view bytes(reinterpret_cast<const char*>(journal.bytes(0, size)), size);
+    if (journal::stateOf(bytes.substr(0, kHeaderSize)) != journal::State::Hot)
+      raise(Status::corrupted("its header is damaged"));
+    raiseUnlessOk(checkInterrupted(bytes, files, floors));
+  });
+}
+
+void Journal::apply(const journal::Undo& undo) {
   for (int i = 0; i < kFiles; ++i)
-    if (get64(header + 16 + 8 * i) > static_cast<uint64_t>(io::kMaxFileBytes))
-      return damaged(path_, "a file size past the limit");
-  const uint32_t count = static_cast<uint32_t>(io::get32(header + 8));
-  int64_t at = JOURNALHEADERSIZE;
-  for (uint32_t r = 0; r < count; ++r) {
-    const unsigned char* record = file_.bytes(at, kRecordHeader);
-    if (!record) return damaged(path_, "a record past its end");
-    const int32_t index = io::get32(record), offset = io::get32(record + 4), length = io::get32(record + 8),
-                  moved = io::get32(record + 12);
-    if (index < 0 || index >= kFiles || offset < 0 || length < 0 || moved < 0 ||
-        static_cast<uint64_t>(offset) + static_cast<uint64_t>(length) + static_cast<uint64_t>(moved) >
-            get64(header + 16 + 8 * index))
-      return damaged(path_, "a record outside its file");
-    if (moved > 0 && (!files_[index] || !files_[index]->storesInPlace()))
-      return damaged(path_, "a record of a move in a file that is not changed in place");
-    if (!file_.bytes(at + kRecordHeader, static_cast<size_t>(padded(length))))
-      return damaged(path_, "a record past its end");
-    at += kRecordHeader + padded(length);
-  }
-  return Status();
+    if (undo.sizes[i] >= 0 && files_[i]->size() != undo.sizes[i]) files_[i]->truncate(undo.sizes[i]);
+  for (auto record = undo.records.rbegin(); record != undo.records.rend(); ++record)
+    files_[record->file]->writeAt(record->offset, record->bytes.data(), record->bytes.size());
 }
 
-void Journal::undo() {
-  const unsigned char* header = file_.bytes(0, JOURNALHEADERSIZE);
-  for (int i = 0; i < kFiles; ++i) {
-    const int64_t size = static_cast<int64_t>(get64(header + 16 + 8 * i));
-    if (files_[i] && files_[i]->size() != size) files_[i]->truncate(size);
-  }
-  std::vector<int64_t> records;
-  const uint32_t count = static_cast<uint32_t>(io::get32(header + 8));
-  for (int64_t at = JOURNALHEADERSIZE; records.size() < count;
-       at += kRecordHeader + padded(io::get32(file_.bytes(at + 8, 4))))
-    records.push_back(at);
-  for (auto at = records.rbegin(); at != records.rend(); ++at) {
-    const unsigned char* record = file_.bytes(*at, kRecordHeader);
-    io::MappedFile& file = *files_[io::get32(record)];
-    const int64_t offset = io::get32(record + 4);
-    const size_t length = static_cast<size_t>(io::get32(record + 8)), moved = static_cast<size_t>(io::get32(record + 12));
-    if (moved > 0) {
-      unsigned char* span = file.change(offset, length + moved);
-      std::memmove(span + length, span, moved);
-    }
-    file.writeAt(offset, record + kRecordHeader, length);
-  }
-}
-
-Status Journal::undoInterrupted() {
-  if (Status damage = checkRecords(); !damage.ok()) return damage;
-  const unsigned char* header = file_.bytes(0, JOURNALHEADERSIZE);
-  for (int i = 0; i < kFiles; ++i) {
-    const int64_t size = static_cast<int64_t>(get64(header + 16 + 8 * i));
-    const bool unchanged = files_[i] ? files_[i]->size() == size : size == 0;
-    if (!unchanged && (!files_[i] || !files_[i]->writable()))
+Status Journal::undoInterrupted(const journal::Floors& floors) {
+  if (Status trusted = checkInterrupted(bytes(), files_, floors); !trusted.ok()) return trusted;
+  const journal::Undo undo = *journal::readUndo(bytes(), filesNow());
+  for (int i = 0; i < kFiles; ++i)
+    if (undo.sizes[i] >= 0 && !files_[i]->writable() &&
+        (files_[i]->size() != undo.sizes[i] ||
+         std::ranges::any_of(undo.records, [&](const journal::Record& r) { return r.file == i; })))
       return Status::refused(format("cannot undo the interrupted change in %s: a file it changed can't be written\n",
                                     path_.c_str()));
+  if (changes_ && !changes_->raise()) {
+    const int error = errno;
+    return Status::ioError(format("cannot write %s: %s\n", changes_->path().c_str(), std::strerror(error)),
+                           changes_->path(), error);
   }
   return statusOf([&] {
     io::fault::Suspended unhooked;
-    undo();
+    apply(undo);
     finish();
   });
 }
 
 void Journal::finish() {
-  if (hot()) std::memset(file_.change(0, sizeof kMagic), 0, sizeof kMagic);
+  if (hot()) storeInOrder(file_.change(0, sizeof(uint64_t)), journal::stateWord(journal::State::None));
   for (const auto& [index, word] : taken_) kept_[index][word] = 0;
   taken_.clear();
   inUnit_ = started_ = false;

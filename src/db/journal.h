@@ -2,40 +2,28 @@
 // all, whatever stops it (a failed write, a refusal or damage met midway, a kill at any instant).
 //
 // JOURNAL, beside the database's files, holds while a unit is in progress what the unit needs to
-// put every file back as it was when the unit began: the files' sizes then, and the original
-// bytes of every part of them the unit overwrote or cut off. Bytes a file gained during the unit
-// need nothing: putting the file back to its old size removes them.
-//
-//   offset size
-//    0     8    "FTJOURN1" while a unit is in progress (the journal is hot); zeros once it ended
-//    8     4    the number of records after the header (32-bit little-endian, as every integer)
-//   12     4    CRC-32C of bytes 16..47
-//   16    32    the sizes of B-TREE_FILE, POSTINGSFILE, TEXTFILE and DOCNAMES when the unit began,
-//               64 bits each
-//   48    16    zeros
-//   64          records, each: the file (4 bytes: its place in the list of sizes), the offset (4)
-//               and the length N (4) of the bytes kept, the number M (4) of bytes that moved
-//               down over them (0 for a record of bytes that were overwritten or cut), then the
-//               N bytes as they were before the record was written, padded with zeros to a
-//               multiple of 8
+// put every file back as it was when the unit began: each file's size and identity then, and the
+// original bytes of every part of them the unit overwrote, moved or cut off. Bytes a file gained
+// during the unit need nothing: putting the file back to its old size removes them. Its bytes
+// are db/journalformat.h's.
 //
 // The order of stores is what makes a kill at any instant safe. A unit writes nothing to the
-// journal until it first changes a file; then, before that change, the sizes and a count of 0,
-// and only then the magic. Before each change that reaches below a file's size at the start,
-// the bytes it overwrites (whole 64-byte pieces, each kept once per unit) go into a record, then
-// the count is raised, then the change is made; a cut keeps the bytes it removes the same way.
-// A move of M bytes down over N (a posting list closing the gap of a document taken out of it)
-// keeps just the N bytes it overwrites, with M: undone, the M bytes move back up and the N are
-// written back; the pieces it moved count as not kept, so that a later change keeps them anew.
-// Stores into the journal's mapping are in the system's cache of the file at once, like those
-// into the database's own mappings, so a process killed anywhere leaves a journal that describes
-// every change it made. A unit ends by cutting the files back to their exact sizes and then
-// clearing the magic: from that store on it is done.
+// journal until it first changes a file; then, before that change, the files' states and a
+// count of 0, and only then the state HOT. Before each change that reaches below a file's size
+// at the start, the bytes it changes (whole 64-byte pieces, each kept once per unit, as they were
+// before the unit touched them) go into a record, then the count is raised, then the change is
+// made; a move of bytes within a file keeps every byte it overwrites, and a cut the bytes it
+// removes. So whatever a kill leaves of a change (none of it, a part, all), writing the records
+// back gives the bytes the unit found. Stores into the journal's mapping are in the system's
+// cache of the file at once, like those into the database's own mappings, and are made in this
+// order (each word that counts or opens a unit stored at once, after what it covers). A unit ends
+// by cutting the files back to their exact sizes and then storing the state END.
 //
 // Undoing a unit (at once after a failure, or by the next writer after a kill) puts each file
-// back to its old size, then undoes the records from the newest to the oldest, each undoing the
-// change it came before, so that the files go back through every state of the unit to the one
-// it found; then clears the magic. Nothing is synced: a power loss is out of reach, as for the files themselves.
+// back to its old size, then writes the records back from the newest to the oldest. A journal a
+// killed process left is first checked (db/journalformat.h): one that is damaged, names other
+// files, or gives sizes no unit can have started from is not applied, and nothing is written.
+// Nothing is synced: a power loss is out of reach, as for the files themselves.
 #pragma once
 
 #include <array>
@@ -45,18 +33,18 @@
 #include <vector>
 
 #include "db/changecount.h"
+#include "db/journalformat.h"
 #include "util/mappedfile.h"
 #include "util/status.h"
 
 namespace ftindex {
 
 inline constexpr const char* JOURNALFILE = "JOURNAL";
-inline constexpr int64_t JOURNALHEADERSIZE = 64;
 
 class Journal : public io::ChangeWatcher {
  public:
   // The files a journal keeps, in the order of their sizes in its header.
-  static constexpr int kFiles = 4;
+  static constexpr int kFiles = journal::kFiles;
   using Files = std::array<io::MappedFile*, kFiles>;
 
   Journal() = default;
@@ -67,12 +55,14 @@ class Journal : public io::ChangeWatcher {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  // Opens the journal at `path` for a program that changes the database, creating it empty when
-  // it is missing. A journal that can be neither opened nor made is an I/O error.
+  // Opens the journal at `path` for a program that changes the database, creating it when it is
+  // missing (with the header of no unit, written at once). A journal that can be neither opened
+  // nor made is an I/O error.
   Status open(const std::string& path);
 
-  // True when `path` holds a hot journal: a unit that was interrupted. Reads nothing else.
-  static bool isHot(const std::string& path);
+  // The state of the journal at `path` (journalformat.h): whether it holds an interrupted unit.
+  // Reads its header and nothing else.
+  static journal::State stateAt(const std::string& path);
 
   // Keeps the changes to `files` (B-TREE_FILE, POSTINGSFILE, TEXTFILE, DOCNAMES; null for one
   // that is not open) from now on. REQUIRES: open.
@@ -90,10 +80,17 @@ class Journal : public io::ChangeWatcher {
   // True when the file holds an interrupted unit.
   bool hot() const;
 
-  // Undoes the interrupted unit the file holds (hot()). Damage in the journal (a record outside
-  // it or outside its file) is Corrupted and nothing is written; a file that the unit changed and
-  // that can't be written now is refused.
-  Status undoInterrupted();
+  // Ok when the interrupted unit the journal at `path` holds can be undone over `files` (open
+  // to be read, or not open), with `floors` the smallest each file of the database can be;
+  // Corrupted with the reason otherwise (db/journalformat.h). Reads, and writes nothing: for a
+  // program that can't undo it but tells whether another can.
+  static Status checkAt(const std::string& path, const Files& files, const journal::Floors& floors);
+
+  // Undoes the interrupted unit the file holds (hot()) over the files kept, once it passes the
+  // checks of checkAt: a journal that fails them is Corrupted, with the reason, and nothing is
+  // written. The change count is raised before the first write; a file that the unit changed
+  // and that can't be written now is refused.
+  Status undoInterrupted(const journal::Floors& floors);
 
   bool inUnit() const { return inUnit_; }
 
@@ -116,31 +113,29 @@ class Journal : public io::ChangeWatcher {
   // The changes of a unit, told by the files (io::ChangeWatcher).
   void beforeChange(const io::MappedFile& file, int64_t offset, size_t n) override;
   void beforeResize(const io::MappedFile& file, int64_t length) override;
-  void beforeMoveDown(const io::MappedFile& file, int64_t offset, size_t n, size_t moved) override;
 
  private:
   int indexOf(const io::MappedFile& file) const;
-  // Writes the header and the magic: the unit becomes undoable.
+  // Writes the files' states, then the state HOT: the unit becomes undoable.
   void start();
   // Makes the journal's file at least `needed` bytes long.
   void grow(int64_t needed);
-  // Appends a record of the `n` bytes of file `index` at `offset` as they are now, over which
-  // `moved` bytes are about to move down (0: they are about to be overwritten or cut).
-  void keepBytes(int index, int64_t offset, size_t n, size_t moved = 0);
-  // Marks the pieces of file `index` from byte `from` to byte `to` not kept.
-  void forgetPieces(int index, int64_t from, int64_t to);
+  // Appends a record of the `n` bytes of file `index` at `offset` as they are now.
+  void keepBytes(int index, int64_t offset, size_t n);
   // Marks the 64-byte pieces from `first` to `last` of file `index` kept; calls `keep(from, to)`
   // for each run of them that was not kept before.
   template <typename Keep>
   void markPieces(int index, int64_t first, int64_t last, Keep keep);
   // Watches every file from `marks` on.
   void watchFrom(const std::array<int64_t, kFiles>& marks);
-  // Puts every file back from the header and records of the journal's file.
-  void undo();
-  // Clears the magic and forgets the unit.
+  // The journal's bytes, where they lie in its mapping.
+  std::string_view bytes() const;
+  // The files kept, as they are now.
+  journal::FileStates filesNow() const;
+  // Puts every file back as `undo` says.
+  void apply(const journal::Undo& undo);
+  // Stores the state END and forgets the unit.
   void finish();
-  // Why the journal's records can't be undone, or ok.
-  Status checkRecords() const;
 
   io::MappedFile file_;
   std::string path_;
@@ -149,7 +144,7 @@ class Journal : public io::ChangeWatcher {
   bool inUnit_ = false;
   bool started_ = false;  // the unit has written its header
   std::array<int64_t, kFiles> sizes_{};  // of the files when the unit began
-  int64_t end_ = JOURNALHEADERSIZE;      // where the next record goes
+  int64_t end_ = journal::kHeaderSize;   // where the next record goes
   unsigned char* header_ = nullptr;      // in the mapping, once the unit has written it
   uint32_t records_ = 0;
   // The pieces kept in this unit, a bit for each piece the file held when it began, and the

@@ -1,8 +1,13 @@
 // The journal puts files back as a unit found them: after random changes of every kind a unit
 // can make (stores in place, appends, cuts and regrowth, writes at an offset, moves down over a
-// gap), undoing it in the
-// process, or by another journal over the files a killed process left, gives back every byte.
+// gap), undoing it in the process, or by another journal over the files a killed process left,
+// gives back every byte; a process stopped at any store of a unit leaves a journal that does so
+// too; and a hot journal damaged in any way is either refused, with no file changed, or undoes
+// the unit exactly.
 #include "db/journal.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +15,10 @@
 #include <random>
 
 #include "support/tempdir.h"
+#include "util/crc32c.h"
 #include "util/fault.h"
+#include "util/le.h"
+#include "util/types.h"
 
 namespace ftindex {
 namespace {
@@ -19,6 +27,7 @@ using testing::TempDir;
 using Access = io::MappedFile::Access;
 
 const char* const kNames[Journal::kFiles] = {"tree", "postings", "text", "names"};
+constexpr journal::Floors kNoFloors{0, 0, 0, 0};
 
 // Four files as a database has them: two changed by stores, two by writes.
 struct Files {
@@ -39,18 +48,34 @@ std::vector<std::string> contents(const TempDir& dir) {
   return bytes;
 }
 
-// Makes `count` random changes to `files`, within and past what they hold.
+// Makes `count` random changes to `files` as a unit can make them: the stored files (the tree
+// and the postings) anywhere, within and past what they hold; TEXTFILE gets one document at its
+// end, which a failed copy may cut off again; DOCNAMES gets records at its end.
 void changeAtRandom(Files& files, std::mt19937& random, int count) {
+  bool documentAppended = false;
   for (int k = 0; k < count; ++k) {
-    io::MappedFile& file = *files.files[random() % Journal::kFiles];
+    const int index = static_cast<int>(random() % Journal::kFiles);
+    io::MappedFile& file = *files.files[index];
     const int64_t size = file.size();
-    const int64_t offset = static_cast<int64_t>(random() % static_cast<uint32_t>(size + 300));
     const std::string bytes(1 + random() % 200, static_cast<char>('a' + random() % 26));
+    if (index == journal::kText) {
+      if (documentAppended) continue;
+      const std::string document = static_cast<char>(TAG) + bytes;
+      file.writeAt(size, document.data(), document.size());
+      if (random() % 4 == 0) file.truncate(size);
+      documentAppended = true;
+      continue;
+    }
+    if (index == journal::kNames) {
+      file.writeAt(size, bytes.data(), std::min<size_t>(bytes.size(), 64));
+      continue;
+    }
+    const int64_t offset = static_cast<int64_t>(random() % static_cast<uint32_t>(size + 300));
     switch (random() % 5) {
       case 0: file.truncate(offset); break;  // a cut, or growth with zeros
       case 1: file.writeAt(size, bytes.data(), bytes.size()); break;  // an append
       case 2:  // a move down over a gap, as a posting list closes one
-        if (file.storesInPlace() && offset + 2 < size) {
+        if (offset + 2 < size) {
           const size_t gap = 1 + random() % static_cast<uint32_t>(size - offset - 1);
           file.moveDown(offset, gap, static_cast<size_t>(random() % static_cast<uint32_t>(size - offset - gap + 1)));
         }
@@ -66,10 +91,35 @@ class JournalTest : public ::testing::Test {
     std::mt19937 random(7);
     for (const char* name : kNames) {
       std::string bytes(random() % 3000, '\0');
-      for (char& c : bytes) c = static_cast<char>(random());
+      for (char& c : bytes) c = static_cast<char>('a' + random() % 26);
       dir_.write(name, bytes);
     }
   }
+
+  // Runs one unit of `count` random changes from `seed` over the files, and leaves it as a
+  // killed process would: no commit, no rollback, no close.
+  void leaveUnitHot(uint32_t seed, int count) {
+    Files files(dir_);
+    Journal journal;
+    ASSERT_TRUE(journal.open(dir_.file(JOURNALFILE)).ok());
+    journal.keep(files.pointers());
+    std::mt19937 random(seed);
+    journal.begin();
+    changeAtRandom(files, random, count);
+  }
+
+  // What a journal opened over the files as they are now does with the one at JOURNALFILE.
+  Status undoWithNextJournal() {
+    Files files(dir_);
+    Journal next;
+    EXPECT_TRUE(next.open(dir_.file(JOURNALFILE)).ok());
+    next.keep(files.pointers());
+    if (!next.hot()) return Status();
+    Status undone = next.undoInterrupted(kNoFloors);
+    EXPECT_EQ(next.hot(), !undone.ok());
+    return undone;
+  }
+
   TempDir dir_;
 };
 
@@ -117,65 +167,49 @@ TEST_F(JournalTest, TheNextJournalUndoesAUnitAKilledProcessLeft) {
   for (uint32_t seed = 0; seed < 30; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::vector<std::string> before = contents(dir_);
-    {
-      Files files(dir_);
-      Journal journal;
-      ASSERT_TRUE(journal.open(dir_.file(JOURNALFILE)).ok());
-      journal.keep(files.pointers());
-      std::mt19937 random(seed);
-      journal.begin();
-      changeAtRandom(files, random, 1 + seed % 40);
-      // Killed here: no commit, no rollback, no close; the files are left as they are.
-    }
-    ASSERT_TRUE(Journal::isHot(dir_.file(JOURNALFILE)));
-    Files files(dir_);
-    Journal next;
-    ASSERT_TRUE(next.open(dir_.file(JOURNALFILE)).ok());
-    next.keep(files.pointers());
-    ASSERT_TRUE(next.hot());
-    ASSERT_TRUE(next.undoInterrupted().ok());
+    leaveUnitHot(seed, 1 + seed % 40);
+    ASSERT_EQ(Journal::stateAt(dir_.file(JOURNALFILE)), journal::State::Hot);
+    ASSERT_TRUE(undoWithNextJournal().ok());
     EXPECT_EQ(contents(dir_), before);
-    EXPECT_FALSE(next.hot());
-    next.close();
   }
 }
 
-TEST_F(JournalTest, ADamagedJournalIsReportedAndNothingIsWritten) {
-  {
-    Files files(dir_);
-    Journal journal;
-    ASSERT_TRUE(journal.open(dir_.file(JOURNALFILE)).ok());
-    journal.keep(files.pointers());
-    std::mt19937 random(1);
-    journal.begin();
-    changeAtRandom(files, random, 10);
-  }
-  const std::string hot = dir_.read(JOURNALFILE);
-  const std::vector<std::string> left = contents(dir_);
-  struct Damage {
-    const char* what;
-    size_t at;
-    char byte;
-  };
-  for (const Damage& damage : {Damage{"a size", 20, '\x7f'}, Damage{"the record count", 10, '\x7f'},
-                               Damage{"a record's file", 64, '\x09'}, Damage{"a record's length", 73, '\x7f'}}) {
-    SCOPED_TRACE(damage.what);
-    std::string damaged = hot;
-    damaged[damage.at] = damage.byte;
-    dir_.write(JOURNALFILE, damaged);
-    Files files(dir_);
-    Journal next;
-    ASSERT_TRUE(next.open(dir_.file(JOURNALFILE)).ok());
-    next.keep(files.pointers());
-    const Status undone = next.undoInterrupted();
-    EXPECT_EQ(undone.code(), Status::Code::Corrupted) << undone.message();
-    EXPECT_EQ(contents(dir_), left);
+// A stop at every instant a unit passes the fault hook: before and after each record of the
+// journal, between a record and its change, in the middle of a move. Whatever the stop left of
+// the change (none, half of a move, all), the next journal gives back every byte.
+TEST_F(JournalTest, AStopAtEveryStoreOfAUnitIsUndoneExactly) {
+  for (uint32_t seed : {5u, 9u, 12u}) {
+    const std::vector<std::string> before = contents(dir_);
+    // Once, so that every run below finds the journal grown as far as the unit takes it.
+    leaveUnitHot(seed, 30);
+    ASSERT_TRUE(undoWithNextJournal().ok());
+    io::fault::countWrites();
+    leaveUnitHot(seed, 30);
+    const uint64_t stores = io::fault::writes();
+    io::fault::disarm();
+    ASSERT_TRUE(undoWithNextJournal().ok());
+    ASSERT_EQ(contents(dir_), before);
+    for (uint64_t n = 1; n <= stores; ++n) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", stopped at store " + std::to_string(n));
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        io::fault::failWrite(n, io::fault::Action::Exit);
+        leaveUnitHot(seed, 30);
+        ::_exit(0);
+      }
+      int status;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == io::fault::kCrashStatus) << status;
+      ASSERT_TRUE(undoWithNextJournal().ok());
+      ASSERT_EQ(contents(dir_), before);
+    }
   }
 }
 
-// Bytes that a move carried away are kept anew when they change after it: undone, the later
-// change goes first, then the move, then what came before it.
-TEST_F(JournalTest, AChangeAfterAMoveIsUndoneBeforeTheMove) {
+// Bytes that a move carried away are kept before the move, and a change after it keeps nothing
+// more: undone, every byte is as the unit found it.
+TEST_F(JournalTest, AChangeAfterAMoveIsUndoneWithTheMove) {
   const std::vector<std::string> before = contents(dir_);
   Files files(dir_);
   Journal journal;
@@ -205,6 +239,95 @@ TEST_F(JournalTest, AFailedWriteIsUndoneDespiteTheFaultHook) {
   journal.rollback();
   io::fault::disarm();
   EXPECT_EQ(contents(dir_), before);
+}
+
+// The bytes of the journal that mean something: its header and its counted records.
+std::string usedPart(const std::string& journal) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(journal.data());
+  int64_t end = journal::kHeaderSize;
+  for (int32_t k = io::get32(bytes + journal::kCountAt); k > 0; --k)
+    end += journal::recordSize(static_cast<size_t>(io::get32(bytes + end + 12)));
+  return journal.substr(0, static_cast<size_t>(end));
+}
+
+// A hot journal changed in any way: each bit flipped in turn, zeroed, cut at every length, taken
+// from other files, its sizes made 0 or the largest a file may be with its checksum made right.
+// Each is refused as damaged with every file as the kill left it, or (a cut after the last
+// record) undoes the unit exactly: no file is ever made anything else. Every change is judged by
+// the checks a journal passes before it writes anything; those that pass, and one of each kind
+// that does not, are undone over the files themselves.
+TEST_F(JournalTest, EveryDamageOfAHotJournalIsRefusedOrUndoneExactly) {
+  const std::vector<std::string> before = contents(dir_);
+  leaveUnitHot(4, 6);
+  const std::string hot = usedPart(dir_.read(JOURNALFILE));
+  const std::vector<std::string> left = contents(dir_);
+  ASSERT_NE(left, before);
+  journal::FileStates now;
+  {
+    const Files files(dir_);
+    for (int i = 0; i < Journal::kFiles; ++i) now[i] = {true, files.files[i]->id(), files.files[i]->size()};
+  }
+  const std::array<std::string_view, Journal::kFiles> bytes{left[0], left[1], left[2], left[3]};
+  auto passesChecks = [&](const std::string& journal) {
+    if (journal::stateOf(std::string_view(journal).substr(0, journal::kHeaderSize)) != journal::State::Hot) return false;
+    const Result<journal::Undo> undo = journal::readUndo(journal, now);
+    return undo.ok() && journal::checkSizes(*undo, now, bytes, kNoFloors).ok();
+  };
+  auto undoOverFiles = [&](const std::string& journal) {
+    for (int i = 0; i < Journal::kFiles; ++i) dir_.write(kNames[i], left[i]);
+    dir_.write(JOURNALFILE, journal);
+    const bool hotNow = Journal::stateAt(dir_.file(JOURNALFILE)) == journal::State::Hot;
+    const Status outcome = undoWithNextJournal();
+    EXPECT_EQ(outcome.code(), passesChecks(journal) || !hotNow ? Status::Code::Ok : Status::Code::Corrupted)
+        << outcome.message();
+    EXPECT_EQ(contents(dir_), passesChecks(journal) ? before : left);
+  };
+  int passed = 0;
+  auto trial = [&](const std::string& journal, bool mustFail) {
+    if (!passesChecks(journal)) return;
+    EXPECT_FALSE(mustFail);
+    undoOverFiles(journal);
+    ++passed;
+  };
+  for (size_t bit = 0; bit < 8 * hot.size(); ++bit) {
+    SCOPED_TRACE("bit " + std::to_string(bit));
+    std::string flipped = hot;
+    flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
+    trial(flipped, true);
+  }
+  for (size_t length = 0; length < hot.size(); ++length) {
+    SCOPED_TRACE("cut to " + std::to_string(length));
+    trial(hot.substr(0, length), true);
+  }
+  trial(hot + std::string(4096, '\0'), false);  // as the journal's growth leaves it
+  const std::string zeroed(hot.size(), '\0');
+  trial(zeroed, true);
+  std::vector<std::string> crafted;
+  for (const uint64_t size : {uint64_t{0}, uint64_t(io::kMaxFileBytes)}) {
+    std::string journal = hot;
+    unsigned char* header = reinterpret_cast<unsigned char*>(journal.data());
+    for (int i = 0; i < Journal::kFiles; ++i) io::put64(header + 24 + 24 * i, size);
+    io::put32(header + 16, static_cast<int32_t>(crc32c(header + 20, journal::kHeaderSize - 20)));
+    trial(journal, true);
+    crafted.push_back(journal);
+  }
+  TempDir other;
+  for (int i = 0; i < Journal::kFiles; ++i) other.write(kNames[i], left[i]);
+  {
+    Files files(other);
+    Journal journal;
+    ASSERT_TRUE(journal.open(other.file(JOURNALFILE)).ok());
+    journal.keep(files.pointers());
+    journal.begin();
+    files.files[0]->writeAt(0, "x", 1);
+  }
+  const std::string others = other.read(JOURNALFILE);
+  trial(others, true);
+  EXPECT_EQ(passed, 1);  // only the journal with room after its records
+  std::string flippedRecord = hot;
+  flippedRecord[journal::kHeaderSize + 20] ^= 1;
+  for (const std::string& refused : {flippedRecord, hot.substr(0, hot.size() - 1), zeroed, crafted[0], crafted[1], others})
+    undoOverFiles(refused);
 }
 
 }  // namespace

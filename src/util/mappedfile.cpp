@@ -198,6 +198,7 @@ unsigned char* MappedFile::change(int64_t offset, size_t n) {
   ++changes_;
   if (fault::writeFails()) failed("write", file_.name());
   tell(offset, n);
+  if (fault::writeFails()) failed("write", file_.name());
   const int64_t end = offset + static_cast<int64_t>(n);
   if (end > size_) growTo(end);
   return base_ + offset;
@@ -207,8 +208,16 @@ void MappedFile::moveDown(int64_t offset, size_t n, size_t moved) {
   assert(access_ == Access::Store && bytes(offset, n + moved));
   ++changes_;
   if (fault::writeFails()) failed("write", file_.name());
-  if (watcher_ && offset < watchedBelow_) watcher_->beforeMoveDown(*this, offset, n, moved);
-  std::memmove(base_ + offset, base_ + offset + static_cast<int64_t>(n), moved);
+  tell(offset, n + moved);
+  if (fault::writeFails()) failed("write", file_.name());
+  // In two halves with the hook between them, as a kill in the middle of the move would leave
+  // it. The second half's bytes lie past every byte the first one writes.
+  unsigned char* to = base_ + offset;
+  const unsigned char* from = to + n;
+  const size_t half = moved / 2;
+  std::memmove(to, from, half);
+  if (fault::writeFails()) failed("write", file_.name());
+  std::memmove(to + half, from + half, moved - half);
 }
 
 void MappedFile::writeAt(int64_t offset, const void* data, size_t n) {

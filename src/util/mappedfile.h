@@ -19,7 +19,9 @@
 // at a time); Read admits none. Every change passes the fault hook of io/fault.h first, and then
 // the file's watcher, if it has one: a change that reaches below the watcher's mark (the bytes
 // the file held when the watcher last set it) is told to it before a byte is changed, so that it
-// can keep what the change overwrites (db/journal.h).
+// can keep what the change overwrites (db/journal.h). A change passes the fault hook once more
+// after its watcher was told and before its bytes change, and a move once more in its middle:
+// a test stops or fails a process at each of those instants as a kill could.
 #pragma once
 
 #include <cstddef>
@@ -44,9 +46,6 @@ class ChangeWatcher {
   virtual void beforeChange(const MappedFile& file, int64_t offset, size_t n) = 0;
   // `file` is about to be cut or extended to `length` bytes.
   virtual void beforeResize(const MappedFile& file, int64_t length) = 0;
-  // The `moved` bytes of `file` after the `n` at `offset` are about to move down over them
-  // (MappedFile::moveDown).
-  virtual void beforeMoveDown(const MappedFile& file, int64_t offset, size_t n, size_t moved) = 0;
 };
 
 // Files are addressed by 32-bit offsets: none grows past this.
@@ -124,7 +123,7 @@ class MappedFile {
   unsigned char* change(int64_t offset, size_t n);
 
   // Moves the `moved` bytes that follow the `n` at `offset` down over them, within the file: one
-  // change, which a watcher can undo from the `n` bytes alone. Store access only.
+  // change of the `n + moved` bytes at `offset`. Store access only.
   void moveDown(int64_t offset, size_t n, size_t moved);
 
   // Writes the `n` bytes of `data` at `offset`, growing the file (with zeros before them) when

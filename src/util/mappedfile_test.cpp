@@ -94,7 +94,10 @@ TEST_F(Mapped, WriteAccessWritesByCallsAndReadsThroughTheMapping) {
   EXPECT_EQ(f.bytes(0, 2), nullptr);
 }
 
-TEST_F(Mapped, EveryChangePassesTheFaultHookOnce) {
+// A store passes the hook before its watcher is told and again before its bytes change; a move
+// a third time, half way; a cut once. A store that fails at either of its instants changes
+// nothing; a move stopped half way has moved its first half.
+TEST_F(Mapped, EveryChangePassesTheFaultHookAtEachOfItsInstants) {
   MappedFile f = open(MappedFile::Access::Store, "abc");
   f.allocateAhead(true);
   fault::countWrites();
@@ -102,10 +105,19 @@ TEST_F(Mapped, EveryChangePassesTheFaultHookOnce) {
   f.change(10, 4);  // a growth is one change
   f.writeAt(200000, "y", 1);  // past what was allocated ahead
   f.truncate(5);
-  EXPECT_EQ(fault::writes(), 4u);
-  fault::failWrite(1, fault::Action::Fail);
-  Fatal fatal = testing::expectFatal([&] { f.writeAt(100, "z", 1); });
-  EXPECT_EQ(fatal.message, "cannot write " + path_ + ": No space left on device\n");
+  f.moveDown(0, 1, 4);
+  EXPECT_EQ(fault::writes(), 10u);
+  EXPECT_EQ(contents(), std::string("bc\0\0\0", 5));
+  for (uint64_t instant : {1, 2}) {
+    fault::failWrite(instant, fault::Action::Fail);
+    Fatal fatal = testing::expectFatal([&] { f.writeAt(1, "z", 1); });
+    EXPECT_EQ(fatal.message, "cannot write " + path_ + ": No space left on device\n");
+    EXPECT_EQ(contents(), std::string("bc\0\0\0", 5));
+  }
+  f.writeAt(0, "abcde", 5);
+  fault::failWrite(3, fault::Action::Fail);
+  testing::expectFatal([&] { f.moveDown(0, 1, 4); });
+  EXPECT_EQ(contents(), "bccde");
   EXPECT_EQ(f.size(), 5);
   fault::disarm();
   f.allocateAhead(false);

@@ -21,12 +21,13 @@ Outcome runWithFault(const Console& console, const char* fault) {
 TEST(FaultEnvironment, NamesTheWriteToFailOrStopAtOnlyInAFaultInjectionBuild) {
   Console console;
   console.write("doc", "owls hunt mice\n");
-  // The database exists: the first two writes are the journal's, the third the append.
+  // The database exists: the first three writes are the journal's (the header it is made with as
+  // the console opens it, then the unit's, a store told before and after), the fourth the append.
   ASSERT_EQ(console.run("x\n").status, 0);
 
-  Outcome failed = runWithFault(console, "3:fail");
+  Outcome failed = runWithFault(console, "4:fail");
   const std::string textAfterFailure = console.file("TEXTFILE");
-  Outcome stopped = runWithFault(console, "4:exit");
+  Outcome stopped = runWithFault(console, "5:exit");
 #ifdef FTINDEX_FAULT_INJECTION
   EXPECT_EQ(failed.status, 255);
   EXPECT_TRUE(failed.out.ends_with("cannot write TEXTFILE: No space left on device\n")) << failed.out;

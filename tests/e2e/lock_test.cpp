@@ -203,8 +203,10 @@ TEST_F(Lock, AFileCutShortUnderTheRunningConsoleEndsItsRunWithAMessage) {
     EXPECT_EQ(run.err, std::string("ftindex: ") + c.file + " was cut short by another process\n");
     EXPECT_EQ(run.out.find("corrupted"), std::string::npos) << run.out;
     EXPECT_EQ(console.file(c.file).size(), static_cast<size_t>(c.length));  // nothing written after the cut
-    for (const char* file : {"B-TREE_FILE", "POSTINGSFILE", "TEXTFILE"}) std::remove(console.dir().file(file).c_str());
-    ASSERT_EQ(console.run("i doc\nx\n").status, 0);  // a fresh database for the next case
+    // A fresh database for the next case; a change the signal stopped went with the files.
+    for (const char* file : {"B-TREE_FILE", "POSTINGSFILE", "TEXTFILE", "DOCNAMES", "JOURNAL"})
+      std::remove(console.dir().file(file).c_str());
+    ASSERT_EQ(console.run("i doc\nx\n").status, 0);
   }
 }
 
