@@ -248,7 +248,7 @@ std::vector<std::string> Index::check(bool deep) {
 
 void Index::rebuild() {
   throwUnlessOk(changeable(impl_->db));  // the files put in place of the index's would be writable
-  throwUnlessOk(rebuildIndex(impl_->db, impl_->dir, {}).status());
+  throwUnlessOk(rebuildIndex(impl_->db, {}).status());
   closeFiles(impl_->db);  // the old files, renamed over; the lock stays this Index's
   impl_->open();
 }

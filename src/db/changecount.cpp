@@ -8,18 +8,19 @@
 
 namespace ftindex {
 
-void ChangeCount::open(const std::string& path) {
+void ChangeCount::open(const io::Directory& at) {
   close();
-  path_ = path;
+  dir_ = at.reopen();
+  path_ = at.pathOf(CHANGESFILE);
   reopen(false);
   seen_ = read();
 }
 
 bool ChangeCount::reopen(bool create) {
   if (file_.isOpen() && (file_.writable() || !create)) return true;
-  if (path_.empty()) return false;
-  std::optional<io::File> f = io::File::open(path_, create ? io::File::Mode::OpenOrCreate : io::File::Mode::Update);
-  if (!f && !file_.isOpen()) f = io::File::open(path_, io::File::Mode::ReadOnly);
+  if (!dir_) return false;
+  std::optional<io::File> f = dir_->openEntry(CHANGESFILE, create ? io::File::Mode::OpenOrCreate : io::File::Mode::Update);
+  if (!f && !file_.isOpen()) f = dir_->openEntry(CHANGESFILE, io::File::Mode::ReadOnly);
   if (!f) return file_.isOpen();
   file_ = std::move(*f);
   return true;

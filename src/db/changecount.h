@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "util/directory.h"
 #include "util/file.h"
 
 namespace ftindex {
@@ -22,11 +23,11 @@ inline constexpr const char* CHANGESFILE = "CHANGES";
 
 class ChangeCount {
  public:
-  // Opens the count at `path` and remembers what it holds as seen. A missing file is tried again
-  // at each read, and created by the first raise.
-  void open(const std::string& path);
+  // Opens the count in directory `at` (never through a symbolic link) and remembers what it
+  // holds as seen. A missing file is tried again at each read, and created by the first raise.
+  void open(const io::Directory& at);
 
-  bool isOpen() const { return !path_.empty(); }
+  bool isOpen() const { return dir_.has_value(); }
   const std::string& path() const { return path_; }
 
   // True when the count differs from the one this program last saw (read or raised): another
@@ -46,6 +47,7 @@ class ChangeCount {
   bool reopen(bool create);
   uint64_t read();
 
+  std::optional<io::Directory> dir_;  // where it lives, opened again for the count's own use
   std::string path_;
   io::File file_;
   uint64_t seen_ = 0;

@@ -13,6 +13,7 @@
 #include "util/fault.h"
 #include "check/check.h"
 #include "db/rebuild.h"
+#include "db/renames.h"
 #include "db/namestore.h"
 #include "db/remove.h"
 #include "db/database.h"
@@ -120,11 +121,15 @@ uint64_t check(const std::string& dir) {
   return checkDatabase(db, true, problems).problems;
 }
 
-void rebuild(const std::string& dir) {
+// Rebuilds the index in `dir`, compacting it when `compact` says so, as ftindex-tool rebuild does:
+// what an interrupted rebuild or change left is completed or undone first.
+void rebuild(const std::string& dir, bool compact = false) {
   Database settings;
   raiseUnlessOk(setparms(settings, dir));
   raiseUnlessOk(lockDatabase(settings, dir, io::DirectoryLock::Kind::Exclusive));
-  raiseUnlessOk(rebuildIndex(settings, dir, {}).status());
+  raiseUnlessOk(finishInterruptedRebuild(settings));
+  raiseUnlessOk(undoInterruptedChange(settings.lock.directory(), settings.PAGESIZE));
+  raiseUnlessOk(rebuildIndex(settings, {}, {}, compact).status());
 }
 
 // TEXTFILE holds, in order, every document that was inserted completely, and nothing else.
@@ -183,37 +188,117 @@ TEST(CrashPoints, EveryCrashIsUndoneByTheNextWriter) {
   }
 }
 
-// A rebuild that fails or stops at any of its own writes leaves the old index in place, and a
-// second rebuild completes the work.
-TEST(CrashPoints, AnInterruptedRebuildIsCompletedByTheNext) {
-  Collection counted;
-  counted.insertAll();
-  io::fault::countWrites();
-  rebuild(counted.dir());
-  const uint64_t total = io::fault::writes();
-  io::fault::disarm();
-  RecordProperty("crash_points", static_cast<int>(total));
-  for (uint64_t n = 1; n <= total; ++n) {
-    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(total));
-    Collection failed, crashed;
-    failed.insertAll();
-    crashed.insertAll();
-    failAt(n, [&] { rebuild(failed.dir()); });
-    EXPECT_FALSE(failed.has(std::string(BTREEFILE) + REBUILDSUFFIX) ||
-                 failed.has(std::string(POSTINGSFILE) + REBUILDSUFFIX));
-    crashAt(n, [&] { rebuild(crashed.dir()); });
-    for (const Collection* collection : {&failed, &crashed}) {
-      EXPECT_EQ(check(collection->dir()), 0u) << "the old index stays in place until the new one is whole";
-      expectAllOrNothing(*collection, kCollection.size());
-    }
-  }
-}
-
 // Where document `k` of the collection begins in TEXTFILE.
 TEXTPTR offsetOf(size_t k) {
   TEXTPTR offset = 0;
   for (size_t j = 0; j < k; ++j) offset += static_cast<TEXTPTR>(1 + kCollection[j].size());
   return offset;
+}
+
+// The texts of the documents of `dir` that are not removed, in their order in TEXTFILE.
+std::vector<std::string> liveTexts(const std::string& dir) {
+  Database db;
+  raiseUnlessOk(dbopenReadOnly(db, dir));
+  std::vector<std::string> texts;
+  for (const int64_t start : documentStarts(db.text))
+    if (!db.names.isRemoved(static_cast<TEXTPTR>(start)))
+      texts.emplace_back(*documentText(db.text, static_cast<TEXTPTR>(start)));
+  return texts;
+}
+
+// What is left once the next writer opened a database that a rebuild failed or stopped in: no
+// new file of any rebuild, and an index that check passes, in which every live document is found
+// by each of its words; `live` the texts of those documents.
+void expectWholeAfterRebuild(const Collection& collection, const std::vector<std::string>& live) {
+  reopen(collection.dir());
+  for (const char* name : kReplaceableFiles) EXPECT_FALSE(collection.has(std::string(name) + REBUILDSUFFIX)) << name;
+  EXPECT_FALSE(collection.has(RENAMESFILE));
+  EXPECT_EQ(liveTexts(collection.dir()), live);
+  EXPECT_EQ(check(collection.dir()), 0u);
+  const testing::WordsFound found = testing::findEveryWord(collection.dir());
+  EXPECT_EQ(found.lost + found.back, 0) << found.firstMiss;
+}
+
+// Removes document `k` of the collection as a writer does.
+void removeFromCollection(const Collection& collection, size_t k) {
+  Database db;
+  raiseUnlessOk(setparms(db, collection.dir()));
+  raiseUnlessOk(dbopen(db, collection.dir()));
+  raiseUnlessOk(removeDocument(db, offsetOf(k)));
+  dbclose(db);
+}
+
+// The collection less its document 1, which a compaction has to take out of TEXTFILE.
+std::vector<std::string> collectionLessOne() {
+  std::vector<std::string> live = kCollection;
+  live.erase(live.begin() + 1);
+  return live;
+}
+
+// A rebuild, plain or compacting, that fails or stops at any of its own writes, renames and
+// syncs leaves the old index in place or the new one whole, never a mixture: a writer after a
+// stop among its renames completes them, one after a stop before them removes its new files.
+TEST(CrashPoints, AnInterruptedRebuildIsCompletedOrUndoneByTheNextWriter) {
+  for (const bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "rebuild --compact" : "rebuild");
+    Collection counted;
+    counted.insertAll();
+    removeFromCollection(counted, 1);
+    io::fault::countWrites();
+    rebuild(counted.dir(), compact);
+    const uint64_t total = io::fault::writes();
+    io::fault::disarm();
+    RecordProperty(compact ? "compaction_crash_points" : "rebuild_crash_points", static_cast<int>(total));
+    for (uint64_t n = 1; n <= total; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(total));
+      Collection failed, crashed;
+      for (const Collection* collection : {&failed, &crashed}) {
+        collection->insertAll();
+        removeFromCollection(*collection, 1);
+      }
+      io::fault::failWrite(n, io::fault::Action::Fail);
+      const Status failure = statusOf([&] { rebuild(failed.dir(), compact); });
+      io::fault::disarm();
+      // A failed sync of the directory is no failure: its renames are as durable as the file
+      // system makes them.
+      EXPECT_TRUE(failure.ok() || failure.message().find(": No space left on device\n") != std::string::npos)
+          << failure.message();
+      crashAt(n, [&] { rebuild(crashed.dir(), compact); });
+      for (const Collection* collection : {&failed, &crashed}) expectWholeAfterRebuild(*collection, collectionLessOne());
+    }
+  }
+}
+
+// Leftovers of a compaction stopped before its renames, then further documents, then a plain
+// rebuild stopped at each of its writes, renames and syncs: the next writer never puts the
+// compaction's stale copies of TEXTFILE and DOCNAMES in place, and nothing is lost.
+TEST(CrashPoints, TwoStoppedRebuildsWithChangesBetweenLoseNothing) {
+  auto stoppedTwice = [](const Collection& collection, uint64_t n) {
+    collection.insertAll();
+    removeFromCollection(collection, 1);
+    crashAt(40, [&] { rebuild(collection.dir(), true); });
+    ASSERT_TRUE(collection.has(std::string(TEXTFILE) + REBUILDSUFFIX));
+    Database db;
+    raiseUnlessOk(setparms(db, collection.dir()));
+    raiseUnlessOk(dbopen(db, collection.dir()));
+    raiseUnlessOk(insertDocument(db, collection.dir() + "/doc1").status);
+    dbclose(db);
+    if (n > 0) crashAt(n, [&] { rebuild(collection.dir()); });
+  };
+  std::vector<std::string> live = collectionLessOne();
+  live.push_back(kCollection[1]);
+  Collection counted;
+  stoppedTwice(counted, 0);
+  io::fault::countWrites();
+  rebuild(counted.dir());
+  const uint64_t total = io::fault::writes();
+  io::fault::disarm();
+  for (uint64_t n = 1; n <= total; ++n) {
+    SCOPED_TRACE("second rebuild stopped at write " + std::to_string(n) + " of " + std::to_string(total));
+    Collection collection;
+    stoppedTwice(collection, n);
+    expectWholeAfterRebuild(collection, live);
+  }
 }
 
 // The changes that take documents back, each one unit: a removal, and a replacement of a
@@ -297,7 +382,7 @@ TEST(Rebuild, PassesOverRemovedDocumentsAndCompactsThemAway) {
   Database settings;
   raiseUnlessOk(setparms(settings, collection.dir()));
   raiseUnlessOk(lockDatabase(settings, collection.dir(), io::DirectoryLock::Kind::Exclusive));
-  raiseUnlessOk(rebuildIndex(settings, collection.dir(), {}, {}, true).status());
+  raiseUnlessOk(rebuildIndex(settings, {}, {}, true).status());
   dbclose(settings);
   std::string kept;
   for (size_t k : {0, 2, 4, 5}) kept += '\x16' + kCollection[k];
@@ -317,26 +402,30 @@ TEST(Rebuild, PassesOverRemovedDocumentsAndCompactsThemAway) {
   EXPECT_EQ(found.lost, 0) << found.firstMiss;
 }
 
-// A rebuild stopped between its two renames leaves its new postings in place and its new tree
-// beside the old one: readers refuse the database, and the next writer puts the tree in place.
-TEST(CrashPoints, ARebuildStoppedBetweenItsRenamesIsFinishedByTheNextWriter) {
+// A rebuild stopped after it recorded its renames: readers refuse the database, and the next
+// writer puts the new files in place, after which nothing of the rebuild is left.
+TEST(CrashPoints, ARebuildStoppedAmongItsRenamesIsFinishedByTheNextWriter) {
   Collection collection;
   collection.insertAll();
-  rebuild(collection.dir());
-  TempDir scratch;
-  const std::string tree = collection.dir() + "/" + BTREEFILE;
-  ASSERT_EQ(std::rename(tree.c_str(), (tree + REBUILDSUFFIX).c_str()), 0);
-  std::FILE* old = std::fopen(tree.c_str(), "w");  // a stale tree: just an empty root leaf
-  ASSERT_NE(old, nullptr);
-  std::fclose(old);
+  Database settings;
+  raiseUnlessOk(setparms(settings, collection.dir()));
+  raiseUnlessOk(lockDatabase(settings, collection.dir(), io::DirectoryLock::Kind::Exclusive));
+  io::fault::countWrites();
+  raiseUnlessOk(rebuildIndex(settings, {}).status());
+  const uint64_t total = io::fault::writes();
+  io::fault::disarm();
+  dbclose(settings);
+  // The last writes are the renames and the syncs of the directory: stop at the first rename of
+  // a new file, after RENAMES is in place.
+  crashAt(total - 3, [&] { rebuild(collection.dir()); });
+  ASSERT_TRUE(collection.has(RENAMESFILE));
   {
     Database db;
     const Status refused = dbopenReadOnly(db, collection.dir());
     EXPECT_NE(refused.message().find("holds an interrupted change that a writer must finish"), std::string::npos)
         << refused.message();
   }
-  expectAllOrNothing(collection, kCollection.size());
-  EXPECT_FALSE(collection.has(std::string(BTREEFILE) + REBUILDSUFFIX));
+  expectWholeAfterRebuild(collection, kCollection);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "btree/insertpipeline.h"
 #include "db/rebuild.h"
+#include "db/renames.h"
 #include "postings/postinglist.h"
 #include "util/contenthash.h"
 
@@ -72,27 +73,32 @@ struct FoundFile {
   bool readOnly() const { return file && writeError != 0; }
 };
 
-// Finds the database file at `path`. Only a file that does not exist is found missing: one that
-// can't be written is opened to be read, and one that can't be read (or is no regular file) is
-// raised (unreadable). Nothing is created here, so that nothing is until every file was found.
-FoundFile findFile(const std::string& path) {
-  if (std::optional<io::File> f = io::File::open(path, io::File::Mode::Update)) return FoundFile{std::move(f), 0};
+// Finds the database file `name` in directory `at`. Only a file that does not exist is found
+// missing: one that can't be written is opened to be read, and one that can't be read (or is no
+// regular file) is raised (unreadable); a symbolic link is refused, since a change through it
+// would land outside the directory. Nothing is created here, so that nothing is until every
+// file was found.
+FoundFile findFile(const io::Directory& at, const char* name) {
+  const std::string path = at.pathOf(name);
+  if (std::optional<io::File> f = at.openEntry(name, io::File::Mode::Update)) return FoundFile{std::move(f), 0};
   const int writeError = errno;
   if (writeError == ENOENT) return FoundFile{};
-  std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly);
+  if (writeError == ELOOP) raise(io::symbolicLink(path));
+  std::optional<io::File> f = at.openEntry(name, io::File::Mode::ReadOnly);
+  if (!f && errno == ELOOP) raise(io::symbolicLink(path));
   if (!f) raise(unreadable(path, errno));
   const std::optional<io::FileFacts> facts = f->examine();
   if (!facts || !facts->regular) raise(unreadable(path, writeError));
   return FoundFile{std::move(f), writeError};
 }
 
-// The store of the index file `name` in `dir` as `found` found it: mapped as it is, to be changed
+// The store of the index file `name` in `at` as `found` found it: mapped as it is, to be changed
 // or, said so, only read; or, for a missing file, said with `creating` and created with what
 // `initialize` writes into it. A new file's content is written under a temporary name and renamed
 // into place once whole, so that a crash meanwhile leaves no file rather than a part of one
 // (which every later run would take for a damaged file).
 template <typename Store, typename Initialize>
-void openOrCreate(Store& store, const std::string& dir, const char* name, FoundFile& found, const char* creating,
+void openOrCreate(Store& store, const io::Directory& at, const char* name, FoundFile& found, const char* creating,
                   const Said& said, Initialize initialize) {
   if (found.readOnly()) {
     if (said) said(format("No write access on %s - opening for read only\n", name));
@@ -104,26 +110,27 @@ void openOrCreate(Store& store, const std::string& dir, const char* name, FoundF
     return;
   }
   if (said) said(creating);
-  const std::string path = pathIn(dir, name);
-  const std::string partial = path + ".new";
-  std::optional<io::File> f = io::File::open(partial, io::File::Mode::Create);
-  if (!f) raise(cannot("create", path));
+  const std::string path = at.pathOf(name);
+  const std::string partial = std::string(name) + ".new";
+  at.removeEntry(partial);  // what a creation stopped before its rename left
+  std::optional<io::File> f = at.openEntry(partial, io::File::Mode::CreateNew);
+  if (!f) raise(io::cannotOpenEntry("create", path, errno));
   try {
     store = initialize(io::MappedFile(std::move(*f), Access::Store), true);
   } catch (const StatusError&) {
     store = Store();
-    std::remove(partial.c_str());
+    at.removeEntry(partial);
     throw;
   }
   store = Store();
-  if (std::rename(partial.c_str(), path.c_str()) != 0 || !(f = io::File::open(path, io::File::Mode::Update)))
-    raise(cannot("create", path));
+  if (!at.renameEntry(partial, name) || !(f = at.openEntry(name, io::File::Mode::Update)))
+    raise(io::cannotOpenEntry("create", path, errno));
   store = initialize(io::MappedFile(std::move(*f), Access::Store), false);
 }
 
 // TEXTFILE as `found` found it. One that can't be written is said as the creation of one that
 // could not be made, and opened to be read; it is never emptied.
-TextStore openText(FoundFile& found, const std::string& path, const Said& said) {
+TextStore openText(FoundFile& found, const io::Directory& at, const Said& said) {
   if (found.readOnly()) {
     if (said) said("Creating text file...\n");
     if (said) said("No write access on TEXTFILE - opening for read only\n");
@@ -131,15 +138,15 @@ TextStore openText(FoundFile& found, const std::string& path, const Said& said) 
   }
   if (!found.missing()) return TextStore(io::MappedFile(std::move(*found.file), Access::Write));
   if (said) said("Creating text file...\n");
-  std::optional<io::File> created = io::File::open(path, io::File::Mode::CreateNew);
-  if (!created) raise(cannot("create", path));
+  std::optional<io::File> created = at.openEntry(TEXTFILE, io::File::Mode::CreateNew);
+  if (!created) raise(io::cannotOpenEntry("create", at.pathOf(TEXTFILE), errno));
   return TextStore(io::MappedFile(std::move(*created), Access::Write));
 }
 
-// DOCNAMES as a regular file, or nullopt with errno telling why: EINVAL for a file that is not a
-// regular one.
-std::optional<io::File> openNamesFile(const std::string& path, io::File::Mode mode) {
-  std::optional<io::File> file = io::File::open(path, mode);
+// DOCNAMES in `at` as a regular file, or nullopt with errno telling why: EINVAL for a file that
+// is not a regular one, ELOOP for a symbolic link.
+std::optional<io::File> openNamesFile(const io::Directory& at, io::File::Mode mode) {
+  std::optional<io::File> file = at.openEntry(DOCNAMESFILE, mode);
   if (!file) return std::nullopt;
   std::optional<io::FileFacts> facts = file->examine();
   if (facts && facts->regular) return file;
@@ -149,9 +156,10 @@ std::optional<io::File> openNamesFile(const std::string& path, io::File::Mode mo
 
 }  // namespace
 
-NameStore openNamesToRead(const std::string& path) {
-  std::optional<io::File> f = openNamesFile(path, io::File::Mode::ReadOnly);
+NameStore openNamesToRead(const io::Directory& at) {
+  std::optional<io::File> f = openNamesFile(at, io::File::Mode::ReadOnly);
   if (f) return NameStore(io::MappedFile(std::move(*f), Access::Read));
+  if (errno == ELOOP) return NameStore::unopened("a symbolic link");
   return NameStore::unopened(errno == EINVAL ? "not a regular file" : std::strerror(errno));
 }
 
@@ -180,28 +188,28 @@ std::optional<std::string> replacementOf(const NameStore& names, bool missing, c
 // written, or converted, it is opened to be read, or not at all, and the store says why
 // (whyNotWritable). A new or converted file appears whole or not at all (replaceDocNames), after
 // `beforeReplacing`.
-NameStore openNames(const std::string& path, const TextStore& text, const std::function<void()>& beforeReplacing) {
-  std::optional<io::File> f = openNamesFile(path, io::File::Mode::Update);
+NameStore openNames(const io::Directory& at, const TextStore& text, const std::function<void()>& beforeReplacing) {
+  std::optional<io::File> f = openNamesFile(at, io::File::Mode::Update);
   const bool missing = !f && errno == ENOENT;
-  if (!f && !missing) return openNamesToRead(path);
+  if (!f && errno == ELOOP) raise(io::symbolicLink(at.pathOf(DOCNAMESFILE)));
+  if (!f && !missing) return openNamesToRead(at);
   NameStore names = f ? NameStore(io::MappedFile(std::move(*f), Access::Write)) : NameStore();
   const std::optional<std::string> replacement = replacementOf(names, missing, text);
   if (!replacement) return names;
   names.file().close();
   try {
     beforeReplacing();
-    replaceDocNames(path, *replacement);
+    replaceDocNames(at, *replacement);
   } catch (const StatusError&) {
-    return openNamesToRead(path);
+    return openNamesToRead(at);
   }
-  f = openNamesFile(path, io::File::Mode::Update);
-  return f ? NameStore(io::MappedFile(std::move(*f), Access::Write)) : openNamesToRead(path);
+  f = openNamesFile(at, io::File::Mode::Update);
+  return f ? NameStore(io::MappedFile(std::move(*f), Access::Write)) : openNamesToRead(at);
 }
 
-io::MappedFile openToRead(const std::string& dir, const char* name) {
-  const std::string path = pathIn(dir, name);
-  std::optional<io::File> file = io::File::open(path, io::File::Mode::ReadOnly);
-  if (!file) raise(cannot("open", path));
+io::MappedFile openToRead(const io::Directory& at, const char* name) {
+  std::optional<io::File> file = at.openEntry(name, io::File::Mode::ReadOnly);
+  if (!file) raise(io::cannotOpenEntry("open", at.pathOf(name), errno));
   return io::MappedFile(std::move(*file), Access::Read);
 }
 
@@ -218,39 +226,17 @@ Status setparms(Database& db, const std::string& dir) {
 
 namespace {
 
-// True when a rebuild in `dir` was stopped between the renames that put its new files in place:
-// the postings are renamed already, and the tree still waits beside the old one.
-bool rebuildHalfPlaced(const std::string& dir) {
-  const std::string tree = pathIn(dir, BTREEFILE) + REBUILDSUFFIX;
-  const std::string postings = pathIn(dir, POSTINGSFILE) + REBUILDSUFFIX;
-  return ::access(tree.c_str(), F_OK) == 0 && ::access(postings.c_str(), F_OK) != 0 && errno == ENOENT;
-}
-
 // Raises the count of changes before a change that another program may have to notice; a change
 // that can't raise it is not made. A database that dbopen did not open is no other program's.
 void announceChange(Database& db) {
   if (db.changes.isOpen() && !db.changes.raise()) raise(cannot("write", db.changes.path()));
 }
 
-// Completes a rebuild that was stopped between its renames: its new files, whole and synced before
-// the first rename, go in place after its postings, the tree last.
-Status finishRebuild(Database& db, const std::string& dir, const Said& noted) {
-  if (!rebuildHalfPlaced(dir)) return Status();
-  if (Status announced = statusOf([&] { announceChange(db); }); !announced.ok()) return announced;
-  for (const char* name : {DOCNAMESFILE, TEXTFILE, BTREEFILE}) {
-    const std::string waiting = pathIn(dir, name) + REBUILDSUFFIX;
-    if (::access(waiting.c_str(), F_OK) == 0 && std::rename(waiting.c_str(), pathIn(dir, name).c_str()) != 0)
-      return cannot("rename", waiting);
-  }
-  if (noted) noted(format("ftindex: finished an interrupted rebuild in %s\n", io::directoryName(dir).c_str()));
-  return Status();
-}
-
 // Opens the journal of the database just opened in `dir`, which holds no interrupted change: a
 // writer undoes one before it opens the files (undoInterruptedChange), under the lock it holds
 // since.
 Status openJournal(Database& db, const std::string& dir) {
-  if (Status opened = db.journal.open(pathIn(dir, JOURNALFILE)); !opened.ok()) return opened;
+  if (Status opened = db.journal.open(db.lock.directory()); !opened.ok()) return opened;
   auto opened = [](io::MappedFile& file) { return file.isOpen() ? &file : nullptr; };
   db.journal.keep({opened(db.tree.file()), opened(db.postings.file()), opened(db.text.file()), opened(db.names.file())});
   db.journal.announceTo(&db.changes);
@@ -295,17 +281,14 @@ Status writerMustFinish(const std::string& dir) {
 // What a program that can't change the database in `dir`, whose pages are of `pageSize` bytes,
 // says of the journal of a killed writer there: that a writer must finish the change, or that
 // none can, since the journal is damaged.
-Status interruptedForReaders(const std::string& dir, int pageSize) {
-  if (Journal::stateAt(pathIn(dir, JOURNALFILE)) == journal::State::Damaged)
-    return damagedJournal(dir, Status::corrupted(kDamagedHeader));
+Status interruptedForReaders(const io::Directory& at, const std::string& dir, int pageSize) {
+  if (Journal::stateAt(at) == journal::State::Damaged) return damagedJournal(dir, Status::corrupted(kDamagedHeader));
   Status checked = statusOf([&] {
     io::MappedFile files[journal::kFiles];
-    const char* const names[journal::kFiles] = {BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE};
     for (int i = 0; i < journal::kFiles; ++i)
-      if (std::optional<io::File> f = io::File::open(pathIn(dir, names[i]), io::File::Mode::ReadOnly))
+      if (std::optional<io::File> f = at.openEntry(kReplaceableFiles[i], io::File::Mode::ReadOnly))
         files[i] = io::MappedFile(std::move(*f), Access::Read);
-    raiseUnlessOk(Journal::checkAt(pathIn(dir, JOURNALFILE), {&files[0], &files[1], &files[2], &files[3]},
-                                   floorsOf(pageSize)));
+    raiseUnlessOk(Journal::checkAt(at, {&files[0], &files[1], &files[2], &files[3]}, floorsOf(pageSize)));
   });
   return checked.code() == Status::Code::Corrupted ? damagedJournal(dir, checked) : writerMustFinish(dir);
 }
@@ -320,10 +303,8 @@ Status cannotChange(const std::string& path, int error) {
 struct FoundFiles {
   FoundFile postings, tree, text;
 
-  explicit FoundFiles(const std::string& dir)
-      : postings(findFile(pathIn(dir, POSTINGSFILE))),
-        tree(findFile(pathIn(dir, BTREEFILE))),
-        text(findFile(pathIn(dir, TEXTFILE))) {}
+  explicit FoundFiles(const io::Directory& at)
+      : postings(findFile(at, POSTINGSFILE)), tree(findFile(at, BTREEFILE)), text(findFile(at, TEXTFILE)) {}
 
   // Each with its name, in that order.
   std::array<std::pair<const char*, const FoundFile*>, 3> named() const {
@@ -336,11 +317,11 @@ struct FoundFiles {
 
 // For a program that must be able to change the database: refuses the first existing file it
 // can't write, DOCNAMES last.
-void refuseUnlessWritable(const std::string& dir, const FoundFiles& found) {
+void refuseUnlessWritable(const io::Directory& at, const FoundFiles& found) {
   for (const auto& [name, file] : found.named())
-    if (file->readOnly()) raise(cannotChange(pathIn(dir, name), file->writeError));
-  const std::string names = pathIn(dir, DOCNAMESFILE);
-  if (const FoundFile docnames = findFile(names); docnames.readOnly()) raise(cannotChange(names, docnames.writeError));
+    if (file->readOnly()) raise(cannotChange(at.pathOf(name), file->writeError));
+  if (const FoundFile docnames = findFile(at, DOCNAMESFILE); docnames.readOnly())
+    raise(cannotChange(at.pathOf(DOCNAMESFILE), docnames.writeError));
 }
 
 // Tells `noted` of each index file that was missing and is created empty beside files that hold
@@ -375,23 +356,24 @@ Status changeable(const Database& db) {
 Status dbopen(Database& db, const std::string& dir, const Said& said, const Said& noted, Unwritable unwritable) {
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
-  if (!db.changes.isOpen()) db.changes.open(pathIn(dir, CHANGESFILE));
+  const io::Directory& at = db.lock.directory();
+  if (!db.changes.isOpen()) db.changes.open(at);
   ++db.openings;
-  if (Status finished = finishRebuild(db, dir, noted); !finished.ok()) return finished;
+  if (Status finished = finishInterruptedRebuild(db, noted); !finished.ok()) return finished;
   bool readOnly = false;
   Status opened = statusOf([&] {
-    FoundFiles found(dir);
-    if (unwritable == Unwritable::Refuse) refuseUnlessWritable(dir, found);
+    FoundFiles found(at);
+    if (unwritable == Unwritable::Refuse) refuseUnlessWritable(at, found);
     readOnly = found.anyReadOnly();
     // A change a killed writer left is undone before anything is created or converted, since the
     // journal was made over the files as they are; a program that can't change the database
     // can't undo it either, and touches nothing.
-    if (Journal::stateAt(pathIn(dir, JOURNALFILE)) != journal::State::None) {
-      if (readOnly) raise(interruptedForReaders(dir, db.PAGESIZE));
-      raiseUnlessOk(undoInterruptedChange(dir, db.PAGESIZE, noted));
+    if (Journal::stateAt(at) != journal::State::None) {
+      if (readOnly) raise(interruptedForReaders(at, dir, db.PAGESIZE));
+      raiseUnlessOk(undoInterruptedChange(at, db.PAGESIZE, noted));
     }
     if (found.postings.missing() || found.tree.missing() || found.text.missing()) announceChange(db);
-    openOrCreate(db.postings, dir, POSTINGSFILE, found.postings, "Creating postings file...\n", said,
+    openOrCreate(db.postings, at, POSTINGSFILE, found.postings, "Creating postings file...\n", said,
                  [&](io::MappedFile&& file, bool fresh) {
                    BlockStore store(std::move(file), db.LISTSIZE);
                    if (fresh) {
@@ -400,16 +382,15 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
                    }
                    return store;
                  });
-    openOrCreate(db.tree, dir, BTREEFILE, found.tree, "Creating B-tree file...\n", said,
+    openOrCreate(db.tree, at, BTREEFILE, found.tree, "Creating B-tree file...\n", said,
                  [&](io::MappedFile&& file, bool fresh) {
                    PageStore store(std::move(file), db.PAGESIZE);
                    if (fresh) CreateRoot(store);
                    return store;
                  });
-    db.text = openText(found.text, pathIn(dir, TEXTFILE), said);
+    db.text = openText(found.text, at, said);
     noteCreatedBesideData(db, found, noted);
-    db.names = readOnly ? openNamesToRead(pathIn(dir, DOCNAMESFILE))
-                        : openNames(pathIn(dir, DOCNAMESFILE), db.text, [&] { announceChange(db); });
+    db.names = readOnly ? openNamesToRead(at) : openNames(at, db.text, [&] { announceChange(db); });
   });
   if (!opened.ok() || readOnly) return opened;
   return openJournal(db, dir);
@@ -419,13 +400,14 @@ Status dbopenReadOnly(Database& db, const std::string& dir) {
   if (Status parms = setparms(db, dir); !parms.ok()) return parms;
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Shared); !locked.ok()) return locked;
-  if (rebuildHalfPlaced(dir)) return writerMustFinish(dir);
-  if (Journal::stateAt(pathIn(dir, JOURNALFILE)) != journal::State::None) return interruptedForReaders(dir, db.PAGESIZE);
+  const io::Directory& at = db.lock.directory();
+  if (rebuildInterrupted(at)) return writerMustFinish(dir);
+  if (Journal::stateAt(at) != journal::State::None) return interruptedForReaders(at, dir, db.PAGESIZE);
   return statusOf([&] {
-    db.postings = BlockStore(openToRead(dir, POSTINGSFILE), db.LISTSIZE);
-    db.tree = PageStore(openToRead(dir, BTREEFILE), db.PAGESIZE);
-    db.text = TextStore(openToRead(dir, TEXTFILE));
-    db.names = openNamesToRead(pathIn(dir, DOCNAMESFILE));
+    db.postings = BlockStore(openToRead(at, POSTINGSFILE), db.LISTSIZE);
+    db.tree = PageStore(openToRead(at, BTREEFILE), db.PAGESIZE);
+    db.text = TextStore(openToRead(at, TEXTFILE));
+    db.names = openNamesToRead(at);
   });
 }
 
@@ -455,28 +437,34 @@ Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::K
   return opened;
 }
 
-Status undoInterruptedChange(const std::string& dir, int pageSize, const Said& noted) {
-  const journal::State state = Journal::stateAt(pathIn(dir, JOURNALFILE));
+Status finishInterruptedRebuild(Database& db, const Said& noted) {
+  const io::Directory& at = db.lock.directory();
+  if (!db.changes.isOpen()) db.changes.open(at);
+  return ftindex::finishInterruptedRebuild(at, [&] { announceChange(db); }, noted);
+}
+
+Status undoInterruptedChange(const io::Directory& at, int pageSize, const Said& noted) {
+  const journal::State state = Journal::stateAt(at);
   if (state == journal::State::None) return Status();
-  if (state == journal::State::Damaged) return damagedJournal(dir, Status::corrupted(kDamagedHeader));
-  auto openToChange = [&](const char* name, Access access) {
-    std::optional<io::File> f = io::File::open(pathIn(dir, name), io::File::Mode::Update);
+  if (state == journal::State::Damaged) return damagedJournal(at.path(), Status::corrupted(kDamagedHeader));
+  auto openToChange = [&](int file, Access access) {
+    std::optional<io::File> f = at.openEntry(kReplaceableFiles[file], io::File::Mode::Update);
     return f ? io::MappedFile(std::move(*f), access) : io::MappedFile();
   };
   return statusOf([&] {
-    io::MappedFile files[] = {openToChange(BTREEFILE, Access::Store), openToChange(POSTINGSFILE, Access::Store),
-                              openToChange(TEXTFILE, Access::Write), openToChange(DOCNAMESFILE, Access::Write)};
+    io::MappedFile files[] = {openToChange(journal::kTree, Access::Store), openToChange(journal::kPostings, Access::Store),
+                              openToChange(journal::kText, Access::Write), openToChange(journal::kNames, Access::Write)};
     ChangeCount changes;
-    changes.open(pathIn(dir, CHANGESFILE));
+    changes.open(at);
     Journal journal;
-    raiseUnlessOk(journal.open(pathIn(dir, JOURNALFILE)));
+    raiseUnlessOk(journal.open(at));
     auto opened = [](io::MappedFile& file) { return file.isOpen() ? &file : nullptr; };
     journal.keep({opened(files[0]), opened(files[1]), opened(files[2]), opened(files[3])});
     journal.announceTo(&changes);
     if (Status undone = journal.undoInterrupted(floorsOf(pageSize)); !undone.ok())
-      raise(undone.code() == Status::Code::Corrupted ? damagedJournal(dir, undone) : undone);
+      raise(undone.code() == Status::Code::Corrupted ? damagedJournal(at.path(), undone) : undone);
     journal.close();
-    if (noted) noted(format("ftindex: undid an interrupted change in %s\n", io::directoryName(dir).c_str()));
+    if (noted) noted(format("ftindex: undid an interrupted change in %s\n", io::directoryName(at.path()).c_str()));
   });
 }
 

@@ -165,7 +165,13 @@ Status dbopenReadOnly(Database& db, const std::string& dir);
 // interrupted change whose journal is damaged (REASON); ...", said on the error stream. dbopen
 // calls it before anything else; a program that replaces files rather than opening them
 // (rebuild) calls it itself. REQUIRES: the lock, held exclusively.
-Status undoInterruptedChange(const std::string& dir, int pageSize, const Said& noted = {});
+Status undoInterruptedChange(const io::Directory& at, int pageSize, const Said& noted = {});
+
+// Completes the renames of a rebuild that was stopped while it put its files in place, and
+// removes what rebuilds stopped earlier left, each said to `noted` (db/renames.h), raising the
+// change count of `db` first. dbopen calls it before anything else; so does a rebuild, before it
+// reads TEXTFILE. REQUIRES: db's lock, held exclusively.
+Status finishInterruptedRebuild(Database& db, const Said& noted = {});
 
 // Runs `change`, which changes the database opened by dbopen, as one unit: all of it or nothing.
 // When it raises (a failed write, damage met midway, a refusal), every file is put back byte for
@@ -187,8 +193,8 @@ Status treeCutShort(const Database& db);
 // once for each file, and only for a condition.
 Status cutShortOr(const Database& db, Status met);
 
-// DOCNAMES at `path` opened to be read; a store without records where it can't be.
-NameStore openNamesToRead(const std::string& path);
+// DOCNAMES in directory `at` opened to be read; a store without records where it can't be.
+NameStore openNamesToRead(const io::Directory& at);
 
 // Closes POSTINGSFILE, B-TREE_FILE, TEXTFILE and DOCNAMES, in that order, and the journal,
 // leaving its file; the lock stays held.

@@ -34,8 +34,9 @@ TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
   io::fault::disarm();
   close(db);
   // The postings header and the root page, each a store that passes the hook before and after
-  // it is told to the journal, the magic of DOCNAMES and the journal's header.
-  ASSERT_EQ(writes, 6u);
+  // it is told to the journal and then the rename of the file made under another name; the magic
+  // of DOCNAMES, written, synced and renamed; the journal's header.
+  ASSERT_EQ(writes, 10u);
 
   for (uint64_t n = 1; n <= writes; ++n) {
     testing::TempDir dir;
@@ -52,12 +53,9 @@ TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == io::fault::kCrashStatus);
     EXPECT_FALSE(dir.exists(POSTINGSFILE) && dir.read(POSTINGSFILE).size() != 400) << "write " << n;
-    if (n <= 4)
-      EXPECT_FALSE(dir.exists(BTREEFILE)) << "write " << n;
-    else
-      EXPECT_EQ(dir.read(BTREEFILE).size(), 64u) << "write " << n;
-    // Its magic is written beside it, then renamed.
-    EXPECT_EQ(dir.exists(DOCNAMESFILE), n > 5) << "write " << n;
+    EXPECT_FALSE(dir.exists(BTREEFILE) && dir.read(BTREEFILE).size() != 64u) << "write " << n;
+    EXPECT_FALSE(dir.exists(DOCNAMESFILE) && dir.read(DOCNAMESFILE) != kDocRecordsMagic) << "write " << n;
+    EXPECT_EQ(dir.exists(BTREEFILE), n > 6) << "write " << n;
 
     // The next run creates what is missing and works.
     Database again;

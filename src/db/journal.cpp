@@ -1,8 +1,5 @@
 #include "db/journal.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -33,14 +30,13 @@ void storeInOrder(unsigned char* at, uint64_t word) {
 
 }  // namespace
 
-Status Journal::open(const std::string& path) {
-  path_ = path;
-  std::optional<io::File> f = io::File::open(path, io::File::Mode::Update);
-  if (!f && errno == ENOENT) f = io::File::open(path, io::File::Mode::Create);
-  if (!f) {
-    const int error = errno;
-    return Status::ioError(format("cannot open %s: %s\n", path.c_str(), std::strerror(error)), path, error);
-  }
+Status Journal::open(const io::Directory& at) {
+  path_ = at.pathOf(JOURNALFILE);
+  dir_ = at.reopen();
+  if (!dir_) return io::cannotOpenEntry("open", path_, errno);
+  std::optional<io::File> f = dir_->openEntry(JOURNALFILE, io::File::Mode::Update);
+  if (!f && errno == ENOENT) f = dir_->openEntry(JOURNALFILE, io::File::Mode::CreateNew);
+  if (!f) return io::cannotOpenEntry("open", path_, errno);
   return statusOf([&] {
     // A new journal, one whose creation was stopped or one a build before the checksums left gets
     // the header of no unit by one write, so that no instant leaves a header of zeros, which
@@ -56,8 +52,8 @@ Status Journal::open(const std::string& path) {
   });
 }
 
-journal::State Journal::stateAt(const std::string& path) {
-  std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly);
+journal::State Journal::stateAt(const io::Directory& at) {
+  std::optional<io::File> f = at.openEntry(JOURNALFILE, io::File::Mode::ReadOnly);
   // A journal that is there but can't be read may hold anything.
   if (!f) return errno == ENOENT ? journal::State::None : journal::State::Damaged;
   char head[kHeaderSize];
@@ -74,10 +70,9 @@ void Journal::keep(const Files& files) {
 }
 
 bool Journal::current() const {
-  struct stat atPath;
-  return file_.isOpen() && ::stat(path_.c_str(), &atPath) == 0 &&
-         file_.id().inode == static_cast<uint64_t>(atPath.st_ino) &&
-         file_.id().device == static_cast<uint64_t>(atPath.st_dev);
+  if (!file_.isOpen() || !dir_) return false;
+  const std::optional<io::FileFacts> atPath = dir_->examineEntry(JOURNALFILE);
+  return atPath && atPath->id == file_.id();
 }
 
 bool Journal::hot() const { return journal::stateOf(bytes().substr(0, kHeaderSize)) == journal::State::Hot; }
@@ -241,8 +236,8 @@ Status checkInterrupted(std::string_view journal, const Journal::Files& files, c
 
 }  // namespace
 
-Status Journal::checkAt(const std::string& path, const Files& files, const journal::Floors& floors) {
-  std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly);
+Status Journal::checkAt(const io::Directory& at, const Files& files, const journal::Floors& floors) {
+  std::optional<io::File> f = at.openEntry(JOURNALFILE, io::File::Mode::ReadOnly);
   if (!f) return Status::corrupted(format("it can't be read: %s", std::strerror(errno)));
   return statusOf([&] {
     const io::MappedFile journal(std::move(*f), io::MappedFile::Access::Read);
@@ -295,7 +290,7 @@ void Journal::finish() {
 bool Journal::close() {
   const bool remove = file_.writable() && !hot();
   closeKeepingFile();
-  return remove && ::unlink(path_.c_str()) == 0;
+  return remove && dir_ && dir_->removeEntry(JOURNALFILE);
 }
 
 void Journal::closeKeepingFile() {

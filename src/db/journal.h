@@ -55,14 +55,15 @@ class Journal : public io::ChangeWatcher {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  // Opens the journal at `path` for a program that changes the database, creating it when it is
-  // missing (with the header of no unit, written at once). A journal that can be neither opened
-  // nor made is an I/O error.
-  Status open(const std::string& path);
+  // Opens the journal of the database in directory `at` (never through a symbolic link) for a
+  // program that changes the database, creating it when it is missing (with the header of no
+  // unit, written at once). A journal that can be neither opened nor made is an I/O error, a
+  // link refused (io::symbolicLink).
+  Status open(const io::Directory& at);
 
-  // The state of the journal at `path` (journalformat.h): whether it holds an interrupted unit.
-  // Reads its header and nothing else.
-  static journal::State stateAt(const std::string& path);
+  // The state of the journal in directory `at` (journalformat.h): whether it holds an
+  // interrupted unit. Reads its header and nothing else; one that can't be read is Damaged.
+  static journal::State stateAt(const io::Directory& at);
 
   // Keeps the changes to `files` (B-TREE_FILE, POSTINGSFILE, TEXTFILE, DOCNAMES; null for one
   // that is not open) from now on. REQUIRES: open.
@@ -80,11 +81,11 @@ class Journal : public io::ChangeWatcher {
   // True when the file holds an interrupted unit.
   bool hot() const;
 
-  // Ok when the interrupted unit the journal at `path` holds can be undone over `files` (open
-  // to be read, or not open), with `floors` the smallest each file of the database can be;
+  // Ok when the interrupted unit the journal in directory `at` holds can be undone over `files`
+  // (open to be read, or not open), with `floors` the smallest each file of the database can be;
   // Corrupted with the reason otherwise (db/journalformat.h). Reads, and writes nothing: for a
   // program that can't undo it but tells whether another can.
-  static Status checkAt(const std::string& path, const Files& files, const journal::Floors& floors);
+  static Status checkAt(const io::Directory& at, const Files& files, const journal::Floors& floors);
 
   // Undoes the interrupted unit the file holds (hot()) over the files kept, once it passes the
   // checks of checkAt: a journal that fails them is Corrupted, with the reason, and nothing is
@@ -138,6 +139,7 @@ class Journal : public io::ChangeWatcher {
   void finish();
 
   io::MappedFile file_;
+  std::optional<io::Directory> dir_;  // where it lives, opened again for the journal's own use
   std::string path_;
   ChangeCount* changes_ = nullptr;
   Files files_{};

@@ -14,6 +14,7 @@
 #include "db/journal.h"
 #include "fuzzing.h"
 #include "util/crc32c.h"
+#include "util/directory.h"
 #include "util/le.h"
 
 namespace ftindex {
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzzing::writeScratch(JOURNALFILE, bytes);
   Journal journal;
-  fuzzing::require(journal.open(fuzzing::scratchDir() + "/" + JOURNALFILE).ok(), "the journal opens");
+  const std::optional<io::Directory> scratch = io::Directory::open(fuzzing::scratchDir());
+  fuzzing::require(scratch && journal.open(*scratch).ok(), "the journal opens");
   journal.keep({&files[0], &files[1], &files[2], &files[3]});
   if (!journal.hot()) {
     fuzzing::require(contents() == before, "a journal that is not hot changes nothing");

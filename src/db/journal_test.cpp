@@ -15,6 +15,7 @@
 #include <random>
 
 #include "support/tempdir.h"
+#include "util/directory.h"
 #include "util/crc32c.h"
 #include "util/fault.h"
 #include "util/le.h"
@@ -41,6 +42,9 @@ struct Files {
   Journal::Files pointers() const { return {files[0].get(), files[1].get(), files[2].get(), files[3].get()}; }
   std::unique_ptr<io::MappedFile> files[Journal::kFiles];
 };
+
+// The directory `dir` held open, as a database's lock holds it.
+io::Directory directoryOf(const TempDir& dir) { return *io::Directory::open(dir.path()); }
 
 std::vector<std::string> contents(const TempDir& dir) {
   std::vector<std::string> bytes;
@@ -101,7 +105,7 @@ class JournalTest : public ::testing::Test {
   void leaveUnitHot(uint32_t seed, int count) {
     Files files(dir_);
     Journal journal;
-    ASSERT_TRUE(journal.open(dir_.file(JOURNALFILE)).ok());
+    ASSERT_TRUE(journal.open(directoryOf(dir_)).ok());
     journal.keep(files.pointers());
     std::mt19937 random(seed);
     journal.begin();
@@ -112,7 +116,7 @@ class JournalTest : public ::testing::Test {
   Status undoWithNextJournal() {
     Files files(dir_);
     Journal next;
-    EXPECT_TRUE(next.open(dir_.file(JOURNALFILE)).ok());
+    EXPECT_TRUE(next.open(directoryOf(dir_)).ok());
     next.keep(files.pointers());
     if (!next.hot()) return Status();
     Status undone = next.undoInterrupted(kNoFloors);
@@ -129,7 +133,7 @@ TEST_F(JournalTest, AnUndoneUnitGivesBackEveryByte) {
     const std::vector<std::string> before = contents(dir_);
     Files files(dir_);
     Journal journal;
-    ASSERT_TRUE(journal.open(dir_.file(JOURNALFILE)).ok());
+    ASSERT_TRUE(journal.open(directoryOf(dir_)).ok());
     journal.keep(files.pointers());
     std::mt19937 random(seed);
     journal.begin();
@@ -146,7 +150,7 @@ TEST_F(JournalTest, AnUndoneUnitGivesBackEveryByte) {
 TEST_F(JournalTest, ACommittedUnitKeepsItsChangesAndClearsTheJournal) {
   Files files(dir_);
   Journal journal;
-  ASSERT_TRUE(journal.open(dir_.file(JOURNALFILE)).ok());
+  ASSERT_TRUE(journal.open(directoryOf(dir_)).ok());
   journal.keep(files.pointers());
   std::mt19937 random(3);
   for (int unit = 0; unit < 5; ++unit) {
@@ -168,7 +172,7 @@ TEST_F(JournalTest, TheNextJournalUndoesAUnitAKilledProcessLeft) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::vector<std::string> before = contents(dir_);
     leaveUnitHot(seed, 1 + seed % 40);
-    ASSERT_EQ(Journal::stateAt(dir_.file(JOURNALFILE)), journal::State::Hot);
+    ASSERT_EQ(Journal::stateAt(directoryOf(dir_)), journal::State::Hot);
     ASSERT_TRUE(undoWithNextJournal().ok());
     EXPECT_EQ(contents(dir_), before);
   }
@@ -213,7 +217,7 @@ TEST_F(JournalTest, AChangeAfterAMoveIsUndoneWithTheMove) {
   const std::vector<std::string> before = contents(dir_);
   Files files(dir_);
   Journal journal;
-  ASSERT_TRUE(journal.open(dir_.file(JOURNALFILE)).ok());
+  ASSERT_TRUE(journal.open(directoryOf(dir_)).ok());
   journal.keep(files.pointers());
   io::MappedFile& postings = *files.files[1];
   ASSERT_GT(postings.size(), 500);
@@ -230,7 +234,7 @@ TEST_F(JournalTest, AFailedWriteIsUndoneDespiteTheFaultHook) {
   const std::vector<std::string> before = contents(dir_);
   Files files(dir_);
   Journal journal;
-  ASSERT_TRUE(journal.open(dir_.file(JOURNALFILE)).ok());
+  ASSERT_TRUE(journal.open(directoryOf(dir_)).ok());
   journal.keep(files.pointers());
   std::mt19937 random(11);
   journal.begin();
@@ -276,7 +280,7 @@ TEST_F(JournalTest, EveryDamageOfAHotJournalIsRefusedOrUndoneExactly) {
   auto undoOverFiles = [&](const std::string& journal) {
     for (int i = 0; i < Journal::kFiles; ++i) dir_.write(kNames[i], left[i]);
     dir_.write(JOURNALFILE, journal);
-    const bool hotNow = Journal::stateAt(dir_.file(JOURNALFILE)) == journal::State::Hot;
+    const bool hotNow = Journal::stateAt(directoryOf(dir_)) == journal::State::Hot;
     const Status outcome = undoWithNextJournal();
     EXPECT_EQ(outcome.code(), passesChecks(journal) || !hotNow ? Status::Code::Ok : Status::Code::Corrupted)
         << outcome.message();
@@ -316,7 +320,7 @@ TEST_F(JournalTest, EveryDamageOfAHotJournalIsRefusedOrUndoneExactly) {
   {
     Files files(other);
     Journal journal;
-    ASSERT_TRUE(journal.open(other.file(JOURNALFILE)).ok());
+    ASSERT_TRUE(journal.open(directoryOf(other)).ok());
     journal.keep(files.pointers());
     journal.begin();
     files.files[0]->writeAt(0, "x", 1);

@@ -66,19 +66,22 @@ void NameStore::append(const std::string& record) {
   scan.wholeEnd = end + static_cast<int64_t>(bytes.size());
 }
 
-void replaceDocNames(const std::string& path, std::string_view bytes) {
-  const std::string fresh = path + ".new";
-  std::optional<io::File> file = io::File::open(fresh, io::File::Mode::Create);
-  if (!file) io::failed("create", fresh);
+void replaceDocNames(const io::Directory& at, std::string_view bytes) {
+  const std::string fresh = std::string(DOCNAMESFILE) + ".new";
+  // Whatever an earlier replacement left under the new name goes first: a link there would be
+  // followed by no open of ours, but could stand in the way of one.
+  at.removeEntry(fresh);
+  std::optional<io::File> file = at.openEntry(fresh, io::File::Mode::CreateNew);
+  if (!file) raise(io::cannotOpenEntry("create", at.pathOf(fresh), errno));
   try {
     {
       io::MappedFile mapped(std::move(*file), io::MappedFile::Access::Write);
       mapped.writeAt(0, bytes.data(), bytes.size());
       mapped.sync();
     }
-    if (std::rename(fresh.c_str(), path.c_str()) != 0) io::failed("rename", fresh + " to " + path);
+    if (!at.renameEntry(fresh, DOCNAMESFILE)) io::failed("rename", at.pathOf(fresh) + " to " + at.pathOf(DOCNAMESFILE));
   } catch (const StatusError&) {
-    std::remove(fresh.c_str());
+    at.removeEntry(fresh);
     throw;
   }
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "db/docrecords.h"
+#include "util/directory.h"
 #include "util/mappedfile.h"
 #include "util/types.h"
 
@@ -86,10 +87,10 @@ class NameStore {
   mutable std::optional<NameScan> scan_;   // none until a question needs it
 };
 
-// Writes `bytes`, a whole DOCNAMES, to `path`.new and renames it over `path`, so that a process
-// killed meanwhile leaves the old file or the new one, never a part of it. Raises an I/O error
-// when a step fails, `path` then as it was.
-void replaceDocNames(const std::string& path, std::string_view bytes);
+// Writes `bytes`, a whole DOCNAMES, to DOCNAMES.new in directory `at` and renames it over
+// DOCNAMES, so that a process killed meanwhile leaves the old file or the new one, never a part
+// of it. Raises an I/O error when a step fails, DOCNAMES then as it was.
+void replaceDocNames(const io::Directory& at, std::string_view bytes);
 
 // The records of a store by document, read once for a reader that asks for many. What it hands
 // out lies in the reader: valid for as long as the reader lives.

@@ -20,71 +20,59 @@
 namespace ftindex {
 namespace {
 
-// Raises "cannot WHAT PATH: <system error>".
-[[noreturn]] void cannot(const char* what, const std::string& path) {
-  const int error = errno;
-  raise(Status::ioError(format("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error)), path, error));
-}
-
-TextStore openText(const std::string& dir) {
-  const std::string path = pathIn(dir, TEXTFILE);
-  std::optional<io::File> text = io::File::open(path, io::File::Mode::ReadOnly);
-  if (!text) cannot("open", path);
+TextStore openText(const io::Directory& at) {
+  std::optional<io::File> text = at.openEntry(TEXTFILE, io::File::Mode::ReadOnly);
+  if (!text) raise(io::cannotOpenEntry("open", at.pathOf(TEXTFILE), errno));
   return TextStore(io::MappedFile(std::move(*text), io::MappedFile::Access::Read));
-}
-
-// Makes the renames themselves durable. Some file systems refuse to sync a directory; the renames
-// are then as durable as that file system makes them, which is all that can be had.
-void syncDirectory(const std::string& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // The new files of a rebuild: created empty, and removed again unless they were put in place.
 // TEXTFILE and DOCNAMES are among them only for a rebuild that compacts.
 class NewFiles {
  public:
-  explicit NewFiles(const std::string& dir) : dir_(dir) {}
+  explicit NewFiles(const io::Directory& at) : at_(at) {}
   ~NewFiles() {
-    if (placed_) return;
-    for (const char* name : created_) std::remove(newPath(name).c_str());
+    if (placing_) return;
+    for (const NewFile& file : created_) at_.removeEntry(newName(file.file));
   }
   NewFiles(const NewFiles&) = delete;
   NewFiles& operator=(const NewFiles&) = delete;
 
-  io::MappedFile create(const char* name, io::MappedFile::Access access) {
-    const std::string path = newPath(name);
-    std::optional<io::File> file = io::File::open(path, io::File::Mode::Create);
-    if (!file) cannot("create", path);
-    created_.push_back(name);
-    return io::MappedFile(std::move(*file), access);
+  // The new file of `file` (a journal::FileIndex), created where nothing stood before:
+  // whatever stood under its name, a rebuild's leftover or a link, goes first.
+  io::MappedFile create(int file, io::MappedFile::Access access) {
+    at_.removeEntry(newName(file));
+    std::optional<io::File> created = at_.openEntry(newName(file), io::File::Mode::CreateNew);
+    if (!created) raise(io::cannotOpenEntry("create", at_.pathOf(newName(file)), errno));
+    created_.push_back(NewFile{file, {}, 0});
+    io::MappedFile mapped(std::move(*created), access);
+    created_.back().id = mapped.id();
+    return mapped;
   }
 
-  // The postings go first and the tree last: the tree is where every lookup starts, so its rename
-  // is the moment the new index takes over. A crash in between leaves the new tree, whole and
-  // synced, beside the old one without new postings beside it: readers refuse such a database,
-  // and the next writer to open it completes the renames (dbopen).
+  // Puts them in place, the postings first and the tree last (db/renames.h): the tree is where
+  // every lookup starts, so its rename is the moment the new index takes over. Each is as large
+  // as its file is now, whole and synced.
   void putInPlace() {
-    for (const char* name : {POSTINGSFILE, DOCNAMESFILE, TEXTFILE, BTREEFILE})
-      if (std::ranges::find(created_, std::string_view(name), [](const char* c) { return std::string_view(c); }) !=
-          created_.end())
-        renameOver(newPath(name), pathIn(dir_, name));
-    placed_ = true;
-    syncDirectory(dir_);
+    std::vector<NewFile> placed;
+    for (const int file : {journal::kPostings, journal::kNames, journal::kText, journal::kTree})
+      for (NewFile created : created_)
+        if (created.file == file) {
+          const std::optional<io::FileFacts> facts = at_.examineEntry(newName(file));
+          if (!facts) io::failed("examine", at_.pathOf(newName(file)));
+          created.size = facts->size;
+          placed.push_back(created);
+        }
+    placing_ = true;  // from here on the next writer completes what this one leaves
+    placeNewFiles(at_, placed);
   }
 
  private:
-  std::string newPath(const char* name) const { return pathIn(dir_, name) + REBUILDSUFFIX; }
+  static std::string newName(int file) { return std::string(kReplaceableFiles[file]) + REBUILDSUFFIX; }
 
-  static void renameOver(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) cannot("rename", from + " to " + to);
-  }
-
-  std::string dir_;
-  std::vector<const char*> created_;
-  bool placed_ = false;
+  const io::Directory& at_;
+  std::vector<NewFile> created_;
+  bool placing_ = false;
 };
 
 // Where each document that a compaction keeps goes: its offset in the old TEXTFILE and in the new.
@@ -133,8 +121,7 @@ Moves copyLiveDocuments(const TextStore& text, const NameStore& names, io::Mappe
 
 }  // namespace
 
-Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string& dir,
-                                     const std::function<void(const Status&)>& refused,
+Result<RebuildProgress> rebuildIndex(const Database& settings, const std::function<void(const Status&)>& refused,
                                      const std::function<void(const RebuildProgress&)>& progress, bool compact) {
   RebuildProgress done;
   Status status = statusOf([&] {
@@ -142,15 +129,20 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string
     db.PAGESIZE = settings.PAGESIZE;
     db.GF = settings.GF;
     db.LISTSIZE = settings.LISTSIZE;
-    db.text = openText(dir);
-    db.names = openNamesToRead(pathIn(dir, DOCNAMESFILE));
-    NewFiles files(dir);
+    const io::Directory& at = settings.lock.directory();
+    // Another rebuild's renames come first: this one would read files half replaced.
+    if (rebuildInterrupted(at))
+      raise(Status::refused(format("%s holds an interrupted rebuild, which a writer completes first\n",
+                                   at.pathOf(RENAMESFILE).c_str())));
+    db.text = openText(at);
+    db.names = openNamesToRead(at);
+    NewFiles files(at);
     // A compaction indexes the documents where they lie in the old TEXTFILE, which is mapped
     // already, under the offsets they have in the new one.
     Moves moves;
     if (compact) {
-      io::MappedFile text = files.create(TEXTFILE, io::MappedFile::Access::Write);
-      io::MappedFile names = files.create(DOCNAMESFILE, io::MappedFile::Access::Write);
+      io::MappedFile text = files.create(journal::kText, io::MappedFile::Access::Write);
+      io::MappedFile names = files.create(journal::kNames, io::MappedFile::Access::Write);
       moves = copyLiveDocuments(db.text, db.names, text, names);
     }
     const std::vector<int64_t> documents = documentStarts(db.text);
@@ -160,9 +152,9 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string
         documents, [&](int64_t start) { return start >= skipped && !db.names.isRemoved(static_cast<TEXTPTR>(start)); });
     done = RebuildProgress{0, live, 0, db.text.file().size() - skipped, skipped};
 
-    db.postings = BlockStore(files.create(POSTINGSFILE, io::MappedFile::Access::Store), db.LISTSIZE);
+    db.postings = BlockStore(files.create(journal::kPostings, io::MappedFile::Access::Store), db.LISTSIZE);
     initializePostingsFile(db.postings);
-    db.tree = PageStore(files.create(BTREEFILE, io::MappedFile::Access::Store), db.PAGESIZE);
+    db.tree = PageStore(files.create(journal::kTree, io::MappedFile::Access::Store), db.PAGESIZE);
     CreateRoot(db.tree);
 
     auto report = [&](TEXTPTR docStart) {
@@ -182,8 +174,8 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string
     dbclose(db);
     // Whoever opened the old files opens them again before reading a byte.
     ChangeCount changes;
-    changes.open(pathIn(dir, CHANGESFILE));
-    if (!changes.raise()) cannot("write", changes.path());
+    changes.open(at);
+    if (!changes.raise()) raise(io::cannotOpenEntry("write", changes.path(), errno));
     files.putInPlace();
   });
   if (!status.ok()) return status;

@@ -7,12 +7,10 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/renames.h"
 #include "util/status.h"
 
 namespace ftindex {
-
-// Where the new files are built, beside the ones they replace.
-inline constexpr const char* REBUILDSUFFIX = ".rebuild";
 
 struct RebuildProgress {
   int64_t documents = 0;  // documents indexed so far, of totalDocuments
@@ -22,11 +20,11 @@ struct RebuildProgress {
   int64_t skipped = 0;    // bytes before the first TAG, which belong to no document
 };
 
-// Builds a fresh index (buildIndex into new, empty files) of the TEXTFILE in `dir` (the working
-// directory when empty), with the page size and growth factor of `settings`, in
-// POSTINGSFILE.rebuild and B-TREE_FILE.rebuild, then renames them over POSTINGSFILE and
-// B-TREE_FILE. Until the first rename the old index is untouched; a failure before it removes the
-// new files. `refused` is told of each word that indexing refuses (a key too long); `progress`,
+// Builds a fresh index (buildIndex into new, empty files) of the TEXTFILE of the database whose
+// lock `settings` holds, with the page size and growth factor of `settings`, in
+// POSTINGSFILE.rebuild and B-TREE_FILE.rebuild, then puts them in place over POSTINGSFILE and
+// B-TREE_FILE (db/renames.h). Until RENAMES is written the old index is untouched; a failure
+// before it removes the new files. `refused` is told of each word that indexing refuses (a key too long); `progress`,
 // when given, is called before each document and once at the end. Only TEXTFILE and "parms" need
 // to exist; a TEXTFILE that is missing is refused before any file is created. Bytes before its
 // first TAG (a damaged first byte) are skipped, counted in `skipped`, and the documents after
@@ -40,9 +38,9 @@ struct RebuildProgress {
 // removed documents (and without bytes before the first document): the documents after them
 // move, and their records with them; all four files are renamed into place, the tree last.
 //
-// REQUIRES: the caller holds the database's lock exclusively (lockDatabase).
-Result<RebuildProgress> rebuildIndex(const Database& settings, const std::string& dir,
-                                     const std::function<void(const Status&)>& refused,
+// REQUIRES: the caller holds the database's lock exclusively (lockDatabase) in `settings`, and
+// has completed what an interrupted rebuild or change left (finishInterruptedWork).
+Result<RebuildProgress> rebuildIndex(const Database& settings, const std::function<void(const Status&)>& refused,
                                      const std::function<void(const RebuildProgress&)>& progress = {},
                                      bool compact = false);
 

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Refusals refusals;
   TEXTPTR document = 0;
   const Result<RebuildProgress> rebuilt = rebuildIndex(
-      db, fuzzing::scratchDir(),
+      db,
       [&](const Status& refused) {
         std::string key = offendingKey(refused);
         refusals.onlyTooLong = refusals.onlyTooLong && keyTooLong(settings.pageSize, key);

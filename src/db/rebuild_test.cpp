@@ -42,7 +42,7 @@ TEST(Rebuild, GivesTheFilesThatInsertingTheDocumentsInOrderGave) {
     const IndexFiles incremental = indexFiles(t);
     const std::string text = t.file(TEXTFILE);
 
-    Result<RebuildProgress> done = rebuildIndex(t.db(), t.dir().path(), {});
+    Result<RebuildProgress> done = rebuildIndex(t.db(), {});
     ASSERT_TRUE(done.ok());
     EXPECT_EQ(done->documents, 60);
     EXPECT_EQ(done->bytes, static_cast<int64_t>(text.size()));
@@ -61,7 +61,7 @@ TEST(Rebuild, NeedsOnlyTheTextAndReportsEachDocument) {
   std::remove(t.dir().file(POSTINGSFILE).c_str());
 
   std::vector<RebuildProgress> reports;
-  ASSERT_TRUE(rebuildIndex(t.db(), t.dir().path(), {}, [&](const RebuildProgress& p) { reports.push_back(p); }).ok());
+  ASSERT_TRUE(rebuildIndex(t.db(), {}, [&](const RebuildProgress& p) { reports.push_back(p); }).ok());
   EXPECT_TRUE(indexFiles(t) == incremental);
   ASSERT_EQ(reports.size(), 13u);  // before each document, and at the end
   EXPECT_EQ(reports[0].bytes, 0);
@@ -76,7 +76,7 @@ TEST(Rebuild, OfAnEmptyCollectionIsAFreshIndex) {
   TestDb t;
   insertDocument(t.db(), t.document("doc", "words"));
   t.db().text.file().truncate(0);
-  ASSERT_TRUE(rebuildIndex(t.db(), t.dir().path(), {}).ok());
+  ASSERT_TRUE(rebuildIndex(t.db(), {}).ok());
   EXPECT_TRUE(indexFiles(t) == empty);
 }
 
@@ -86,10 +86,11 @@ TEST(Rebuild, ThatFailsChangesNothing) {
   insertDocuments(t, 5);
   const IndexFiles before = indexFiles(t);
 
-  Database tinyPages;
+  Database& tinyPages = t.db();
+  const int pageSize = tinyPages.PAGESIZE;
   tinyPages.PAGESIZE = 10;  // can't hold the root page: fails after the new files exist
-  tinyPages.LISTSIZE = t.db().LISTSIZE;
-  EXPECT_EQ(testing::fatalOf(rebuildIndex(tinyPages, t.dir().path(), {}).status()).status, -2);
+  EXPECT_EQ(testing::fatalOf(rebuildIndex(tinyPages, {}).status()).status, -2);
+  tinyPages.PAGESIZE = pageSize;
   EXPECT_TRUE(indexFiles(t) == before);
   EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + REBUILDSUFFIX));
   EXPECT_FALSE(t.dir().exists(std::string(POSTINGSFILE) + REBUILDSUFFIX));
@@ -133,7 +134,7 @@ TEST(Rebuild, SkipsTheBytesBeforeTheFirstTagAndIndexesTheDocumentsAfterThem) {
     }
     ASSERT_EQ(expected.file(TEXTFILE), text);
 
-    Result<RebuildProgress> done = rebuildIndex(t.db(), t.dir().path(), {});
+    Result<RebuildProgress> done = rebuildIndex(t.db(), {});
     ASSERT_TRUE(done.ok()) << done.status().message();
     EXPECT_EQ(done->skipped, skipped);
     EXPECT_EQ(done->documents, documents);
@@ -154,7 +155,7 @@ TEST(Rebuild, OfATextWithoutATagIsAnEmptyIndex) {
   std::replace(text.begin(), text.end(), '\x16', ' ');
   t.db().text.file().writeAt(0, text.data(), text.size());
   std::vector<RebuildProgress> reports;
-  Result<RebuildProgress> done = rebuildIndex(t.db(), t.dir().path(), {}, [&](const RebuildProgress& p) { reports.push_back(p); });
+  Result<RebuildProgress> done = rebuildIndex(t.db(), {}, [&](const RebuildProgress& p) { reports.push_back(p); });
   ASSERT_TRUE(done.ok()) << done.status().message();
   EXPECT_EQ(done->skipped, static_cast<int64_t>(text.size()));
   EXPECT_EQ(done->documents, 0);

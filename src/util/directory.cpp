@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <utility>
+
+#include "util/fault.h"
 
 namespace ftindex::io {
 namespace {
@@ -34,12 +37,14 @@ struct CloseDir {
 
 }  // namespace
 
-Directory::Directory(Directory&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+Directory::Directory(Directory&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
 Directory& Directory::operator=(Directory&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -49,16 +54,66 @@ Directory::~Directory() {
 }
 
 std::optional<Directory> Directory::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  return Directory(fd);
+  return Directory(fd, path);
 }
 
 std::optional<Directory> Directory::openBelow(std::string_view entry) const {
   if (!oneEntry(entry)) return std::nullopt;
   const int fd = ::openat(fd_, std::string(entry).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  return Directory(fd);
+  return Directory(fd, pathOf(entry));
+}
+
+std::string Directory::pathOf(std::string_view entry) const {
+  return path_.empty() ? std::string(entry) : path_ + "/" + std::string(entry);
+}
+
+std::optional<File> Directory::openEntry(std::string_view entry, File::Mode mode) const {
+  if (!oneEntry(entry)) return std::nullopt;
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+  switch (mode) {
+    case File::Mode::Update: flags |= O_RDWR; break;
+    case File::Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case File::Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case File::Mode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
+    case File::Mode::ReadOnly: flags |= O_RDONLY | O_NONBLOCK; break;
+  }
+  File file;
+  file.fd_ = ::openat(fd_, std::string(entry).c_str(), flags, 0666);
+  if (file.fd_ < 0) return std::nullopt;
+  file.writable_ = mode != File::Mode::ReadOnly;
+  file.name_ = pathOf(entry);
+  return file;
+}
+
+std::optional<FileFacts> Directory::examineEntry(std::string_view entry) const {
+  struct stat st;
+  if (!oneEntry(entry) || ::fstatat(fd_, std::string(entry).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return factsOf(st);
+}
+
+bool Directory::renameEntry(std::string_view from, std::string_view to) const {
+  if (!oneEntry(from) || !oneEntry(to)) return false;
+  if (fault::writeFails()) return false;
+  return ::renameat(fd_, std::string(from).c_str(), fd_, std::string(to).c_str()) == 0;
+}
+
+bool Directory::removeEntry(std::string_view entry) const {
+  return oneEntry(entry) && ::unlinkat(fd_, std::string(entry).c_str(), 0) == 0;
+}
+
+void Directory::sync() const {
+  // Some file systems refuse to sync a directory; its changes are then as durable as that file
+  // system makes them, which is all that can be had. A failure the fault hook makes is the same.
+  if (!fault::writeFails()) ::fsync(fd_);
+}
+
+std::optional<Directory> Directory::reopen() const {
+  const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  return Directory(fd, path_);
 }
 
 std::optional<File> Directory::openFile(std::string_view entry, std::string name) const {
@@ -111,6 +166,16 @@ bool Directory::list(const std::function<void(const DirectoryEntry&)>& each) con
   dir.reset();
   errno = error;
   return error == 0;
+}
+
+Status symbolicLink(const std::string& path) {
+  return Status::refused(format("ftindex: %s is a symbolic link - refusing to use it\n", path.c_str()), path)
+      .onErrorStream();
+}
+
+Status cannotOpenEntry(const char* what, const std::string& path, int error) {
+  if (error == ELOOP) return symbolicLink(path);
+  return Status::ioError(format("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error)), path, error);
 }
 
 const Directory* DirectoryTree::open(std::string_view path) {

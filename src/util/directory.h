@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "util/file.h"
+#include "util/status.h"
 
 namespace ftindex::io {
 
@@ -34,9 +35,39 @@ class Directory {
   Directory& operator=(const Directory&) = delete;
   ~Directory();
 
-  // Opens the directory at `path`, following symbolic links on the way as any open does;
-  // nullopt when the system refuses or it is no directory (errno tells why).
+  // Opens the directory at `path` (the working directory when empty), following symbolic links
+  // on the way as any open does: the path is the user's; nullopt when the system refuses or it is
+  // no directory (errno tells why).
   static std::optional<Directory> open(const std::string& path);
+
+  // The path it was opened by, and the path of its entry `entry` as messages name it: the entry
+  // alone for the working directory, else "PATH/ENTRY".
+  const std::string& path() const { return path_; }
+  std::string pathOf(std::string_view entry) const;
+
+  // Opens the file `entry` of this one in `mode`, never through a symbolic link (errno ELOOP
+  // for a link, EEXIST for one in the way of CreateNew) and without waiting on a FIFO; the File
+  // is called pathOf(entry) in messages. nullopt when the system refuses (errno tells why).
+  std::optional<File> openEntry(std::string_view entry, File::Mode mode) const;
+
+  // What the system says of the entry itself: a symbolic link's own facts, never its target's.
+  // nullopt when the system will not say (errno ENOENT for a name that names nothing).
+  std::optional<FileFacts> examineEntry(std::string_view entry) const;
+
+  // Renames entry `from` over entry `to` of this directory, and removes entry `entry`; false
+  // when the system refuses (errno tells why). Neither follows a symbolic link: a link is
+  // renamed or removed itself. A rename, like a sync, passes the fault hook of util/fault.h
+  // first, so that a test can stop a process at each of them.
+  bool renameEntry(std::string_view from, std::string_view to) const;
+  bool removeEntry(std::string_view entry) const;
+
+  // Makes the entries' renames and removals durable, where the file system allows it.
+  void sync() const;
+
+  // This directory opened again, for a holder of its own: the same directory whatever became of
+  // its path, by a descriptor that shares nothing with this one (a lock on one is not on the
+  // other). nullopt when the system refuses (errno tells why).
+  std::optional<Directory> reopen() const;
 
   // Opens the directory `entry` of this one (a single name, no '/'), never through a symbolic
   // link; nullopt when the system refuses or `entry` is not a directory, a link to one included
@@ -59,10 +90,21 @@ class Directory {
   bool list(const std::function<void(const DirectoryEntry&)>& each) const;
 
  private:
-  explicit Directory(int fd) : fd_(fd) {}
+  friend class DirectoryLock;  // which locks the directory by its descriptor
+
+  Directory(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
   int fd_ = -1;
+  std::string path_;
 };
+
+// "ftindex: PATH is a symbolic link - refusing to use it", said on the error stream: what an open
+// of an entry that must not be a link (a database's file) comes to when the system says ELOOP.
+Status symbolicLink(const std::string& path);
+
+// What an open of the entry at `path` that the system refused with `error` comes to: symbolicLink
+// for ELOOP, otherwise the I/O error "cannot WHAT PATH: <system error>".
+Status cannotOpenEntry(const char* what, const std::string& path, int error);
 
 // A directory held open and the directories below it, each opened by its path below the top one
 // component after the other (Directory::openBelow), so never through a symbolic link. The last

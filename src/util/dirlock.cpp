@@ -27,12 +27,12 @@ int tryLock(int fd, DirectoryLock::Kind kind) {
 }  // namespace
 
 DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), held_(std::exchange(other.held_, false)), kind_(other.kind_) {}
+    : directory_(std::move(other.directory_)), held_(std::exchange(other.held_, false)), kind_(other.kind_) {}
 
 DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
   if (this != &other) {
     release();
-    fd_ = std::exchange(other.fd_, -1);
+    directory_ = std::move(other.directory_);
     held_ = std::exchange(other.held_, false);
     kind_ = other.kind_;
   }
@@ -43,8 +43,9 @@ DirectoryLock::~DirectoryLock() { release(); }
 
 DirectoryLock::Result DirectoryLock::acquire(const std::string& dir, Kind kind, std::chrono::milliseconds wait) {
   release();
-  fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return Result::Failed;
+  std::optional<Directory> opened = Directory::open(dir);
+  if (!opened) return Result::Failed;
+  directory_ = std::move(*opened);
   const Result taken = retake(kind, wait);
   if (taken != Result::Held) {
     const int error = errno;
@@ -57,7 +58,7 @@ DirectoryLock::Result DirectoryLock::acquire(const std::string& dir, Kind kind, 
 DirectoryLock::Result DirectoryLock::retake(Kind kind, std::chrono::milliseconds wait) {
   unlock();
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (tryLock(fd_, kind) != 0) {
+  while (tryLock(directory_.fd_, kind) != 0) {
     if (errno != EWOULDBLOCK) return Result::Failed;
     if (std::chrono::steady_clock::now() >= deadline) {
       errno = EWOULDBLOCK;
@@ -72,13 +73,12 @@ DirectoryLock::Result DirectoryLock::retake(Kind kind, std::chrono::milliseconds
 }
 
 void DirectoryLock::unlock() {
-  if (held_) ::flock(fd_, LOCK_UN);
+  if (held_) ::flock(directory_.fd_, LOCK_UN);
   held_ = false;
 }
 
 void DirectoryLock::release() {
-  if (fd_ >= 0) ::close(fd_);  // closing the only descriptor of the open directory drops the lock
-  fd_ = -1;
+  directory_ = Directory();  // closing the only descriptor of the open directory drops the lock
   held_ = false;
 }
 

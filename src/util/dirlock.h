@@ -19,6 +19,8 @@
 #include <chrono>
 #include <string>
 
+#include "util/directory.h"
+
 namespace ftindex::io {
 
 class DirectoryLock {
@@ -51,13 +53,17 @@ class DirectoryLock {
 
   bool held() const { return held_; }
   bool exclusive() const { return held_ && kind_ == Kind::Exclusive; }
-  bool opened() const { return fd_ >= 0; }
+  bool opened() const { return directory_.fd_ >= 0; }
+
+  // The directory acquire opened, in which the database's files are opened (never through a
+  // symbolic link), whether the lock is held or not. REQUIRES: opened().
+  const Directory& directory() const { return directory_; }
 
   // Drops the lock and closes the directory.
   void release();
 
  private:
-  int fd_ = -1;
+  Directory directory_;
   bool held_ = false;
   Kind kind_ = Kind::Shared;
 };

@@ -1,6 +1,7 @@
 // Write faults for tests, in the manner of LevelDB's fault-injection environment.
 //
-// Every write that File makes (writeAt and truncate, one per call) passes this hook first. Armed,
+// Every write that File makes (writeAt and truncate, one per call) passes this hook first, as do
+// the stores of a MappedFile (util/mappedfile.h), syncs, and renames within a Directory. Armed,
 // the hook counts those writes and makes the N-th one either fail as a full disk does (nothing is
 // written and the write raises its I/O error, "cannot write FILE: No space left on device") or end the
 // process just before it, as a crash would: _exit(kCrashStatus), nothing written, nothing flushed,

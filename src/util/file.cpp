@@ -68,15 +68,11 @@ int64_t File::size() const {
   return st.st_size;
 }
 
-namespace {
-
 FileFacts factsOf(const struct stat& st) {
   return FileFacts{FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, S_ISREG(st.st_mode),
                    st.st_size, st.st_blksize > 0 ? static_cast<int64_t>(st.st_blksize) : 4096,
-                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, S_ISLNK(st.st_mode)};
 }
-
-}  // namespace
 
 std::optional<FileFacts> File::examine() const {
   struct stat st;
@@ -126,6 +122,10 @@ void File::writeAt(int64_t offset, const void* data, size_t n) {
 void File::truncate(int64_t length) {
   if (fault::writeFails()) failed("truncate", name_);
   if (::ftruncate(fd_, length) != 0) failed("truncate", name_);
+}
+
+void File::sync() const {
+  if (fault::writeFails() || ::fsync(fd_) != 0) failed("sync", name_);
 }
 
 bool File::allocate(int64_t offset, int64_t length) {

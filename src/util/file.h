@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+struct stat;
+
 namespace ftindex::io {
 
 // Which file an open descriptor is: its device and inode, fixed for as long as it stays open.
@@ -29,7 +31,11 @@ struct FileFacts {
   int64_t size = 0;
   int64_t blockSize = 4096;  // the file system's preferred unit of allocation
   int64_t mtimeNs = 0;       // the last modification, in ns since the epoch
+  bool link = false;         // the entry itself is a symbolic link (an examination that keeps links)
 };
+
+// The facts of what stat, fstat or fstatat said.
+FileFacts factsOf(const struct ::stat& st);
 
 class File {
  public:
@@ -72,6 +78,9 @@ class File {
 
   // Cuts or extends the file to `length` bytes.
   void truncate(int64_t length);
+
+  // Makes the file's contents durable (fsync); passes the fault hook as a write does.
+  void sync() const;
 
   // Allocates every block of the `length` bytes at `offset`, extending the file to cover them,
   // so that storing into them through a mapping can't meet a full disk. False (errno tells why)

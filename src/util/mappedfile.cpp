@@ -294,7 +294,7 @@ void MappedFile::close() {
 }
 
 void MappedFile::sync() const {
-  if (::fsync(file_.fd()) != 0) failed("sync", file_.name());
+  file_.sync();
 }
 
 void MappedFile::unmap() {

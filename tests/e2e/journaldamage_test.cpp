@@ -52,7 +52,7 @@ class HotJournal : public ::testing::Test {
     console.write("d", "Badgers dig setts; owls and foxes hunt voles at dawn and dusk.\n");
     ASSERT_EQ(console.run("i a i b i c x\n").status, 0);
     insertStoppedAt(console.dir().path(), console.dir().file("d"), 70);
-    ASSERT_EQ(Journal::stateAt(console.dir().file("JOURNAL")), journal::State::Hot);
+    ASSERT_EQ(Journal::stateAt(*io::Directory::open(console.dir().path())), journal::State::Hot);
     const std::string hot = console.file("JOURNAL");
     ASSERT_GE(io::get32(reinterpret_cast<const unsigned char*>(hot.data()) + journal::kCountAt), 2);
   }

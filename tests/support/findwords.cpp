@@ -49,9 +49,13 @@ WordsFound findEveryWord(const std::string& dir) {
     starts = documentStarts(db.text);
     found.documents = static_cast<int64_t>(starts.size());
     for (int64_t start : starts) {
+      const bool removed = db.names.isRemoved(static_cast<TEXTPTR>(start));
       for (const std::string& word : indexedWords(db, start)) {
-        if (finds(db, word, static_cast<TEXTPTR>(start))) continue;
-        if (found.lost++ == 0) found.firstMiss = "\"" + word + "\" of the document at " + std::to_string(start);
+        if (finds(db, word, static_cast<TEXTPTR>(start)) != removed) continue;
+        if (found.lost + found.back == 0)
+          found.firstMiss = "\"" + word + "\" of the " + (removed ? "removed " : "") + "document at " +
+                            std::to_string(start);
+        ++(removed ? found.back : found.lost);
         break;
       }
     }

@@ -22,23 +22,24 @@ int runRebuild(Context& ctx, const Arguments& args) {
   }
   if (Status locked = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive); !locked.ok())
     return unusable(ctx, locked);
-  // What a killed writer left half done is undone first: the rebuild reads TEXTFILE and DOCNAMES.
-  // A journal that can't be trusted is left unapplied: the index is made anew from TEXTFILE as
-  // it is, and the journal goes once the new files are in place.
-  const Status undone = undoInterruptedChange(ctx.dir, ctx.db.PAGESIZE, notesTo(ctx));
+  const io::Directory& at = ctx.db.lock.directory();
+  // What a killed writer left half done is completed or undone first: the rebuild reads TEXTFILE
+  // and DOCNAMES. A journal that can't be trusted is left unapplied: the index is made anew from
+  // TEXTFILE as it is, and the journal goes once the new files are in place.
+  if (Status finished = finishInterruptedRebuild(ctx.db, notesTo(ctx)); !finished.ok()) return unusable(ctx, finished);
+  const Status undone = undoInterruptedChange(at, ctx.db.PAGESIZE, notesTo(ctx));
   const bool journalDamaged = undone.code() == Status::Code::Corrupted;
   if (!undone.ok() && !journalDamaged) return unusable(ctx, undone);
   if (journalDamaged)
     std::fprintf(ctx.err, "ftindex-tool rebuild: %s", undone.message().substr(std::strlen("ftindex: ")).c_str());
   // What DOCWORDS says of the documents a compaction keeps still holds, under their new offsets.
   const bool compact = args.has("compact");
-  const NameStore names = openNamesToRead(pathIn(ctx.dir, DOCNAMESFILE));
+  const NameStore names = openNamesToRead(at);
   const Result<DocWords> words = compact ? loadDocWords(ctx.dir) : Result<DocWords>(DocWords());
   const Result<RebuildProgress> done = rebuildIndex(
-      ctx.db, ctx.dir, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress,
-      compact);
+      ctx.db, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress, compact);
   if (!done.ok()) return unusable(ctx, done.status());
-  if (journalDamaged) ::unlink(pathIn(ctx.dir, JOURNALFILE).c_str());
+  if (journalDamaged) at.removeEntry(JOURNALFILE);
   if (compact && words.ok())
     reportSearchIndex(ctx, saveDocWordsAfterCompaction(ctx.dir, *words, [&](TEXTPTR d) { return names.isRemoved(d); }));
   else

@@ -1,0 +1,166 @@
+#include "db/renames.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "util/crc32c.h"
+#include "util/dirlock.h"
+#include "util/le.h"
+
+namespace ftindex {
+namespace {
+
+constexpr std::string_view kMagic{"FTRENAME"};
+constexpr size_t kCopyHead = 8, kEntry = 32;
+// RENAMES is a few hundred bytes; more than this is not read.
+constexpr size_t kLargest = kMagic.size() + 2 * (kCopyHead + static_cast<size_t>(journal::kFiles) * kEntry);
+
+std::string copyOf(const std::vector<NewFile>& files) {
+  std::string copy(kCopyHead + kEntry * files.size(), '\0');
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(copy.data());
+  io::put32(bytes + 4, static_cast<int32_t>(files.size()));
+  for (size_t k = 0; k < files.size(); ++k) {
+    unsigned char* entry = bytes + kCopyHead + kEntry * k;
+    io::put32(entry, files[k].file);
+    io::put64(entry + 8, files[k].id.device);
+    io::put64(entry + 16, files[k].id.inode);
+    io::put64(entry + 24, static_cast<uint64_t>(files[k].size));
+  }
+  io::put32(bytes, static_cast<int32_t>(crc32c(bytes + 4, copy.size() - 4)));
+  return copy;
+}
+
+// The files of the copy at the start of `bytes`, and its length; nullopt unless it is whole, its
+// checksum holds and it names each file once at most.
+std::optional<std::pair<std::vector<NewFile>, size_t>> readCopy(std::string_view bytes) {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < kCopyHead) return std::nullopt;
+  const uint32_t n = static_cast<uint32_t>(io::get32(at + 4));
+  if (n > static_cast<uint32_t>(journal::kFiles) || bytes.size() < kCopyHead + kEntry * n) return std::nullopt;
+  const size_t length = kCopyHead + kEntry * n;
+  if (static_cast<uint32_t>(io::get32(at)) != crc32c(at + 4, length - 4)) return std::nullopt;
+  std::vector<NewFile> files;
+  bool named[journal::kFiles] = {};
+  for (uint32_t k = 0; k < n; ++k) {
+    const unsigned char* entry = at + kCopyHead + kEntry * k;
+    const int32_t file = io::get32(entry);
+    if (file < 0 || file >= journal::kFiles || named[file]) return std::nullopt;
+    named[file] = true;
+    files.push_back(NewFile{file, io::FileId{io::get64(entry + 8), io::get64(entry + 16)},
+                            static_cast<int64_t>(io::get64(entry + 24))});
+  }
+  return std::make_pair(std::move(files), length);
+}
+
+std::string waitingName(int file) { return std::string(kReplaceableFiles[file]) + REBUILDSUFFIX; }
+
+std::string renamesNew() { return std::string(RENAMESFILE) + ".new"; }
+
+// The bytes of RENAMES in `at`, as many as it may hold and one more.
+Result<std::string> readRenames(const io::Directory& at) {
+  std::optional<io::File> f = at.openEntry(RENAMESFILE, io::File::Mode::ReadOnly);
+  if (!f) return io::cannotOpenEntry("open", at.pathOf(RENAMESFILE), errno);
+  std::string bytes(kLargest + 1, '\0');
+  Status read = statusOf([&] { bytes.resize(f->readAt(0, bytes.data(), bytes.size())); });
+  if (!read.ok()) return read;
+  return bytes;
+}
+
+Status interruptedRebuildRefused(const io::Directory& at, const std::string& why) {
+  return Status::refused(format("ftindex: %s holds an interrupted rebuild that can't be completed (%s); remove "
+                                "%s to go on with the files in place\n",
+                                io::directoryName(at.path()).c_str(), why.c_str(), at.pathOf(RENAMESFILE).c_str()))
+      .onErrorStream();
+}
+
+// The new files among `files` still waiting under their NAME.rebuild, in order; refused when one
+// is neither waiting nor in place.
+Result<std::vector<int>> waitingOf(const io::Directory& at, const std::vector<NewFile>& files) {
+  std::vector<int> waiting;
+  for (const NewFile& file : files) {
+    const std::optional<io::FileFacts> beside = at.examineEntry(waitingName(file.file));
+    if (beside && beside->regular && beside->id == file.id && beside->size == file.size) {
+      waiting.push_back(file.file);
+      continue;
+    }
+    const std::optional<io::FileFacts> placed = at.examineEntry(kReplaceableFiles[file.file]);
+    if (!placed || placed->id != file.id)
+      return interruptedRebuildRefused(at, std::string("its new ") + kReplaceableFiles[file.file] + " is not there");
+  }
+  return waiting;
+}
+
+}  // namespace
+
+std::string encodeRenames(const std::vector<NewFile>& files) {
+  const std::string copy = copyOf(files);
+  return std::string(kMagic) + copy + copy;
+}
+
+Result<std::vector<NewFile>> decodeRenames(std::string_view bytes) {
+  if (!bytes.starts_with(kMagic)) return Status::corrupted("its magic is not RENAMES's");
+  bytes.remove_prefix(kMagic.size());
+  if (auto first = readCopy(bytes)) return std::move(first->first);
+  // The second copy starts where a whole first one would end; its length is its own to tell,
+  // so each place a copy of 0 to 4 files could end is tried.
+  for (size_t n = 0; n <= static_cast<size_t>(journal::kFiles); ++n)
+    if (bytes.size() > kCopyHead + kEntry * n)
+      if (auto second = readCopy(bytes.substr(kCopyHead + kEntry * n))) return std::move(second->first);
+  return Status::corrupted("both copies of its record fail their checksums");
+}
+
+void placeNewFiles(const io::Directory& at, const std::vector<NewFile>& files) {
+  const std::string record = encodeRenames(files);
+  at.removeEntry(renamesNew());
+  std::optional<io::File> f = at.openEntry(renamesNew(), io::File::Mode::CreateNew);
+  if (!f) raise(io::cannotOpenEntry("create", at.pathOf(renamesNew()), errno));
+  f->writeAt(0, record.data(), record.size());
+  f->sync();
+  f->close();
+  if (!at.renameEntry(renamesNew(), RENAMESFILE)) io::failed("rename", at.pathOf(renamesNew()));
+  at.sync();
+  for (const NewFile& file : files)
+    if (!at.renameEntry(waitingName(file.file), kReplaceableFiles[file.file]))
+      io::failed("rename", at.pathOf(waitingName(file.file)) + " to " + at.pathOf(kReplaceableFiles[file.file]));
+  at.sync();
+  at.removeEntry(RENAMESFILE);
+}
+
+bool rebuildInterrupted(const io::Directory& at) { return at.examineEntry(RENAMESFILE).has_value(); }
+
+Status finishInterruptedRebuild(const io::Directory& at, const std::function<void()>& beforeChange,
+                                const std::function<void(std::string_view)>& noted) {
+  return statusOf([&] {
+    bool changing = false;
+    auto change = [&] {
+      if (!changing && beforeChange) beforeChange();
+      changing = true;
+    };
+    if (rebuildInterrupted(at)) {
+      Result<std::string> bytes = readRenames(at);
+      if (!bytes.ok()) raise(bytes.status());
+      Result<std::vector<NewFile>> files = decodeRenames(*bytes);
+      if (!files.ok()) raise(interruptedRebuildRefused(at, "its " + std::string(RENAMESFILE) + " is damaged: " +
+                                                               files.status().message()));
+      Result<std::vector<int>> waiting = waitingOf(at, *files);
+      if (!waiting.ok()) raise(waiting.status());
+      change();
+      for (const int file : *waiting)
+        if (!at.renameEntry(waitingName(file), kReplaceableFiles[file]))
+          io::failed("rename", at.pathOf(waitingName(file)) + " to " + at.pathOf(kReplaceableFiles[file]));
+      at.sync();
+      if (!at.removeEntry(RENAMESFILE)) io::failed("remove", at.pathOf(RENAMESFILE));
+      if (noted) noted(format("ftindex: finished an interrupted rebuild in %s\n", io::directoryName(at.path()).c_str()));
+    }
+    std::vector<std::string> leftovers{renamesNew()};
+    for (int file = 0; file < journal::kFiles; ++file) leftovers.push_back(waitingName(file));
+    for (const std::string& leftover : leftovers) {
+      if (!at.examineEntry(leftover)) continue;
+      change();
+      if (!at.removeEntry(leftover)) io::failed("remove", at.pathOf(leftover));
+      if (noted) noted(format("ftindex: removed %s, left by a rebuild that did not finish\n", at.pathOf(leftover).c_str()));
+    }
+  });
+}
+
+}  // namespace ftindex
