@@ -159,10 +159,10 @@ TEST(Add, CreatesADatabaseOnlyWhereThereIsNone) {
   EXPECT_EQ(other.status, 2);
   const std::string dir = io::directoryName(fresh.dir().path());
   EXPECT_EQ(other.err, "ftindex-tool: " + dir + ": the database has parms 64 2 already: --parms is for a new one\n");
-  for (const char* parms : {"64", "64 1.2", "abc", "1048577 1.5", "64 inf", "64 0x"}) {
+  for (const char* parms : {"64", "64 1.2", "abc", "16 1.5", "1048577 1.5", "64 inf", "64 0x"}) {
     const Outcome bad = fresh.tool({"add", "--parms", parms, "doc"});
     EXPECT_EQ(bad.status, 2) << parms;
-    EXPECT_NE(bad.err.find("--parms needs a page size from 1 to 1048576 and a growth factor from 1.5 to 1000, as "
+    EXPECT_NE(bad.err.find("--parms needs a page size from 17 to 1048576 and a growth factor from 1.5 to 1000, as "
                            "\"256 1.5\", not '" + std::string(parms) + "'"),
               std::string::npos)
         << bad.err;

@@ -362,9 +362,10 @@ int runAdd(Context& ctx, const Arguments& args) {
   const std::optional<std::string> given = args.value("parms");
   if (given && !parseParms(*given).ok())
     return usageError(ctx, addCommand(),
-                      format("--parms needs a page size from 1 to %d and a growth factor from 1.5 to %s, as \"%s\", "
+                      format("--parms needs a page size from %d to %d and a growth factor from 1.5 to %s, as \"%s\", "
                              "not '%s'",
-                             MAXPAGESIZE, growthFactorText(MAXGROWTHFACTOR).c_str(), kDefaultParms, given->c_str()));
+                             MINPAGESIZE, MAXPAGESIZE, growthFactorText(MAXGROWTHFACTOR).c_str(), kDefaultParms,
+                             given->c_str()));
   const bool update = args.has("update");
   if (args.has("prune") && !update) return usageError(ctx, addCommand(), "--prune goes with --update");
   if (args.has("quiet") && args.has("verbose"))
