@@ -137,6 +137,10 @@ TEST(PublicIndex, ReportsWhatItCannotDoAsErrors) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "Error: Cannot Open Input Word File: " + dir.file("missing"));
   }
+  // Its size reads 0, whatever it holds: it is not inserted as an empty document.
+  EXPECT_EQ(errorOf([&] { index.insert("/proc/self/status"); }),
+            "Error: /proc/self/status is on proc, a file system that does not report file sizes - not inserted");
+  EXPECT_EQ(dir.read("TEXTFILE"), "");
   EXPECT_THROW(index.document(0), Error);
   EXPECT_THROW(index.document(-1), Error);
 }
