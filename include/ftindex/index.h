@@ -59,7 +59,7 @@ class FTINDEX_EXPORT Error : public std::runtime_error {
 
 // The parameters of a new database, as its file "parms" holds them.
 struct Settings {
-  int pageSize = 256;         // bytes per page of B-TREE_FILE, at most 1048576; fixed for the database's life
+  int pageSize = 256;         // bytes per page of B-TREE_FILE, from 17 to 1048576; fixed for the database's life
   double growthFactor = 1.5;  // from 1.5 to 1000: how much larger each size of posting block is
 };
 

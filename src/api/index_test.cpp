@@ -1,10 +1,13 @@
 #include "ftindex/index.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <cstdio>
 #include <filesystem>
@@ -134,6 +137,10 @@ TEST(PublicIndex, ReportsWhatItCannotDoAsErrors) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "Error: Cannot Open Input Word File: " + dir.file("missing"));
   }
+  // Its size reads 0, whatever it holds: it is not inserted as an empty document.
+  EXPECT_EQ(errorOf([&] { index.insert("/proc/self/status"); }),
+            "Error: /proc/self/status is on proc, a file system that does not report file sizes - not inserted");
+  EXPECT_EQ(dir.read("TEXTFILE"), "");
   EXPECT_THROW(index.document(0), Error);
   EXPECT_THROW(index.document(-1), Error);
 }
@@ -255,7 +262,8 @@ TEST(PublicIndex, CreateRefusesADatabaseThatExistsAndSettingsThatParmsCouldNotHo
   } cases[] = {
       {"parms", {}, " already holds a database"},
       {"TEXTFILE", {}, " already holds a database"},
-      {nullptr, {0, 1.5}, "file parms: page size must be positive"},
+      {nullptr, {0, 1.5}, "file parms: page size must be at least 17"},
+      {nullptr, {16, 1.5}, "file parms: page size must be at least 17"},
       {nullptr, {256, 1.4}, "ftindex: file parms: growth factor 1.4 violates gf>=1.5"},
       {nullptr, {1048577, 1.5}, "file parms: page size must be at most 1048576"},
       {nullptr, {256, 1000.5}, "ftindex: file parms: growth factor 1000.5 violates gf<=1000"},
@@ -273,9 +281,17 @@ TEST(PublicIndex, CreateRefusesADatabaseThatExistsAndSettingsThatParmsCouldNotHo
 
 TEST(PublicIndex, ACreationThatFailsLeavesNothingAndCanBeTriedAgain) {
   TempDir dir;
-  // Valid parms, but a page too small for the root page: the failure comes after parms and
-  // POSTINGSFILE were written.
-  EXPECT_NE(errorOf([&] { Index::create(dir.path(), {8, 1.5}); }).find("FlushPage: page 1 too big"), std::string::npos);
+  // A file-size limit that parms and POSTINGSFILE are within and the root page is not: the
+  // failure comes after they were written.
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const struct rlimit limit{1024, old.rlim_max};
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string error = errorOf([&] { Index::create(dir.path(), {4096, 1.5}); });
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_NE(error.find("B-TREE_FILE.new: File too large"), std::string::npos) << error;
   for (const char* name : {"parms", "POSTINGSFILE", "B-TREE_FILE", "TEXTFILE"}) EXPECT_FALSE(dir.exists(name)) << name;
   Index::create(dir.path()).insertText("A second try with pages that hold the root");
   EXPECT_TRUE(dir.exists("B-TREE_FILE"));

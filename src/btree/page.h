@@ -36,6 +36,8 @@ inline constexpr char NONLEAF = 'N';
 inline constexpr int PAGEHEADERSIZE = 17;
 inline constexpr int KEYOVERHEAD = 8;
 inline constexpr unsigned char PAGEFILL = '0';
+// The smallest page size: a new tree's root is an empty leaf, a page header alone.
+inline constexpr int MINPAGESIZE = PAGEHEADERSIZE;
 
 // One entry of a page. Fields that the page's kind does not use hold no meaning.
 struct KeyRecord {

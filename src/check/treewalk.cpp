@@ -49,10 +49,6 @@ class TreeWalk {
  private:
   // Sets facts_.pages; false when there is no page to walk.
   bool countPages() {
-    if (db_.PAGESIZE < PAGEHEADERSIZE) {
-      problems_.report("parms: page size %d is below the %d-byte page header", db_.PAGESIZE, PAGEHEADERSIZE);
-      return false;
-    }
     int64_t size = db_.tree.file().size();
     if (size % db_.PAGESIZE != 0)
       problems_.report("%s: %lld bytes is not a whole number of %d-byte pages", BTREEFILE,

@@ -11,6 +11,7 @@
 #include "text/wordset.h"
 #include "util/contenthash.h"
 #include "util/path.h"
+#include "util/sizeless.h"
 
 namespace ftindex {
 namespace {
@@ -119,6 +120,13 @@ Status refusalBeforeStoring(const Database& db, const std::string& name, int64_t
   return roomFor(db.text, size);
 }
 
+// A file whose size reads 0 on a file system that does not report sizes (/proc, /sys) would go in
+// as an empty document, whatever it holds: it is refused.
+Status sizeNotReported(const std::string& name, const char* fileSystem) {
+  return Status::refused(format("Error: %s is on %s, a file system that does not report file sizes - not inserted\n",
+                                name.c_str(), fileSystem));
+}
+
 // A document that holds a TAG would read back as several: it is refused before anything is
 // written.
 Status holdsSeparator(const std::string& name) {
@@ -194,6 +202,10 @@ InsertOutcome insertDocument(Database& db, io::File input, const std::string& fn
   const std::optional<io::FileFacts> facts = insertable(db, input);
   if (!facts) {
     outcome.status = cannotOpenInput(fname);
+    return outcome;
+  }
+  if (const char* fileSystem = io::sizeNotReportedOn(input)) {
+    outcome.status = sizeNotReported(fname, fileSystem);
     return outcome;
   }
   std::optional<DocumentRecord> recorded = recordOfFile(fname, *facts);

@@ -32,9 +32,11 @@ struct InsertOutcome {
 // open read-only ("Error: FILE is open read-only - %s not inserted", FILE the first of
 // POSTINGSFILE, B-TREE_FILE and TEXTFILE that is) or DOCNAMES can't take its record ("Error:
 // DOCNAMES is open read-only - %s not inserted", or "is damaged (...)", or "can't be read (<why>)"),
-// one that would take TEXTFILE past its limit, one that holds the byte 0x16 ("Error: %s contains
-// the byte 0x16 that separates documents - not inserted": stored, it would read back as several
-// documents), and one whose words would take POSTINGSFILE past its limit ("Error: %s not
+// one that would take TEXTFILE past its limit, one whose size reads 0 on a file system that does
+// not report sizes ("Error: %s is on proc, a file system that does not report file sizes - not
+// inserted", util/sizeless.h), one that holds the byte 0x16 ("Error: %s contains the byte 0x16
+// that separates documents - not inserted": stored, it would read back as several documents),
+// and one whose words would take POSTINGSFILE past its limit ("Error: %s not
 // inserted: its words would take POSTINGSFILE past 2147483647 bytes", a refusal whose file() is
 // POSTINGSFILE: a document is indexed under all its words or not at all); nothing changes then.
 // The file is read once, before anything is written (text/textstore.h, DocumentInput). The

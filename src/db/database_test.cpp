@@ -69,10 +69,14 @@ TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
 
 TEST(DbOpen, AFailedCreationLeavesNoFileBehind) {
   testing::TempDir dir;
-  dir.write(PARMSFILE, "16 1.5\n");  // too small a page for the empty root
+  dir.write(PARMSFILE, "64 1.5\n");
   Database db;
   ASSERT_TRUE(setparms(db, dir.path()).ok());
-  EXPECT_EQ(testing::fatalOf(dbopen(db, dir.path())).status, -2);
+  io::fault::failWrite(2, io::fault::Action::Fail);  // the root page's (see the test above)
+  const Fatal fatal = testing::fatalOf(dbopen(db, dir.path()));
+  io::fault::disarm();
+  EXPECT_NE(fatal.message.find(std::string(BTREEFILE) + ".new: No space left on device"), std::string::npos)
+      << fatal.message;
   EXPECT_FALSE(dir.exists(BTREEFILE));
   EXPECT_FALSE(dir.exists(std::string(BTREEFILE) + ".new"));
 }

@@ -44,7 +44,7 @@ Result<Parms> parseParms(std::string_view text) {
   double gf;
   if (afterSize == start || std::sscanf(afterSize, "%lf", &gf) != 1)
     return Status::invalid("file parms: expected a page size and a growth factor\n");
-  if (size <= 0) return Status::invalid("file parms: page size must be positive\n");
+  if (size < MINPAGESIZE) return Status::invalid(format("file parms: page size must be at least %d\n", MINPAGESIZE));
   if (size > MAXPAGESIZE) return Status::invalid(format("file parms: page size must be at most %d\n", MAXPAGESIZE));
   if (!(gf >= 1.5)) return growthFactorViolates(gf, "gf>=1.5");
   if (gf > MAXGROWTHFACTOR) return growthFactorViolates(gf, "gf<=1000");

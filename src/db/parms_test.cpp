@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "btree/page.h"
 #include "db/database.h"
 #include "support/testdb.h"
 
@@ -43,9 +44,9 @@ TEST(ParseParms, RefusesMissingNumbersAndAPageSizeOutOfBounds) {
       // An item that %lf can't complete is no number, though strtod would read a part of it.
       {"64 0x", "file parms: expected a page size and a growth factor\n"},
       {"64 infinit", "file parms: expected a page size and a growth factor\n"},
-      {"0 1.5", "file parms: page size must be positive\n"},
-      {"-256 1.5", "file parms: page size must be positive\n"},
-      {"-99999999999 1.5", "file parms: page size must be positive\n"},
+      {"0 1.5", "file parms: page size must be at least 17\n"},
+      {"-256 1.5", "file parms: page size must be at least 17\n"},
+      {"-99999999999 1.5", "file parms: page size must be at least 17\n"},
       {"1048577 1.5", "file parms: page size must be at most 1048576\n"},
       {"1000000000 1.5", "file parms: page size must be at most 1048576\n"},
       {"2147483647 1.5", "file parms: page size must be at most 1048576\n"},
@@ -60,6 +61,22 @@ TEST(ParseParms, RefusesMissingNumbersAndAPageSizeOutOfBounds) {
     EXPECT_EQ(fatal.status, -1);
     EXPECT_EQ(fatal.message, message);
     EXPECT_FALSE(refused.diagnostic());
+  }
+}
+
+// The smallest page size is that of the empty root leaf a new tree starts with, as the page
+// encoding writes it; one byte less and creation could not write the root.
+TEST(ParseParms, TheSmallestPageSizeHoldsTheEmptyRootLeaf) {
+  PageHdr root;
+  fillIn(root);
+  EXPECT_EQ(root.NumBytes, MINPAGESIZE);
+  const std::pair<int, bool> cases[] = {{1, false}, {15, false}, {16, false}, {17, true}, {18, true}, {96, true}};
+  for (const auto& [pageSize, accepted] : cases) {
+    SCOPED_TRACE(pageSize);
+    const Result<Parms> parms = parseParms(std::to_string(pageSize) + " 1.5");
+    ASSERT_EQ(parms.ok(), accepted);
+    if (accepted) EXPECT_EQ(parms->PAGESIZE, pageSize);
+    else EXPECT_EQ(parms.status().message(), "file parms: page size must be at least 17\n");
   }
 }
 

@@ -159,10 +159,10 @@ TEST(Add, CreatesADatabaseOnlyWhereThereIsNone) {
   EXPECT_EQ(other.status, 2);
   const std::string dir = io::directoryName(fresh.dir().path());
   EXPECT_EQ(other.err, "ftindex-tool: " + dir + ": the database has parms 64 2 already: --parms is for a new one\n");
-  for (const char* parms : {"64", "64 1.2", "abc", "1048577 1.5", "64 inf", "64 0x"}) {
+  for (const char* parms : {"64", "64 1.2", "abc", "16 1.5", "1048577 1.5", "64 inf", "64 0x"}) {
     const Outcome bad = fresh.tool({"add", "--parms", parms, "doc"});
     EXPECT_EQ(bad.status, 2) << parms;
-    EXPECT_NE(bad.err.find("--parms needs a page size from 1 to 1048576 and a growth factor from 1.5 to 1000, as "
+    EXPECT_NE(bad.err.find("--parms needs a page size from 17 to 1048576 and a growth factor from 1.5 to 1000, as "
                            "\"256 1.5\", not '" + std::string(parms) + "'"),
               std::string::npos)
         << bad.err;
@@ -224,6 +224,31 @@ TEST(Add, NamesTheFileInEveryMessageAboutIt) {
   EXPECT_TRUE(run.out.starts_with("added 1 document, skipped 1 file, indexed 3 words in ")) << run.out;
   EXPECT_EQ(console.tool({"add", "--quiet", "long", "tagged"}).err,
             "Error: tagged contains the byte 0x16 that separates documents - not inserted\n");
+}
+
+// A file whose size reads 0 on a file system that does not report sizes (/proc/self/mem, which
+// can't be read from its start, and /proc/self/status, which holds lines) is skipped with its
+// reason, not added as an empty document, with --update too.
+TEST(Add, SkipsAFileWhoseFileSystemDoesNotReportItsSize) {
+  Console console("64 1.5\n");
+  console.write("doc", "Owls hunt mice at night.\n");
+  ASSERT_EQ(console.tool({"add", "doc"}).status, 0);
+  const std::string text = console.file("TEXTFILE");
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"add", "/proc/self/mem", "/proc/self/status"}, "added 0 documents, skipped 2 files, "},
+      {{"add", "--update", "/proc/self/mem", "/proc/self/status"},
+       "added 0 documents, replaced 0, removed 0, unchanged 0, skipped 2 files, "},
+  };
+  for (const auto& [args, summary] : cases) {
+    const Outcome run = console.tool(args);
+    EXPECT_EQ(run.status, 0) << args[1];
+    EXPECT_TRUE(run.out.starts_with(summary)) << run.out;
+    EXPECT_EQ(run.err,
+              "ftindex-tool add: skipped /proc/self/mem: it is on proc, a file system that does not report file sizes\n"
+              "ftindex-tool add: skipped /proc/self/status: it is on proc, a file system that does not report file "
+              "sizes\n");
+    EXPECT_EQ(console.file("TEXTFILE"), text) << args[1];
+  }
 }
 
 // A database directory that does not exist is made, as mkdir makes it: in a directory that does.

@@ -175,8 +175,8 @@ TEST(Parms, RefusedBeforeAnyFileIsTouched) {
       {"", 255, "file parms: expected a page size and a growth factor\n", ""},
       {"256", 255, "file parms: expected a page size and a growth factor\n", ""},
       {"abc 1.5", 255, "file parms: expected a page size and a growth factor\n", ""},
-      {"0 1.5", 255, "file parms: page size must be positive\n", ""},
-      {"-5 2", 255, "file parms: page size must be positive\n", ""},
+      {"0 1.5", 255, "file parms: page size must be at least 17\n", ""},
+      {"-5 2", 255, "file parms: page size must be at least 17\n", ""},
       {"256 1.49", 255, "", "gf>=1.5"},
       {"256 nan", 255, "", "gf>=1.5"},
       {"1000000000 1.5", 255, "file parms: page size must be at most 1048576\n", ""},
@@ -201,7 +201,7 @@ TEST(Parms, RefusedBeforeAnyFileIsTouched) {
 }
 
 TEST(Parms, TheBoundsThemselvesAreAccepted) {
-  const std::pair<const char*, int> cases[] = {{"128 1.5", 128}, {"1048576 1000", 1048576}};
+  const std::pair<const char*, int> cases[] = {{"17 1.5", 17}, {"128 1.5", 128}, {"1048576 1000", 1048576}};
   for (const auto& [parms, pageSize] : cases) {
     Console console(parms);
     EXPECT_EQ(console.run("x").status, 0) << parms;
@@ -209,12 +209,18 @@ TEST(Parms, TheBoundsThemselvesAreAccepted) {
   }
 }
 
-TEST(Parms, PageTooSmallForTheRootStopsAtItsFirstWrite) {
+// A page one byte too small for the empty root leaf is refused as the other bounds are, before
+// the postings file that creation would write first.
+TEST(Parms, APageTooSmallForTheRootIsRefusedBeforeAnyFileIsTouched) {
   Console console("16 1.5");
   Outcome run = console.run("x");
-  EXPECT_EQ(run.status, 254);
-  EXPECT_EQ(run.out, "Creating postings file...\nInitializing Postings File...\nCreating B-tree file...\n"
-                     "FlushPage: page 1 too big: 17 bytes\nexecution aborted\n");
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, "file parms: page size must be at least 17\n");
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(console.dir().path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"parms"});
 }
 
 }  // namespace

@@ -118,6 +118,19 @@ TEST(Documents, WhatIsNotARegularFileIsRefused) {
   }
 }
 
+// A file whose size reads 0 on a file system that does not report sizes would go in as an empty
+// document, whatever it holds: it is refused as the other files that can't be documents are.
+TEST(Documents, AFileWhoseFileSystemDoesNotReportItsSizeIsRefused) {
+  Console console;
+  console.run("x");  // create the database first
+  const Outcome run = console.run("i /proc/self/status x");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kMenu + inserting("/proc/self/status") +
+                         "Error: /proc/self/status is on proc, a file system that does not report file sizes - not "
+                         "inserted\n" + kMenu + "\n*** Exiting .........\n");
+  EXPECT_EQ(console.file("TEXTFILE"), "");
+}
+
 // Stored, a file that holds the byte 0x16 would be read back as several documents: it is refused before anything is written, with its
 // name as typed, and the run goes on. Short files are read, long ones mapped: both are refused,
 // wherever the byte lies; so is POSTINGSFILE, whose numbers hold it.

@@ -1,6 +1,6 @@
-// The fault hook from outside: in a build with FTINDEX_FAULT_INJECTION the console honours
-// FTINDEX_FAULT_WRITE and fails or stops at the named write; in any other build it never reads
-// the environment.
+// The fault hook from outside: in a build with FTINDEX_FAULT_INJECTION the console and
+// ftindex-tool honour FTINDEX_FAULT_WRITE and fail or stop at the named write; in any other build
+// they never read the environment.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 namespace ftindex::testing {
 namespace {
 
-Outcome runWithFault(const Console& console, const char* fault) {
+Outcome runWithFault(const Console& console, const char* fault, const std::vector<std::string>& toolArgs = {}) {
   ::setenv("FTINDEX_FAULT_WRITE", fault, 1);
-  Outcome run = console.run("i doc\nx\n");
+  Outcome run = toolArgs.empty() ? console.run("i doc\nx\n") : console.tool(toolArgs);
   ::unsetenv("FTINDEX_FAULT_WRITE");
   return run;
 }
@@ -41,6 +41,22 @@ TEST(FaultEnvironment, NamesTheWriteToFailOrStopAtOnlyInAFaultInjectionBuild) {
   EXPECT_EQ(failed.status, 0);
   EXPECT_EQ(stopped.status, 0);
   EXPECT_EQ(console.file("TEXTFILE"), "\x16owls hunt mice\n\x16owls hunt mice\n");
+#endif
+}
+
+TEST(FaultEnvironment, TheToolHonoursItAsTheConsoleDoes) {
+  Console console;
+  console.write("doc", "owls hunt mice\n");
+  ASSERT_EQ(console.run("x\n").status, 0);
+
+  Outcome failed = runWithFault(console, "3:fail", {"add", "doc"});  // the append, as above
+#ifdef FTINDEX_FAULT_INJECTION
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_TRUE(failed.err.ends_with("TEXTFILE: No space left on device\n")) << failed.err;
+  EXPECT_EQ(console.file("TEXTFILE"), "");
+#else
+  EXPECT_EQ(failed.status, 0);
+  EXPECT_EQ(console.file("TEXTFILE"), "\x16owls hunt mice\n");
 #endif
 }
 

@@ -161,6 +161,7 @@ TEST(ToolUsage, AnUnusableDatabaseExitsWithTwoAndCreatesNothing) {
 
   const std::pair<const char*, const char*> outOfBounds[] = {
       {"2147483647 1.5", ": file parms: page size must be at most 1048576\n"},
+      {"16 1.5", ": file parms: page size must be at least 17\n"},
       {"256 inf", ": file parms: growth factor inf violates gf<=1000\n"},
   };
   for (const auto& [parms, message] : outOfBounds) {

@@ -23,6 +23,7 @@
 #include "util/contenthash.h"
 #include "util/file.h"
 #include "util/path.h"
+#include "util/sizeless.h"
 
 namespace ftindex::tool {
 namespace {
@@ -154,9 +155,7 @@ class Adding {
     for (const Input& input : inputs.files) done.totalBytes += input.size;
     InputOpener opener(inputs);
     for (const Input& input : inputs.files) {
-      std::optional<io::File> file = opener.open(input);
-      if (Status ended = byName_ ? update(input, std::move(file)) : add(input, std::move(file)); !ended.ok())
-        return ended;
+      if (Status ended = bringIn(input, opener.open(input)); !ended.ok()) return ended;
       turns_->changed();
       ++done.done;
       done.bytes += input.size;
@@ -211,6 +210,15 @@ class Adding {
   }
 
  private:
+  // Adds or updates `input` from `file`, the input opened. A file whose size its file system does
+  // not report is skipped: read by that size, it would be an empty document.
+  Status bringIn(const Input& input, std::optional<io::File> file) {
+    if (const char* fileSystem = file ? io::sizeNotReportedOn(*file) : nullptr)
+      return skip(format("ftindex-tool add: skipped %s: it is on %s, a file system that does not report file sizes\n",
+                         input.path.c_str(), fileSystem));
+    return byName_ ? update(input, std::move(file)) : add(input, std::move(file));
+  }
+
   // Brings the document of `input`'s name up to date from `file`, the input opened. A file that
   // the system says is the one recorded, unchanged, is left as it is without being read;
   // otherwise it is read once: when its bytes are those recorded only its new facts are, else its
@@ -362,9 +370,10 @@ int runAdd(Context& ctx, const Arguments& args) {
   const std::optional<std::string> given = args.value("parms");
   if (given && !parseParms(*given).ok())
     return usageError(ctx, addCommand(),
-                      format("--parms needs a page size from 1 to %d and a growth factor from 1.5 to %s, as \"%s\", "
+                      format("--parms needs a page size from %d to %d and a growth factor from 1.5 to %s, as \"%s\", "
                              "not '%s'",
-                             MAXPAGESIZE, growthFactorText(MAXGROWTHFACTOR).c_str(), kDefaultParms, given->c_str()));
+                             MINPAGESIZE, MAXPAGESIZE, growthFactorText(MAXGROWTHFACTOR).c_str(), kDefaultParms,
+                             given->c_str()));
   const bool update = args.has("update");
   if (args.has("prune") && !update) return usageError(ctx, addCommand(), "--prune goes with --update");
   if (args.has("quiet") && args.has("verbose"))
@@ -425,19 +434,20 @@ const Command& addCommand() {
       "it.\n"
       "\n"
       "What the console's i refuses is skipped with its message on standard error, and so\n"
-      "is a file that looks binary: one with a NUL byte in its first 8 KiB. Those are\n"
-      "counted in one line at the end (--verbose lists each). A word too long to be a key\n"
-      "is told in one line after its file's name. --exclude GLOB leaves out what GLOB\n"
-      "matches below each directory PATH (a directory with everything below it): a GLOB\n"
-      "without '/' matches the last component of a path, one with '/' the path below PATH;\n"
-      "'*' is any run of characters but '/', '**' any run, '?' one character but '/',\n"
-      "'[...]' a class, as rsync reads them. A DIR that does not exist is made, in a\n"
-      "directory that does. A database without parms and without files is created, with\n"
-      "parms \"256 1.5\" unless --parms says otherwise; the lines that announce its files go\n"
-      "to standard error. On a terminal, standard error shows the progress: files and bytes\n"
-      "done, the rate, and the time left after 3 s or 5% of the bytes. Standard output\n"
-      "gets one line at the end: the documents added, the files skipped, the words indexed\n"
-      "and the time.\n"
+      "is a file whose size reads 0 on a file system that does not report sizes (/proc,\n"
+      "/sys), with a line that says so. A file that looks binary, one with a NUL byte in\n"
+      "its first 8 KiB, is skipped too, and counted in one line at the end (--verbose lists\n"
+      "each). A word too long to be a key is told in one line after its file's name.\n"
+      "--exclude GLOB leaves out what GLOB matches below each directory PATH (a directory\n"
+      "with everything below it): a GLOB without '/' matches the last component of a path,\n"
+      "one with '/' the path below PATH; '*' is any run of characters but '/', '**' any\n"
+      "run, '?' one character but '/', '[...]' a class, as rsync reads them. A DIR that\n"
+      "does not exist is made, in a directory that does. A database without parms and\n"
+      "without files is created, with parms \"256 1.5\" unless --parms says otherwise; the\n"
+      "lines that announce its files go to standard error. On a terminal, standard error\n"
+      "shows the progress: files and bytes done, the rate, and the time left after 3 s or\n"
+      "5% of the bytes. Standard output gets one line at the end: the documents added, the\n"
+      "files skipped, the words indexed and the time.\n"
       "\n"
       "With --update, a file whose name (its path made absolute) has a live document is\n"
       "compared with the latest one: when its size, modification time, inode and device are\n"

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "util/status.h"
+#include "util/fault.h"
 #include "util/mappedfile.h"
 #include "util/output.h"
 #include "util/dirlock.h"
@@ -228,6 +229,7 @@ static int runProgram(int argc, char** argv) {
   // A write past a file-size limit then fails with EFBIG and takes the path of every failed write.
   std::signal(SIGXFSZ, SIG_IGN);
   ftindex::io::handleMappingFaults("ftindex-tool", ftindex::tool::kUnusable);
+  ftindex::io::fault::armFromEnvironment();  // a no-op unless built for fault injection
   try {
     return ftindex::tool::runTool(std::span<char* const>(argv + 1, argc - 1));
   } catch (const std::bad_alloc&) {
