@@ -72,7 +72,7 @@ TEST(DbOpen, AFailedCreationLeavesNoFileBehind) {
   dir.write(PARMSFILE, "64 1.5\n");
   Database db;
   ASSERT_TRUE(setparms(db, dir.path()).ok());
-  io::fault::failWrite(2, io::fault::Action::Fail);  // the root page's (see the test above)
+  io::fault::failWrite(4, io::fault::Action::Fail);  // the root page's (see the test above)
   const Fatal fatal = testing::fatalOf(dbopen(db, dir.path()));
   io::fault::disarm();
   EXPECT_NE(fatal.message.find(std::string(BTREEFILE) + ".new: No space left on device"), std::string::npos)

@@ -35,9 +35,10 @@ Status Journal::open(const io::Directory& at) {
   dir_ = at.reopen();
   if (!dir_) return io::cannotOpenEntry("open", path_, errno);
   std::optional<io::File> f = dir_->openEntry(JOURNALFILE, io::File::Mode::Update);
-  if (!f && errno == ENOENT) f = dir_->openEntry(JOURNALFILE, io::File::Mode::CreateNew);
+  const bool created = !f && errno == ENOENT;
+  if (created) f = dir_->openEntry(JOURNALFILE, io::File::Mode::CreateNew);
   if (!f) return io::cannotOpenEntry("open", path_, errno);
-  return statusOf([&] {
+  Status opened = statusOf([&] {
     // A new journal, one whose creation was stopped or one a build before the checksums left gets
     // the header of no unit by one write, so that no instant leaves a header of zeros, which
     // would read as damage.
@@ -50,6 +51,8 @@ Status Journal::open(const io::Directory& at) {
       f->writeAt(0, ended.data(), ended.size());
     file_ = io::MappedFile(std::move(*f), io::MappedFile::Access::Store);
   });
+  if (!opened.ok() && created) dir_->removeEntry(JOURNALFILE);  // a journal this open made, but could not start
+  return opened;
 }
 
 journal::State Journal::stateAt(const io::Directory& at) {

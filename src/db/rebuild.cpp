@@ -63,8 +63,9 @@ class NewFiles {
           created.size = facts->size;
           placed.push_back(created);
         }
+    recordRenames(at_, placed);
     placing_ = true;  // from here on the next writer completes what this one leaves
-    placeNewFiles(at_, placed);
+    renameIntoPlace(at_, placed);
   }
 
  private:

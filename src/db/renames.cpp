@@ -109,16 +109,24 @@ Result<std::vector<NewFile>> decodeRenames(std::string_view bytes) {
   return Status::corrupted("both copies of its record fail their checksums");
 }
 
-void placeNewFiles(const io::Directory& at, const std::vector<NewFile>& files) {
+void recordRenames(const io::Directory& at, const std::vector<NewFile>& files) {
   const std::string record = encodeRenames(files);
   at.removeEntry(renamesNew());
   std::optional<io::File> f = at.openEntry(renamesNew(), io::File::Mode::CreateNew);
   if (!f) raise(io::cannotOpenEntry("create", at.pathOf(renamesNew()), errno));
-  f->writeAt(0, record.data(), record.size());
-  f->sync();
-  f->close();
-  if (!at.renameEntry(renamesNew(), RENAMESFILE)) io::failed("rename", at.pathOf(renamesNew()));
+  try {
+    f->writeAt(0, record.data(), record.size());
+    f->sync();
+    f->close();
+    if (!at.renameEntry(renamesNew(), RENAMESFILE)) io::failed("rename", at.pathOf(renamesNew()));
+  } catch (const StatusError&) {
+    at.removeEntry(renamesNew());
+    throw;
+  }
   at.sync();
+}
+
+void renameIntoPlace(const io::Directory& at, const std::vector<NewFile>& files) {
   for (const NewFile& file : files)
     if (!at.renameEntry(waitingName(file.file), kReplaceableFiles[file.file]))
       io::failed("rename", at.pathOf(waitingName(file.file)) + " to " + at.pathOf(kReplaceableFiles[file.file]));

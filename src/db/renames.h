@@ -60,11 +60,14 @@ std::string encodeRenames(const std::vector<NewFile>& files);
 // Corrupted, with the reason, when neither is. Pure.
 Result<std::vector<NewFile>> decodeRenames(std::string_view bytes);
 
-// Puts the new files of a rebuild in place in directory `at`: each of `files` lies whole and
-// synced at its NAME.rebuild. Writes RENAMES, renames each over NAME in its order, syncs the
-// directory and removes RENAMES. Raises an I/O error when a step fails; from the moment RENAMES
-// is in place, the next writer completes what is left (finishInterruptedRebuild).
-void placeNewFiles(const io::Directory& at, const std::vector<NewFile>& files);
+// Puts the new files of a rebuild in place in directory `at`, each of `files` lying whole and
+// synced at its NAME.rebuild, in two steps. recordRenames writes RENAMES; raises an I/O error
+// when that fails, with nothing of it left. From its return on, the renames are as good as made:
+// renameIntoPlace renames each new file over NAME in its order, syncs the directory and removes
+// RENAMES, and if it fails or is stopped, the next writer completes them
+// (finishInterruptedRebuild).
+void recordRenames(const io::Directory& at, const std::vector<NewFile>& files);
+void renameIntoPlace(const io::Directory& at, const std::vector<NewFile>& files);
 
 // True when a rebuild in `at` was stopped while it put its files in place: RENAMES is there. A
 // program that only reads refuses such a database until a writer completes it.

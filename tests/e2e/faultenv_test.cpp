@@ -49,7 +49,7 @@ TEST(FaultEnvironment, TheToolHonoursItAsTheConsoleDoes) {
   console.write("doc", "owls hunt mice\n");
   ASSERT_EQ(console.run("x\n").status, 0);
 
-  Outcome failed = runWithFault(console, "3:fail", {"add", "doc"});  // the append, as above
+  Outcome failed = runWithFault(console, "4:fail", {"add", "doc"});  // the append, as above
 #ifdef FTINDEX_FAULT_INJECTION
   EXPECT_EQ(failed.status, 2);
   EXPECT_TRUE(failed.err.ends_with("TEXTFILE: No space left on device\n")) << failed.err;

@@ -7,7 +7,8 @@
 //   with 0 and leaves the rest as after the command;
 // - after a stop (kCrashStatus) the console's "x", the next writer, leaves the database as before
 //   the interrupted unit or as after it, and check --deep finds nothing wrong; a rebuild leaves the
-//   old index untouched until its renames.
+//   old index untouched until it records its renames (RENAMES), and from then on the next writer
+//   completes them, after a failure too; no new file of a rebuild outlasts the next writer.
 // "As after k units" is what the command's first k units, run alone on another copy, leave. What a
 // stop leaves that no writer clears away (withoutLeftovers) is passed over.
 #include <stdlib.h>
@@ -70,11 +71,20 @@ std::string docWordsOf(const Files& files) { return files.contains("DOCWORDS") ?
 // rebuild stopped before its renames, and the DOCWORDS that add had begun to write. Nothing removes
 // them until the next rebuild, or the next refresh of DOCWORDS, writes them again.
 Files withoutLeftovers(Files files) {
+  std::erase_if(files, [](const auto& file) { return file.first == "DOCWORDS.new"; });
+  return files;
+}
+
+// The files of a rebuild under way: its new files and the record of its renames.
+Files withoutNewFiles(Files files) {
   std::erase_if(files, [](const auto& file) {
-    return file.first.ends_with(".rebuild") || file.first == "DOCWORDS.new";
+    return file.first.ends_with(".rebuild") || file.first.starts_with("RENAMES");
   });
   return files;
 }
+
+// True when a rebuild had recorded its renames: the next writer completes them.
+bool placing(const Files& files) { return files.contains("RENAMES"); }
 
 // The names of the files that differ between `a` and `b`, for a failure's message.
 std::string differing(const Files& a, const Files& b) {
@@ -174,6 +184,13 @@ class ToolWriteFaults : public ::testing::TestWithParam<Writer> {
     Outcome run;
     const std::unique_ptr<Console> db = runWithFault(n, ":fail", run);
     const Files files = filesOf(*db);
+    // A failed sync of a rebuild's directory goes unsaid, as the system's own would: the rest is
+    // as after the command.
+    if (run.status == 0 && run.err.empty()) {
+      EXPECT_TRUE(GetParam().untouchedUntilRenames);
+      EXPECT_TRUE(files == after_.back());
+      return after_.size() - 1;
+    }
     if (run.status == 0) {  // DOCWORDS's write: the rest is as after the command
       EXPECT_NE(run.err.find("DOCWORDS not brought up to date"), std::string::npos) << run.err;
       EXPECT_TRUE(asAfter(files, after_.size() - 1));
@@ -182,6 +199,11 @@ class ToolWriteFaults : public ::testing::TestWithParam<Writer> {
     }
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find(": No space left on device\n"), std::string::npos) << run.err;
+    if (GetParam().untouchedUntilRenames && placing(files)) {
+      EXPECT_EQ(db->run("x\n").status, 0);
+      EXPECT_TRUE(asAfter(withoutLeftovers(filesOf(*db)), after_.size() - 1)) << "the renames completed";
+      return after_.size() - 1;
+    }
     const size_t done = unitsDone(run.out);
     EXPECT_TRUE(done < after_.size() && files == after_[done]) << "units done: " << done << "\n" << run.out;
     return done;
@@ -189,8 +211,8 @@ class ToolWriteFaults : public ::testing::TestWithParam<Writer> {
 
   // `db` was stopped at a write after `done` units: the next writer leaves it whole.
   void expectWholeAfterStop(const Console& db, size_t done) const {
-    if (GetParam().untouchedUntilRenames) {
-      const Files index = withoutLeftovers(filesOf(db));
+    if (GetParam().untouchedUntilRenames && !placing(filesOf(db))) {
+      const Files index = withoutLeftovers(withoutNewFiles(filesOf(db)));
       EXPECT_TRUE(asAfter(index, 0) || asAfter(index, after_.size() - 1)) << "the old index, untouched";
     }
     const Outcome next = db.run("x\n");
