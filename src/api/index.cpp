@@ -94,8 +94,8 @@ struct Index::Impl {
   // database is open read-only. It is only a cache of what TEXTFILE tells, so a failure to save
   // it costs later searches the scanning and nothing more.
   DocWords currentWords() {
-    DocWords words = guarded([&] { return DocWords::load(dir, db.text); });
-    if (words.stale() && !firstReadOnly(db)) statusOf([&] { words.save(dir); });
+    DocWords words = guarded([&] { return DocWords::load(db.lock.directory(), db.text); });
+    if (words.stale() && !firstReadOnly(db)) statusOf([&] { words.save(db.lock.directory()); });
     return words;
   }
 };

@@ -17,9 +17,9 @@ std::string parmsText(int pageSize, double gf) {
   return std::to_string(pageSize) + " " + growthFactorText(gf) + "\n";
 }
 
-bool holdsDatabaseFile(const std::string& dir) {
+bool holdsDatabaseFile(const io::Directory& at) {
   for (const char* name : kDatabaseFiles)
-    if (::access(pathIn(dir, name).c_str(), F_OK) == 0) return true;
+    if (at.examineEntry(name)) return true;
   return false;
 }
 
@@ -27,10 +27,10 @@ void makeDirectory(const std::string& dir) {
   if (!dir.empty() && ::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) io::failed("create", dir);
 }
 
-// Removes whatever of the database's files `dir` holds: the directory held none before this
+// Removes whatever of the database's files `at` holds: the directory held none before this
 // creation began, under the lock, so they are all this creation's.
-void removeDatabaseFiles(const std::string& dir) {
-  for (const char* name : kDatabaseFiles) std::remove(pathIn(dir, name).c_str());
+void removeDatabaseFiles(const io::Directory& at) {
+  for (const char* name : kDatabaseFiles) at.removeEntry(name);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf) {
   if (Result<Parms> parms = parseParms(text); !parms.ok()) return parms.status();
   if (Status made = statusOf([&] { makeDirectory(dir); }); !made.ok()) return made;
   if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
-  if (holdsDatabaseFile(dir))
+  if (holdsDatabaseFile(db.lock.directory()))
     return Status::refused(format("ftindex: %s already holds a database\n", io::directoryName(dir).c_str()));
   if (Status written = writeParms(dir, text); !written.ok()) return written;
   Status opened = setparms(db, dir);
@@ -49,7 +49,7 @@ Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf) {
   // behind, so that it can be tried again with other numbers.
   if (!opened.ok()) {
     closeFiles(db);
-    removeDatabaseFiles(dir);
+    removeDatabaseFiles(db.lock.directory());
   }
   return opened;
 }

@@ -19,14 +19,19 @@ namespace {
 
 using Access = io::MappedFile::Access;
 
-Status cannot(const char* what, const std::string& path) {
-  const int error = errno;
-  return Status::ioError(format("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error)), path, error);
-}
+Status cannot(const char* what, const std::string& path) { return io::cannotOpenEntry(what, path, errno); }
 
 // What no unit of a database with pages of `pageSize` bytes can start below (db/journalformat.h).
 journal::Floors floorsOf(int pageSize) {
   return {pageSize, POSTINGSHEADERSIZE, 0, static_cast<int64_t>(kDocRecordsMagic.size())};
+}
+
+// io::symbolicLink when the side file `name` in `at` is a link: opened only when it is needed
+// (JOURNAL, whose state is read from it, and CHANGES, written at the first change), each is
+// looked at by its name first, so that a link is refused before anything else.
+Status linkIn(const io::Directory& at, const char* name) {
+  const std::optional<io::FileFacts> facts = at.examineEntry(name);
+  return facts && facts->link ? io::symbolicLink(at.pathOf(name)) : Status();
 }
 
 // Why a journal whose state is neither a unit's nor none's can't be trusted.
@@ -282,6 +287,7 @@ Status writerMustFinish(const std::string& dir) {
 // says of the journal of a killed writer there: that a writer must finish the change, or that
 // none can, since the journal is damaged.
 Status interruptedForReaders(const io::Directory& at, const std::string& dir, int pageSize) {
+  if (Status link = linkIn(at, JOURNALFILE); !link.ok()) return link;
   if (Journal::stateAt(at) == journal::State::Damaged) return damagedJournal(dir, Status::corrupted(kDamagedHeader));
   Status checked = statusOf([&] {
     io::MappedFile files[journal::kFiles];
@@ -357,6 +363,7 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
   const io::Directory& at = db.lock.directory();
+  if (Status link = linkIn(at, CHANGESFILE); !link.ok()) return link;
   if (!db.changes.isOpen()) db.changes.open(at);
   ++db.openings;
   if (Status finished = finishInterruptedRebuild(db, noted); !finished.ok()) return finished;
@@ -444,6 +451,7 @@ Status finishInterruptedRebuild(Database& db, const Said& noted) {
 }
 
 Status undoInterruptedChange(const io::Directory& at, int pageSize, const Said& noted) {
+  if (Status link = linkIn(at, JOURNALFILE); !link.ok()) return link;
   const journal::State state = Journal::stateAt(at);
   if (state == journal::State::None) return Status();
   if (state == journal::State::Damaged) return damagedJournal(at.path(), Status::corrupted(kDamagedHeader));

@@ -113,11 +113,7 @@ journal::FileStates Journal::filesNow() const {
 }
 
 void Journal::start() {
-  if (changes_ && !changes_->raise()) {
-    const int error = errno;
-    raise(Status::ioError(format("cannot write %s: %s\n", changes_->path().c_str(), std::strerror(error)),
-                          changes_->path(), error));
-  }
+  if (changes_ && !changes_->raise()) raise(io::cannotOpenEntry("write", changes_->path(), errno));
   const journal::FileStates start = filesNow();
   for (int i = 0; i < kFiles; ++i) sizes_[i] = start[i].size;
   unsigned char* header = file_.change(0, kHeaderSize);
@@ -268,11 +264,7 @@ Status Journal::undoInterrupted(const journal::Floors& floors) {
          std::ranges::any_of(undo.records, [&](const journal::Record& r) { return r.file == i; })))
       return Status::refused(format("cannot undo the interrupted change in %s: a file it changed can't be written\n",
                                     path_.c_str()));
-  if (changes_ && !changes_->raise()) {
-    const int error = errno;
-    return Status::ioError(format("cannot write %s: %s\n", changes_->path().c_str(), std::strerror(error)),
-                           changes_->path(), error);
-  }
+  if (changes_ && !changes_->raise()) return io::cannotOpenEntry("write", changes_->path(), errno);
   return statusOf([&] {
     io::fault::Suspended unhooked;
     apply(undo);

@@ -1,11 +1,14 @@
 #include "db/parms.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
 #include "db/database.h"
+#include "util/dirlock.h"
+#include "util/directory.h"
 #include "util/file.h"
 
 namespace ftindex {
@@ -57,7 +60,9 @@ std::string growthFactorText(double gf) {
 }
 
 Result<Parms> readParms(const std::string& dir) {
-  std::optional<io::File> file = io::File::open(pathIn(dir, PARMSFILE), io::File::Mode::ReadOnly);
+  const std::optional<io::Directory> at = io::Directory::open(dir);
+  std::optional<io::File> file = at ? at->openEntry(PARMSFILE, io::File::Mode::ReadOnly) : std::nullopt;
+  if (!file && errno == ELOOP) return io::symbolicLink(at->pathOf(PARMSFILE));
   if (!file) return Status::notFound("file parms not found\n");
   std::string text;
   Status read = statusOf([&] { text = readUpToLimit(*file); });
@@ -66,18 +71,21 @@ Result<Parms> readParms(const std::string& dir) {
 }
 
 Status writeParms(const std::string& dir, const std::string& text) {
-  const std::string path = pathIn(dir, PARMSFILE), partial = path + ".new";
+  const std::string partial = std::string(PARMSFILE) + ".new";
   return statusOf([&] {
-    std::optional<io::File> file = io::File::open(partial, io::File::Mode::Create);
-    if (!file) io::failed("create", path);
+    const std::optional<io::Directory> at = io::Directory::open(dir);
+    if (!at) io::failed("open", io::directoryName(dir));
+    at->removeEntry(partial);
+    std::optional<io::File> file = at->openEntry(partial, io::File::Mode::CreateNew);
+    if (!file) raise(io::cannotOpenEntry("create", at->pathOf(PARMSFILE), errno));
     try {
       file->writeAt(0, text.data(), text.size());
     } catch (const StatusError&) {
-      std::remove(partial.c_str());
+      at->removeEntry(partial);
       throw;
     }
     file->close();
-    if (std::rename(partial.c_str(), path.c_str()) != 0) io::failed("create", path);
+    if (!at->renameEntry(partial, PARMSFILE)) io::failed("create", at->pathOf(PARMSFILE));
   });
 }
 

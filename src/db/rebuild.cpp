@@ -76,6 +76,15 @@ class NewFiles {
   bool placing_ = false;
 };
 
+// Refuses a symbolic link in the place of a file that the rebuild reads or replaces (every
+// rebuild reads TEXTFILE and DOCNAMES): the link may be the user's own arrangement, which a rename
+// over it would silently undo, and DOCNAMES read through it would not be the database's.
+void refuseLinks(const io::Directory& at) {
+  for (const char* name : kReplaceableFiles)
+    if (const std::optional<io::FileFacts> facts = at.examineEntry(name); facts && facts->link)
+      raise(io::symbolicLink(at.pathOf(name)));
+}
+
 // Where each document that a compaction keeps goes: its offset in the old TEXTFILE and in the new.
 using Moves = std::vector<std::pair<TEXTPTR, TEXTPTR>>;
 
@@ -135,6 +144,7 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
     if (rebuildInterrupted(at))
       raise(Status::refused(format("%s holds an interrupted rebuild, which a writer completes first\n",
                                    at.pathOf(RENAMESFILE).c_str())));
+    refuseLinks(at);
     db.text = openText(at);
     db.names = openNamesToRead(at);
     NewFiles files(at);

@@ -190,12 +190,11 @@ void encodeDocWordsRecord(TEXTPTR document, std::string_view text, std::string& 
   put32(out, start + 4, crc32c(out.data() + start + 8, out.size() - start - 8));
 }
 
-DocWords DocWords::load(const std::string& dir, const TextStore& text) {
+DocWords DocWords::load(const io::Directory& at, const TextStore& text) {
   DocWords words;
   words.textId_ = text.file().id();
-  const std::string path = pathIn(dir, DOCWORDSFILE);
   std::string file;
-  std::optional<io::File> f = io::File::open(path, io::File::Mode::ReadOnly);
+  std::optional<io::File> f = at.openEntry(DOCWORDSFILE, io::File::Mode::ReadOnly);
   if (f && f->size() <= largestFor(text.file().size())) {
     file.resize(static_cast<size_t>(std::max<int64_t>(f->size(), 0)));
     statusOf([&] { file.resize(f->readAt(0, file.data(), file.size())); });
@@ -271,47 +270,47 @@ const DocWordsRecord* DocWords::find(TEXTPTR document) const {
   return it != records_.end() && it->document() == document ? &*it : nullptr;
 }
 
-void DocWords::save(const std::string& dir) const {
-  const std::string path = pathIn(dir, DOCWORDSFILE);
-  const std::string fresh = path + ".new";
-  std::optional<io::File> file = io::File::open(fresh, io::File::Mode::Create);
-  if (!file) io::failed("create", fresh);
+void DocWords::save(const io::Directory& at) const {
+  const std::string fresh = std::string(DOCWORDSFILE) + ".new";
+  at.removeEntry(fresh);
+  std::optional<io::File> file = at.openEntry(fresh, io::File::Mode::CreateNew);
+  if (!file) raise(io::cannotOpenEntry("create", at.pathOf(fresh), errno));
   try {
     file->writeAt(0, bytes_.data(), bytes_.size());
     file->close();
-    if (std::rename(fresh.c_str(), path.c_str()) != 0) io::failed("rename", fresh + " to " + path);
+    if (!at.renameEntry(fresh, DOCWORDSFILE)) io::failed("rename", at.pathOf(fresh) + " to " + at.pathOf(DOCWORDSFILE));
   } catch (const StatusError&) {
-    std::remove(fresh.c_str());
+    at.removeEntry(fresh);
     throw;
   }
 }
 
 namespace {
 
-TextStore textToRead(const std::string& dir) {
-  std::optional<io::File> file = io::File::open(pathIn(dir, TEXTFILE), io::File::Mode::ReadOnly);
-  if (!file) io::failed("open", TEXTFILE);
+TextStore textToRead(const io::Directory& at) {
+  std::optional<io::File> file = at.openEntry(TEXTFILE, io::File::Mode::ReadOnly);
+  if (!file) raise(io::cannotOpenEntry("open", at.pathOf(TEXTFILE), errno));
   return TextStore(io::MappedFile(std::move(*file), io::MappedFile::Access::Read));
 }
 
 }  // namespace
 
-Result<DocWords> loadDocWords(const std::string& dir) {
+Result<DocWords> loadDocWords(const io::Directory& at) {
   DocWords words;
-  const Status status = statusOf([&] { words = DocWords::load(dir, textToRead(dir)); });
+  const Status status = statusOf([&] { words = DocWords::load(at, textToRead(at)); });
   if (!status.ok()) return status;
   return words;
 }
 
-Status saveDocWordsAfterCompaction(const std::string& dir, const DocWords& before,
+Status saveDocWordsAfterCompaction(const io::Directory& at, const DocWords& before,
                                    const std::function<bool(TEXTPTR)>& removed) {
-  return statusOf([&] { DocWords::afterCompaction(before, removed, textToRead(dir)).save(dir); });
+  return statusOf([&] { DocWords::afterCompaction(before, removed, textToRead(at)).save(at); });
 }
 
-Status refreshDocWords(const std::string& dir) {
+Status refreshDocWords(const io::Directory& at) {
   return statusOf([&] {
-    const DocWords words = DocWords::load(dir, textToRead(dir));
-    if (words.stale()) words.save(dir);
+    const DocWords words = DocWords::load(at, textToRead(at));
+    if (words.stale()) words.save(at);
   });
 }
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "text/textstore.h"
+#include "util/directory.h"
 #include "util/file.h"
 #include "util/status.h"
 #include "util/types.h"
@@ -79,9 +80,9 @@ void encodeDocWordsRecord(TEXTPTR document, std::string_view text, std::string& 
 // The records of a database, as loaded from DOCWORDS and brought up to date from TEXTFILE.
 class DocWords {
  public:
-  // Loads DOCWORDS from `dir` and scans the documents of `text` that it doesn't cover. A missing,
-  // unreadable or damaged file costs only the scanning.
-  static DocWords load(const std::string& dir, const TextStore& text);
+  // Loads DOCWORDS from directory `at` (never through a symbolic link) and scans the documents of
+  // `text` that it doesn't cover. A missing, unreadable or damaged file costs only the scanning.
+  static DocWords load(const io::Directory& at, const TextStore& text);
 
   // What `before` (DOCWORDS of a TEXTFILE) says of `text`, the TEXTFILE that a compaction wrote
   // from it: the records of the documents it kept (those not `removed`), one after another from
@@ -106,9 +107,9 @@ class DocWords {
 
   // True when the file on disk covers fewer documents than this holds.
   bool stale() const { return stale_; }
-  // Writes what this holds as the whole of DOCWORDS in `dir`, under a temporary name renamed into
-  // place. Raises an I/O error when a step fails; the old file then stays.
-  void save(const std::string& dir) const;
+  // Writes what this holds as the whole of DOCWORDS in directory `at`, under a temporary name
+  // renamed into place. Raises an I/O error when a step fails; the old file then stays.
+  void save(const io::Directory& at) const;
 
  private:
   // Adopts the records of `file` (DOCWORDS's bytes) as far as they agree with `text`, then scans
@@ -123,18 +124,18 @@ class DocWords {
   bool stale_ = false;
 };
 
-// DOCWORDS in `dir` as its TEXTFILE has it, loaded as DocWords::load does.
-Result<DocWords> loadDocWords(const std::string& dir);
+// DOCWORDS in directory `at` as its TEXTFILE has it, loaded as DocWords::load does.
+Result<DocWords> loadDocWords(const io::Directory& at);
 
-// Writes DOCWORDS in `dir` for the TEXTFILE that a compaction wrote there from the one `before`
+// Writes DOCWORDS in `at` for the TEXTFILE that a compaction wrote there from the one `before`
 // described, `removed` the documents it left out (DocWords::afterCompaction), so that the texts
 // it kept are not scanned again.
-Status saveDocWordsAfterCompaction(const std::string& dir, const DocWords& before,
+Status saveDocWordsAfterCompaction(const io::Directory& at, const DocWords& before,
                                    const std::function<bool(TEXTPTR)>& removed);
 
-// Brings DOCWORDS in `dir` up to date with its TEXTFILE when it lags: for a writer, under the
+// Brings DOCWORDS in `at` up to date with its TEXTFILE when it lags: for a writer, under the
 // database's exclusive lock, after its changes. A failure leaves the old file, which searches
 // still use, and is returned.
-Status refreshDocWords(const std::string& dir);
+Status refreshDocWords(const io::Directory& at);
 
 }  // namespace ftindex

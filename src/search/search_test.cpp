@@ -1,5 +1,6 @@
 // Searches against a brute force over the same documents: the set of documents that answer, and
 // their scores, for random queries of every kind, on a collection whose words often share keys.
+#include "util/directory.h"
 #include "search/search.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ class SearchAgainstBruteForce : public ::testing::Test {
     SCOPED_TRACE(query);
     SearchParams params;
     params.limit = 0;
-    const DocWords words = DocWords::load(db_.dir().path(), db_.db().text);
+    const DocWords words = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text);
     const SearchOutcome found = search(db_.db(), words, query, params);
     ASSERT_TRUE(found.error.empty()) << found.error;
     ASSERT_TRUE(found.status.ok());

@@ -179,7 +179,7 @@ void reportSearchIndex(const Context& ctx, const Status& written) {
                  DOCWORDSFILE, written.message().c_str());
 }
 
-void refreshSearchIndex(const Context& ctx) { reportSearchIndex(ctx, refreshDocWords(ctx.dir)); }
+void refreshSearchIndex(const Context& ctx) { reportSearchIndex(ctx, refreshDocWords(ctx.db.lock.directory())); }
 
 namespace {
 

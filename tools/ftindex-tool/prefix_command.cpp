@@ -19,7 +19,7 @@ int runWordPrefix(Context& ctx, const Arguments& args) {
     std::fputs(filterMessages(FilteredWord{p, FilteredWord::Verdict::Illegal}).c_str(), ctx.err);
     return kUnusable;
   }
-  const Result<std::vector<PrefixWord>> found = wordsWithPrefix(ctx.db, DocWords::load(ctx.dir, ctx.db.text), p);
+  const Result<std::vector<PrefixWord>> found = wordsWithPrefix(ctx.db, DocWords::load(ctx.db.lock.directory(), ctx.db.text), p);
   if (!found.ok()) return unusable(ctx, found.status());
   if (!args.has("json")) {
     for (const PrefixWord& w : *found) std::fprintf(ctx.out, "%s:%zu\n", w.word.c_str(), w.documents);

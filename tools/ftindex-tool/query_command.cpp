@@ -162,7 +162,7 @@ class Searching {
     // inserted since it was last saved, which a mistyped query need not wait for.
     const ParsedQuery parsed = parseQuery(query);
     if (parsed.error.empty() && !wordsRead_) {
-      words_ = DocWords::load(ctx_.dir, ctx_.db.text);
+      words_ = DocWords::load(ctx_.db.lock.directory(), ctx_.db.text);
       wordsRead_ = true;
     }
     const SearchOutcome found = search(ctx_.db, words_, parsed, p_.options);

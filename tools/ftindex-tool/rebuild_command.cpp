@@ -35,13 +35,13 @@ int runRebuild(Context& ctx, const Arguments& args) {
   // What DOCWORDS says of the documents a compaction keeps still holds, under their new offsets.
   const bool compact = args.has("compact");
   const NameStore names = openNamesToRead(at);
-  const Result<DocWords> words = compact ? loadDocWords(ctx.dir) : Result<DocWords>(DocWords());
+  const Result<DocWords> words = compact ? loadDocWords(at) : Result<DocWords>(DocWords());
   const Result<RebuildProgress> done = rebuildIndex(
       ctx.db, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress, compact);
   if (!done.ok()) return unusable(ctx, done.status());
   if (journalDamaged) at.removeEntry(JOURNALFILE);
   if (compact && words.ok())
-    reportSearchIndex(ctx, saveDocWordsAfterCompaction(ctx.dir, *words, [&](TEXTPTR d) { return names.isRemoved(d); }));
+    reportSearchIndex(ctx, saveDocWordsAfterCompaction(at, *words, [&](TEXTPTR d) { return names.isRemoved(d); }));
   else
     refreshSearchIndex(ctx);
   const std::string skipped = counted(done->skipped, "byte");
