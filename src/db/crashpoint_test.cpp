@@ -129,7 +129,7 @@ void rebuild(const std::string& dir, bool compact = false) {
   raiseUnlessOk(lockDatabase(settings, dir, io::DirectoryLock::Kind::Exclusive));
   raiseUnlessOk(finishInterruptedRebuild(settings));
   raiseUnlessOk(undoInterruptedChange(settings.lock.directory(), settings.PAGESIZE));
-  raiseUnlessOk(rebuildIndex(settings, {}, {}, compact).status());
+  raiseUnlessOk(rebuildIndex(settings, {}, {}, {.compact = compact}).status());
 }
 
 // TEXTFILE holds, in order, every document that was inserted completely, and nothing else.
@@ -382,7 +382,7 @@ TEST(Rebuild, PassesOverRemovedDocumentsAndCompactsThemAway) {
   Database settings;
   raiseUnlessOk(setparms(settings, collection.dir()));
   raiseUnlessOk(lockDatabase(settings, collection.dir(), io::DirectoryLock::Kind::Exclusive));
-  raiseUnlessOk(rebuildIndex(settings, {}, {}, true).status());
+  raiseUnlessOk(rebuildIndex(settings, {}, {}, {.compact = true}).status());
   dbclose(settings);
   std::string kept;
   for (size_t k : {0, 2, 4, 5}) kept += '\x16' + kCollection[k];

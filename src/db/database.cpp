@@ -164,6 +164,7 @@ std::optional<io::File> openNamesFile(const io::Directory& at, io::File::Mode mo
 NameStore openNamesToRead(const io::Directory& at) {
   std::optional<io::File> f = openNamesFile(at, io::File::Mode::ReadOnly);
   if (f) return NameStore(io::MappedFile(std::move(*f), Access::Read));
+  if (errno == ENOENT) return NameStore();
   if (errno == ELOOP) return NameStore::unopened("a symbolic link");
   return NameStore::unopened(errno == EINVAL ? "not a regular file" : std::strerror(errno));
 }

@@ -62,8 +62,8 @@ StoredRecord decodePayload(int64_t offset, RecordType type, std::string_view pay
   return stored;
 }
 
-RecordsRead decodeRecords(std::string_view bytes, const std::function<void(const StoredRecord&)>& visit) {
-  size_t at = kDocRecordsMagic.size();
+RecordsRead decodeRecords(std::string_view bytes, const std::function<void(const StoredRecord&)>& visit,
+                          size_t at = kDocRecordsMagic.size()) {
   while (bytes.size() - at >= RECORDHEADERSIZE) {
     const unsigned char* header = bytesAt(bytes, at);
     const size_t length = static_cast<uint32_t>(io::get32(header + 4));
@@ -99,7 +99,38 @@ RecordsRead decodeOldRecords(std::string_view bytes, const std::function<void(co
   return RecordsRead{static_cast<int64_t>(at), static_cast<int64_t>(bytes.size() - at), std::nullopt};
 }
 
+// True when a whole record of a known type and a possible length starts at `at` and its checksum
+// holds.
+bool recordAt(std::string_view bytes, size_t at) {
+  if (bytes.size() - at < RECORDHEADERSIZE) return false;
+  const unsigned char* header = bytesAt(bytes, at);
+  const size_t length = static_cast<uint32_t>(io::get32(header + 4));
+  return *wrongShape(header[8], length) == '\0' && length <= bytes.size() - at - RECORDHEADERSIZE &&
+         crc32c(header + 8, 1 + length) == static_cast<uint32_t>(io::get32(header));
+}
+
 }  // namespace
+
+std::vector<UnreadBytes> salvageDocNames(std::string_view bytes, const std::function<void(const StoredRecord&)>& visit) {
+  std::vector<UnreadBytes> unread;
+  if (isOldFormat(bytes)) {
+    const RecordsRead read = decodeOldRecords(bytes, visit);
+    if (read.wholeEnd < static_cast<int64_t>(bytes.size()))
+      unread.push_back({read.wholeEnd, static_cast<int64_t>(bytes.size()) - read.wholeEnd});
+    return unread;
+  }
+  size_t at = kDocRecordsMagic.size();
+  while (at < bytes.size()) {
+    const RecordsRead read = decodeRecords(bytes, visit, at);
+    const size_t stopped = static_cast<size_t>(read.wholeEnd);
+    if (stopped >= bytes.size()) break;
+    size_t next = stopped + 1;
+    while (next < bytes.size() && !recordAt(bytes, next)) ++next;
+    unread.push_back({static_cast<int64_t>(stopped), static_cast<int64_t>(next - stopped)});
+    at = next;
+  }
+  return unread;
+}
 
 std::string encodeDocumentRecord(const DocumentRecord& record) {
   std::string payload(DOCUMENTFACTSSIZE, '\0');

@@ -49,6 +49,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/types.h"
 
@@ -120,6 +121,21 @@ bool isOldFormat(std::string_view bytes);
 // in file order. An old file's records are Documents with no facts; having no checksum, it is
 // damaged only where a name would be longer than kMaxNameBytes.
 RecordsRead decodeDocNames(std::string_view bytes, const std::function<void(const StoredRecord&)>& visit = {});
+
+// A stretch of a damaged DOCNAMES that could not be read as records.
+struct UnreadBytes {
+  int64_t offset = 0;
+  int64_t length = 0;
+  bool operator==(const UnreadBytes&) const = default;
+};
+
+// Reads `bytes` as decodeDocNames does, but on past damage: after a record that can't be read,
+// the next offset at which a whole record of a known type and a possible length starts and its
+// checksum holds is taken for the next record, and the bytes between are unread; a torn tail is
+// unread too. The stretches unread, in file order; none for a file decodeDocNames reads whole.
+// A file in the old format, which has no checksum to find a record by, is read up to its damage.
+std::vector<UnreadBytes> salvageDocNames(std::string_view bytes,
+                                         const std::function<void(const StoredRecord&)>& visit = {});
 
 // The whole new file for the records of `old`, a DOCNAMES in the old format: the magic, then a
 // Document record for each of its whole records, in order, with the facts `factsOf` gives for

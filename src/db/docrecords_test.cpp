@@ -250,5 +250,38 @@ TEST(DocRecordCodec, RandomBytesCutsAndFlipsAreReadWithinTheFile) {
   }
 }
 
+// A salvage reads on past damage: every record whole after it is found by its checksum, and only
+// the damaged bytes (or a torn tail) are unread.
+TEST(DocRecordSalvage, ReadsEveryWholeRecordAroundTheDamage) {
+  const SmallFile small;
+  const std::vector<int64_t> at = small.starts();
+  const std::vector<StoredRecord> all = small.stored();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<StoredRecord> read;
+    std::vector<UnreadBytes> unread;
+  };
+  std::string middleFlipped = small.bytes(), firstFlipped = small.bytes();
+  middleFlipped[at[1] + 9] ^= 1;  // the Removed record's document
+  firstFlipped[at[0] + 20] ^= 1;  // a fact of the first Document record
+  const Case cases[] = {
+      {"whole", small.bytes(), all, {}},
+      {"a flip in the middle record", middleFlipped, {all[0], all[2]}, {{at[1], at[2] - at[1]}}},
+      {"a flip in the first record", firstFlipped, {all[1], all[2]}, {{at[0], at[1] - at[0]}}},
+      {"a torn tail", small.bytes().substr(0, at[3] - 5), {all[0], all[1]}, {{at[2], at[3] - 5 - at[2]}}},
+      {"the old format, damaged", oldRecord(4, "a") + std::string(8, '\xff'),
+       {{0, RecordType::Document, {4, {}, "a"}}}, {{9, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<StoredRecord> read;
+    const std::vector<UnreadBytes> unread =
+        salvageDocNames(c.bytes, [&](const StoredRecord& stored) { read.push_back(stored); });
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(unread, c.unread);
+  }
+}
+
 }  // namespace
 }  // namespace ftindex

@@ -14,9 +14,9 @@ NameStore NameStore::unopened(std::string why) {
 }
 
 std::string NameStore::whyNotWritable() const {
-  if (!file_.isOpen()) return "can't be read (" + unopened_ + ")";
+  if (!file_.isOpen()) return "can't be read (" + (unopened_.empty() ? "no such file" : unopened_) + ")";
   if (!file_.writable()) return "is open read-only";
-  return scanned().appendable ? "" : "is damaged (ftindex-tool rebuild --compact writes it anew)";
+  return scanned().appendable ? "" : "is damaged (ftindex-tool rebuild --compact --salvage writes it anew)";
 }
 
 void NameStore::reread() { scan_.reset(); }
@@ -25,14 +25,37 @@ NameScan& NameStore::scanned() const {
   if (scan_) return *scan_;
   const std::string_view all = bytes();
   NameScan& scan = scan_.emplace();
-  const RecordsRead read = decodeDocNames(all, [&](const StoredRecord& stored) {
+  auto noteRemoval = [&](const StoredRecord& stored) {
     if (stored.type == RecordType::Removed) scan.removed.insert(stored.record.document);
-  });
+  };
+  if (salvaging_) {
+    salvageDocNames(all, noteRemoval);
+    return scan;  // not appendable: what follows damage can't be read back by anyone else
+  }
+  const RecordsRead read = decodeDocNames(all, noteRemoval);
   scan.wholeEnd = read.wholeEnd;
   const bool cutInMagic = read.wholeEnd < static_cast<int64_t>(kDocRecordsMagic.size());
   scan.appendable = !isOldFormat(all) && !read.damage && (read.tornBytes == 0 || cutInMagic);
   return scan;
 }
+
+std::string NameStore::whyDamaged() const {
+  if (!file_.isOpen()) return unopened_.empty() ? "" : "it can't be read (" + unopened_ + ")";
+  const RecordsRead read = decodeDocNames(bytes());
+  if (read.damage)
+    return format("a damaged record at offset %lld: %s", static_cast<long long>(read.damage->offset),
+                  read.damage->why.c_str());
+  if (read.tornBytes == 0 || read.wholeEnd < static_cast<int64_t>(kDocRecordsMagic.size())) return "";
+  return format("its last %lld bytes, from offset %lld, are not a whole record", static_cast<long long>(read.tornBytes),
+                static_cast<long long>(read.wholeEnd));
+}
+
+void NameStore::salvagePastDamage() {
+  salvaging_ = true;
+  scan_.reset();
+}
+
+std::vector<UnreadBytes> NameStore::salvageUnread() const { return salvageDocNames(bytes()); }
 
 std::string_view NameStore::bytes() const {
   const size_t size = static_cast<size_t>(file_.size());
@@ -89,7 +112,11 @@ void replaceDocNames(const io::Directory& at, std::string_view bytes) {
 DocumentNames::DocumentNames(const NameStore& store) {
   const std::string_view bytes = store.bytes();
   oldFormat_ = isOldFormat(bytes);
-  read_ = decodeDocNames(bytes, [&](const StoredRecord& stored) { records_.push_back(stored); });
+  auto keep = [&](const StoredRecord& stored) { records_.push_back(stored); };
+  if (store.salvaging())
+    salvageDocNames(bytes, keep);
+  else
+    read_ = decodeDocNames(bytes, keep);
   std::vector<const StoredRecord*> documents;
   for (const StoredRecord& stored : records_) {
     if (stored.type == RecordType::Removed)

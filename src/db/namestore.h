@@ -47,7 +47,8 @@ class NameStore {
   // appended to, which documents are removed), not at the open: most runs of the console ask
   // none, and reading it means checking every record. Not for use by two threads at once.
   explicit NameStore(io::MappedFile&& file) : file_(std::move(file)) {}
-  // A store without a file, which could not be opened for the reason `why` ("Permission denied").
+  // A store without a file, which is there but could not be opened for the reason `why`
+  // ("Permission denied"); a default one stands for a file that is not there.
   static NameStore unopened(std::string why);
 
   io::MappedFile& file() { return file_; }
@@ -73,6 +74,18 @@ class NameStore {
   // True when a record marks the document at `document` removed.
   bool isRemoved(TEXTPTR document) const { return scanned().removed.contains(document); }
 
+  // Why check finds the file damaged, as a message puts it in parentheses ("a damaged record at
+  // offset 412: its checksum does not match", "its last 9 bytes, from offset 70, are not a whole
+  // record", "it can't be read (Permission denied)"); empty when it is whole or missing.
+  std::string whyDamaged() const;
+
+  // From now on the records are read past damage (salvageDocNames): what a rebuild told to
+  // salvage reads, the stretches it could not read being salvageUnread(). Nothing is appended
+  // to a store that salvages.
+  void salvagePastDamage();
+  bool salvaging() const { return salvaging_; }
+  std::vector<UnreadBytes> salvageUnread() const;
+
   // Forgets what it found of the file, which the next question reads again: it was put back as
   // it was by another hand (a unit undone).
   void reread();
@@ -83,8 +96,9 @@ class NameStore {
   void append(const std::string& record);
 
   io::MappedFile file_;
-  std::string unopened_ = "no such file";  // why there is no file, when there is none
+  std::string unopened_;  // why a file that is there could not be opened; empty for none there
   mutable std::optional<NameScan> scan_;   // none until a question needs it
+  bool salvaging_ = false;
 };
 
 // Writes `bytes`, a whole DOCNAMES, to DOCNAMES.new in directory `at` and renames it over

@@ -165,7 +165,7 @@ TEST_F(Named, ADamagedFileIsNotWritten) {
   const std::string text = t_.file(TEXTFILE);
   const std::string c = t_.document("c", "voles");
   const InsertOutcome inserted = insertDocument(t_.db(), c);
-  EXPECT_EQ(inserted.status.message(), "Error: DOCNAMES is damaged (ftindex-tool rebuild --compact writes it anew) - " + c + " not inserted\n");
+  EXPECT_EQ(inserted.status.message(), "Error: DOCNAMES is damaged (ftindex-tool rebuild --compact --salvage writes it anew) - " + c + " not inserted\n");
   EXPECT_EQ(t_.file(TEXTFILE), text);
   EXPECT_EQ(t_.file(DOCNAMESFILE), damaged);
   const DocumentNames read(t_.db().names);

@@ -85,6 +85,27 @@ void refuseLinks(const io::Directory& at) {
       raise(io::symbolicLink(at.pathOf(name)));
 }
 
+// What a rebuild could not read of DOCNAMES.
+struct NamesSalvage {
+  std::vector<UnreadBytes> unread;
+  std::string unreadable;
+};
+
+// Makes `names` ready for a rebuild: one that check finds damaged is refused, or with `salvage`
+// read past its damage; returns what could not be read.
+NamesSalvage readNames(NameStore& names, bool salvage) {
+  const std::string why = names.whyDamaged();
+  if (why.empty()) return {};
+  if (!salvage)
+    raise(Status::refused(format("ftindex: %s is damaged (%s): a rebuild would bring back the documents it marks "
+                                 "removed there; ftindex-tool rebuild --salvage rebuilds without what can't be read\n",
+                                 DOCNAMESFILE, why.c_str()))
+              .onErrorStream());
+  if (!names.file().isOpen()) return NamesSalvage{{}, why};
+  names.salvagePastDamage();
+  return NamesSalvage{names.salvageUnread(), ""};
+}
+
 // Where each document that a compaction keeps goes: its offset in the old TEXTFILE and in the new.
 using Moves = std::vector<std::pair<TEXTPTR, TEXTPTR>>;
 
@@ -132,7 +153,9 @@ Moves copyLiveDocuments(const TextStore& text, const NameStore& names, io::Mappe
 }  // namespace
 
 Result<RebuildProgress> rebuildIndex(const Database& settings, const std::function<void(const Status&)>& refused,
-                                     const std::function<void(const RebuildProgress&)>& progress, bool compact) {
+                                     const std::function<void(const RebuildProgress&)>& progress,
+                                     RebuildOptions options) {
+  const bool compact = options.compact;
   RebuildProgress done;
   Status status = statusOf([&] {
     Database db;
@@ -147,6 +170,7 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
     refuseLinks(at);
     db.text = openText(at);
     db.names = openNamesToRead(at);
+    const NamesSalvage salvaged = readNames(db.names, options.salvage);
     NewFiles files(at);
     // A compaction indexes the documents where they lie in the old TEXTFILE, which is mapped
     // already, under the offsets they have in the new one.
@@ -161,7 +185,7 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
     const int64_t skipped = firstDocumentStart(db.text, documents);
     const int64_t live = std::ranges::count_if(
         documents, [&](int64_t start) { return start >= skipped && !db.names.isRemoved(static_cast<TEXTPTR>(start)); });
-    done = RebuildProgress{0, live, 0, db.text.file().size() - skipped, skipped};
+    done = RebuildProgress{0, live, 0, db.text.file().size() - skipped, skipped, salvaged.unread, salvaged.unreadable};
 
     db.postings = BlockStore(files.create(journal::kPostings, io::MappedFile::Access::Store), db.LISTSIZE);
     initializePostingsFile(db.postings);
@@ -177,7 +201,8 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
       return std::ranges::lower_bound(moves, document, {}, &std::pair<TEXTPTR, TEXTPTR>::first)->second;
     };
     buildIndex(db, report, refused, compact ? std::function<TEXTPTR(TEXTPTR)>(storedAt) : nullptr);
-    done = RebuildProgress{done.totalDocuments, done.totalDocuments, done.totalBytes, done.totalBytes, skipped};
+    done.documents = done.totalDocuments;
+    done.bytes = done.totalBytes;
     if (progress) progress(done);
 
     db.postings.file().sync();

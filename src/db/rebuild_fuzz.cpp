@@ -137,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Told before each document: it starts where the skipped bytes and the documents before it end.
       [&](const RebuildProgress& progress) { document = static_cast<TEXTPTR>(progress.skipped + progress.bytes); });
 
+  if (!rebuilt.ok()) std::fputs(rebuilt.status().message().c_str(), stderr);
   fuzzing::require(rebuilt.ok(), "rebuild indexes any TEXTFILE");
   requireSoundIndex(db, settings, refusals, *rebuilt, text);
   return 0;

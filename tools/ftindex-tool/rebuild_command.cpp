@@ -13,6 +13,23 @@
 namespace ftindex::tool {
 namespace {
 
+// What --salvage could not read of DOCNAMES, in one line: the removals recorded there are lost,
+// so the documents they removed are indexed again.
+void reportSalvage(const Context& ctx, const RebuildProgress& done) {
+  if (!done.namesUnreadable.empty())
+    std::fprintf(ctx.err, "ftindex-tool rebuild: %s %s: every document it marks removed is indexed again\n",
+                 DOCNAMESFILE, done.namesUnreadable.c_str());
+  if (done.namesUnread.empty()) return;
+  int64_t bytes = 0;
+  for (const UnreadBytes& unread : done.namesUnread) bytes += unread.length;
+  std::fprintf(ctx.err,
+               "ftindex-tool rebuild: %s could not be read as records in %s (%s, the first at offset %lld): "
+               "documents removed by a record there are indexed again\n",
+               DOCNAMESFILE, counted(bytes, "byte").c_str(),
+               counted(static_cast<int64_t>(done.namesUnread.size()), "place").c_str(),
+               static_cast<long long>(done.namesUnread.front().offset));
+}
+
 int runRebuild(Context& ctx, const Arguments& args) {
   std::optional<ProgressLine> line;
   std::function<void(const RebuildProgress&)> progress;
@@ -36,9 +53,11 @@ int runRebuild(Context& ctx, const Arguments& args) {
   const bool compact = args.has("compact");
   const NameStore names = openNamesToRead(at);
   const Result<DocWords> words = compact ? loadDocWords(at) : Result<DocWords>(DocWords());
-  const Result<RebuildProgress> done = rebuildIndex(
-      ctx.db, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress, compact);
+  const Result<RebuildProgress> done =
+      rebuildIndex(ctx.db, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress,
+                   {.compact = compact, .salvage = args.has("salvage")});
   if (!done.ok()) return unusable(ctx, done.status());
+  reportSalvage(ctx, *done);
   if (journalDamaged) at.removeEntry(JOURNALFILE);
   if (compact && words.ok())
     reportSearchIndex(ctx, saveDocWordsAfterCompaction(at, *words, [&](TEXTPTR d) { return names.isRemoved(d); }));
@@ -61,16 +80,20 @@ int runRebuild(Context& ctx, const Arguments& args) {
 const Command& rebuildCommand() {
   static const Command command{
       "rebuild", "build a fresh index from TEXTFILE alone",
-      "Usage: ftindex-tool [-C DIR] rebuild [--compact]\n"
+      "Usage: ftindex-tool [-C DIR] rebuild [--compact] [--salvage]\n"
       "\n"
       "Indexes every document of TEXTFILE again into new, empty files beside the old ones,\n"
       "POSTINGSFILE.rebuild and B-TREE_FILE.rebuild, with the page size and growth factor of\n"
       "parms, then renames them over POSTINGSFILE and B-TREE_FILE. Only parms and TEXTFILE\n"
-      "need to exist, so this restores a damaged or lost index; TEXTFILE is only read.\n"
+      "need to exist, so this restores a damaged or lost index; TEXTFILE is only read. An\n"
+      "interrupted change whose journal is damaged is left as TEXTFILE holds it, and the\n"
+      "journal is removed.\n"
       "\n"
-      "Until the renames the old index stays as it was: an interrupted rebuild leaves it\n"
-      "usable. If a crash falls between the renames, readers refuse the database until the\n"
-      "next writer completes them. The database's lock keeps the console out meanwhile.\n"
+      "Until the new files are whole and synced and their renames recorded (RENAMES), the\n"
+      "old index stays as it was: an interrupted rebuild leaves it usable, and the next\n"
+      "writer removes what it left. Once they are recorded, readers refuse the database\n"
+      "until the next writer completes the renames. The database's lock keeps the console\n"
+      "out meanwhile.\n"
       "\n"
       "Bytes before the first TAG (0x16) of TEXTFILE, such as a damaged first byte, belong\n"
       "to no document: they are skipped and reported on standard error (\"skipped N bytes\n"
@@ -79,9 +102,12 @@ const Command& rebuildCommand() {
       "TEXTFILE without a TAG gives an empty index. The summary line counts the documents.\n"
       "\n"
       "DOCNAMES is left as it is: the documents keep their names, since their offsets in\n"
-      "TEXTFILE do not change. Documents it marks removed are not indexed again. The page\n"
-      "size and growth factor are those of parms now, so a rebuild is also how they are\n"
-      "changed (see ftindex-tool(1)).\n"
+      "TEXTFILE do not change. Documents it marks removed are not indexed again, so a\n"
+      "DOCNAMES that check finds damaged (or can't read) is refused: its removals could not\n"
+      "be read. With --salvage its records are read past the damage instead, and standard\n"
+      "error says how many bytes could not be read: documents removed by a record there\n"
+      "are indexed again. The page size and growth factor are those of parms now, so a\n"
+      "rebuild is also how they are changed (see ftindex-tool(1)).\n"
       "\n"
       "With --compact, TEXTFILE and DOCNAMES are written again too, without the removed\n"
       "documents and any bytes before the first document: the documents after them move\n"
@@ -92,7 +118,7 @@ const Command& rebuildCommand() {
       "shown on standard error when it is a terminal. For a collection whose documents hold\n"
       "no TAG byte (0x16), the files are byte-identical to those the console built by\n"
       "inserting the same documents in order.\n",
-      {{"compact"}}, {}, Opens::Parms, runRebuild};
+      {{"compact"}, {"salvage"}}, {}, Opens::Parms, runRebuild};
   return command;
 }
 
