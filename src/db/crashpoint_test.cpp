@@ -365,6 +365,103 @@ TEST(CrashPoints, ARemovalOrReplacementIsWholeOrUndoneAtEveryWrite) {
   }
 }
 
+// A database of many documents that share three words, so that their posting lists hold
+// thousands of entries: taking an early document out of them moves most of each list down.
+class LongLists {
+ public:
+  static constexpr int kDocuments = 12'000;
+
+  LongLists() {
+    dir_.write(PARMSFILE, "256 1.5\n");
+    Database db;
+    raiseUnlessOk(setparms(db, dir_.path()));
+    raiseUnlessOk(dbopen(db, dir_.path()));
+    for (int k = 0; k < kDocuments; ++k)
+      raiseUnlessOk(insertText(db, "alpha beta gamma word" + std::to_string(k % 97) + " doc" + std::to_string(k),
+                               "doc" + std::to_string(k)).status);
+    dbclose(db);
+    for (const char* name : kFiles) before_.push_back(dir_.read(name));
+  }
+
+  // A fresh copy of the database, as it was before any change.
+  std::unique_ptr<TempDir> copy() const {
+    auto copied = std::make_unique<TempDir>();
+    copied->write(PARMSFILE, "256 1.5\n");
+    for (size_t i = 0; i < std::size(kFiles); ++i) copied->write(kFiles[i], before_[i]);
+    return copied;
+  }
+  const std::vector<std::string>& before() const { return before_; }
+  static std::vector<std::string> filesOf(const TempDir& dir) {
+    std::vector<std::string> bytes;
+    for (const char* name : kFiles) bytes.push_back(dir.read(name));
+    return bytes;
+  }
+
+  // Where document `k` begins: each is a TAG and its text.
+  static TEXTPTR offsetOf(int k) {
+    TEXTPTR offset = 0;
+    for (int j = 0; j < k; ++j)
+      offset += static_cast<TEXTPTR>(1 + std::string("alpha beta gamma word" + std::to_string(j % 97) + " doc" +
+                                                     std::to_string(j))
+                                             .size());
+    return offset;
+  }
+
+ private:
+  static constexpr const char* kFiles[] = {BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE};
+  TempDir dir_;
+  std::vector<std::string> before_;
+};
+
+// A removal and a replacement of an early document of long posting lists, failed and stopped at
+// every instant the fault hook has (before and after each record of the journal, between a
+// record and its store, in the middle of each move): whatever the stop left of a move, the files
+// are afterwards byte for byte as before.
+TEST(CrashPoints, ARemovalFromLongListsIsWholeOrUndoneAtEveryStore) {
+  const LongLists lists;
+  const TEXTPTR early = LongLists::offsetOf(3);
+  TempDir inputs;
+  inputs.write("doc3", "alpha beta delta\n");
+  const std::string replacement = inputs.file("doc3");
+  const std::vector<std::pair<const char*, std::function<Status(Database&)>>> changes = {
+      {"a removal", [&](Database& db) { return removeDocument(db, early); }},
+      {"a replacement",
+       [&](Database& db) {
+         return replaceDocument(db, early, *io::File::open(replacement, io::File::Mode::ReadOnly), replacement).status;
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    auto run = [&](const TempDir& dir) {
+      Database db;
+      raiseUnlessOk(setparms(db, dir.path()));
+      if (Status opened = dbopen(db, dir.path()); !opened.ok()) return opened;
+      Status status = change(db);
+      if (status.ok()) dbclose(db);
+      return status;
+    };
+    std::unique_ptr<TempDir> counted = lists.copy();
+    io::fault::countWrites();
+    raiseUnlessOk(run(*counted));
+    const uint64_t total = io::fault::writes();
+    io::fault::disarm();
+    ASSERT_GT(total, 20u);
+    for (uint64_t n = 1; n <= total; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(total));
+      const std::unique_ptr<TempDir> failed = lists.copy(), crashed = lists.copy();
+      io::fault::failWrite(n, io::fault::Action::Fail);
+      const Status status = run(*failed);
+      io::fault::disarm();
+      EXPECT_FALSE(status.ok());
+      ASSERT_TRUE(LongLists::filesOf(*failed) == lists.before());
+      crashAt(n, [&] { run(*crashed); });
+      reopen(crashed->path());
+      ASSERT_TRUE(LongLists::filesOf(*crashed) == lists.before());
+    }
+    EXPECT_EQ(check(counted->path()), 0u);
+  }
+}
+
 // After removals, a rebuild leaves the removed documents out of the index, and a compacting one
 // out of TEXTFILE and DOCNAMES too, the documents after them moved with their records.
 TEST(Rebuild, PassesOverRemovedDocumentsAndCompactsThemAway) {
