@@ -1,6 +1,7 @@
-// Kills during updates and removals: ftindex-tool add --update --prune, remove and rebuild
-// --compact are killed with SIGKILL at random moments (from a fixed seed) while a tree of files
-// changes under them. After
+// Kills during updates and removals: ftindex-tool add --update --prune, remove, rebuild and
+// rebuild --compact are killed with SIGKILL at random moments (from a fixed seed) while a tree of
+// files changes under them, on one database from the first run to the last, so that whatever a
+// killed run leaves (a rebuild's new files among it) meets the runs after it. After
 // each kill the console, run with "x", undoes an interrupted change, and then check --deep passes
 // and every name holds what it held before the run or what the run was to give it: its document
 // as it was, or as the file now is (or none, where the file is gone or the name was removed); a
@@ -110,12 +111,12 @@ TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
   for (int trial = 0; trial < trials(); ++trial) {
     SCOPED_TRACE("run " + std::to_string(trial));
     const Held before = heldIn(db.dir().path());
-    // Every third run removes names, every fifth compacts; the others change the tree and bring
-    // the database up to it.
+    // Every third run removes names, every fifth rebuilds (compacting every other time); the
+    // others change the tree and bring the database up to it.
     std::vector<std::string> args;
     std::set<std::string> targets;
     if (trial % 5 == 4) {
-      args = {"rebuild", "--compact"};
+      args = trial % 10 == 4 ? std::vector<std::string>{"rebuild", "--compact"} : std::vector<std::string>{"rebuild"};
     } else if (trial % 3 == 2) {
       args = {"remove"};
       for (int n = 0; n < 3; ++n) targets.insert(top + "/" + name(anyName(random)));
@@ -181,6 +182,82 @@ TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
   RecordProperty("failed", trials() - passed);
   // A few runs on a loaded machine may all end before their kills; a soak's many may not.
   if (trials() >= 100) {
+    EXPECT_GT(killed, 0);
+  }
+}
+
+// Kills of removals from posting lists of more than 10,000 entries, each of which moves most of
+// its list down: ftindex-tool remove of twenty documents at a time, killed at random moments, with
+// runs of add --update (which adds the removed files again, at the lists' ends), rebuild and
+// rebuild --compact among them. After each run, as above, the console's "x" and check --deep: no
+// document lost, none removed coming back, each removal whole or not made.
+TEST(RemoveKill, EveryKilledRemovalFromLongListsIsUndoneOrWhole) {
+  constexpr int kFiles = 12'000;
+  TempDir tree;
+  const std::string top = fs::canonical(tree.path()).string();
+  const auto file = [&](int k) { return top + "/f" + std::to_string(k); };
+  for (int k = 0; k < kFiles; ++k) tree.write("f" + std::to_string(k), "alpha beta gamma w" + std::to_string(k % 89) + "\n");
+  Console db("256 1.5\n");
+  ASSERT_EQ(db.tool({"add", "-q", top}).status, 0);
+  std::mt19937 random(20270104);
+  std::uniform_int_distribution<int> early(0, kFiles / 4);
+  useconds_t span = 20'000;
+  int killed = 0, undone = 0, passed = 0, lost = 0, back = 0;
+  const int runs = trialsFromEnvironment("FTINDEX_LONG_LIST_KILL_TRIALS", 6);
+  for (int trial = 0; trial < runs; ++trial) {
+    SCOPED_TRACE("run " + std::to_string(trial));
+    const Held before = heldIn(db.dir().path());
+    std::vector<std::string> args{"remove"};
+    std::set<std::string> targets;
+    if (trial % 10 == 9) {
+      args = trial % 20 == 19 ? std::vector<std::string>{"rebuild", "--compact"} : std::vector<std::string>{"rebuild"};
+    } else if (trial % 5 == 4) {
+      args = {"add", "-q", "--update", top};
+    } else {
+      for (int n = 0; n < 20; ++n) targets.insert(file(early(random)));
+      args.insert(args.end(), targets.begin(), targets.end());
+    }
+    db.killAfter(std::uniform_int_distribution<useconds_t>(1, span + 1)(random));
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome run = db.tool(args);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    db.killAfter(0);
+    ASSERT_TRUE(run.status <= 1 || run.status == 128 + SIGKILL) << run.status << run.err;
+    killed += run.status == 128 + SIGKILL;
+    if (run.status != 128 + SIGKILL && args[0] == "remove") span = static_cast<useconds_t>(took.count());
+
+    const Outcome next = db.run("x\n");
+    ASSERT_EQ(next.status, 0) << next.out << next.err;
+    undone += next.err.find("undid an interrupted change") != std::string::npos;
+    const Outcome check = db.tool({"check", "--deep"});
+    bool sound = check.status == 0;
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    const Held now = heldIn(db.dir().path());
+    for (int k = 0; k < kFiles; ++k) {
+      const std::vector<std::string> was = textsOf(before.texts, file(k)), is = textsOf(now.texts, file(k));
+      const bool removable = targets.contains(file(k)) && is.empty();
+      const bool added = args[0] == "add" && was.empty() && is.size() == 1;
+      if (is == was || removable || added) continue;
+      sound = false;
+      lost += !was.empty() && is.empty();
+      ADD_FAILURE() << file(k) << " holds " << is.size() << " documents where it held " << was.size();
+    }
+    const bool compacts = args.size() == 2 && args[1] == "--compact";  // which drops the removal records
+    for (const TEXTPTR removed : compacts ? std::set<TEXTPTR>{} : before.removed)
+      if (!now.removed.contains(removed)) {
+        ++back;
+        sound = false;
+        ADD_FAILURE() << "the document at " << removed << " came back";
+      }
+    passed += sound;
+  }
+  RecordProperty("long_list_trials", runs);
+  RecordProperty("long_list_kills", killed);
+  RecordProperty("long_list_undone", undone);
+  RecordProperty("long_list_lost", lost);
+  RecordProperty("long_list_back", back);
+  RecordProperty("long_list_passed", passed);
+  if (runs >= 100) {
     EXPECT_GT(killed, 0);
   }
 }
