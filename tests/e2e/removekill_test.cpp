@@ -12,6 +12,7 @@
 // many).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -186,8 +187,23 @@ TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
   }
 }
 
+// The names of the `n` live documents of `dir` that come first in TEXTFILE: those at the front of
+// every posting list.
+std::vector<std::string> earliestLive(const std::string& dir, size_t n) {
+  Database db;
+  EXPECT_TRUE(dbopenReadOnly(db, dir).ok());
+  std::vector<std::string> names;
+  for (const DocumentRecord& record : DocumentNames(db.names).liveDocuments()) {
+    if (names.size() == n) break;
+    names.push_back(record.name);
+  }
+  return names;
+}
+
 // Kills of removals from posting lists of more than 10,000 entries, each of which moves most of
-// its list down: ftindex-tool remove of twenty documents at a time, killed at random moments, with
+// its list down: ftindex-tool remove of 600 documents at a time from the front of the lists (so
+// that much of a run is spent in removals, and many kills land in one), killed at random moments,
+// with
 // runs of add --update (which adds the removed files again, at the lists' ends), rebuild and
 // rebuild --compact among them. After each run, as above, the console's "x" and check --deep: no
 // document lost, none removed coming back, each removal whole or not made.
@@ -200,7 +216,6 @@ TEST(RemoveKill, EveryKilledRemovalFromLongListsIsUndoneOrWhole) {
   Console db("256 1.5\n");
   ASSERT_EQ(db.tool({"add", "-q", top}).status, 0);
   std::mt19937 random(20270104);
-  std::uniform_int_distribution<int> early(0, kFiles / 4);
   useconds_t span = 20'000;
   int killed = 0, undone = 0, passed = 0, lost = 0, back = 0;
   const int runs = trialsFromEnvironment("FTINDEX_LONG_LIST_KILL_TRIALS", 6);
@@ -214,7 +229,9 @@ TEST(RemoveKill, EveryKilledRemovalFromLongListsIsUndoneOrWhole) {
     } else if (trial % 5 == 4) {
       args = {"add", "-q", "--update", top};
     } else {
-      for (int n = 0; n < 20; ++n) targets.insert(file(early(random)));
+      std::vector<std::string> early = earliestLive(db.dir().path(), 1000);
+      std::shuffle(early.begin(), early.end(), random);
+      targets.insert(early.begin(), early.begin() + std::min<size_t>(600, early.size()));
       args.insert(args.end(), targets.begin(), targets.end());
     }
     db.killAfter(std::uniform_int_distribution<useconds_t>(1, span + 1)(random));
