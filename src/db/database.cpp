@@ -19,8 +19,6 @@ namespace {
 
 using Access = io::MappedFile::Access;
 
-Status cannot(const char* what, const std::string& path) { return io::cannotOpenEntry(what, path, errno); }
-
 // What no unit of a database with pages of `pageSize` bytes can start below (db/journalformat.h).
 journal::Floors floorsOf(int pageSize) {
   return {pageSize, POSTINGSHEADERSIZE, 0, static_cast<int64_t>(kDocRecordsMagic.size())};
@@ -119,7 +117,7 @@ void openOrCreate(Store& store, const io::Directory& at, const char* name, Found
   const std::string partial = std::string(name) + ".new";
   at.removeEntry(partial);  // what a creation stopped before its rename left
   std::optional<io::File> f = at.openEntry(partial, io::File::Mode::CreateNew);
-  if (!f) raise(io::cannotOpenEntry("create", path, errno));
+  if (!f) raise(io::entryFailure("create", path, errno));
   try {
     store = initialize(io::MappedFile(std::move(*f), Access::Store), true);
   } catch (const StatusError&) {
@@ -129,7 +127,7 @@ void openOrCreate(Store& store, const io::Directory& at, const char* name, Found
   }
   store = Store();
   if (!at.renameEntry(partial, name) || !(f = at.openEntry(name, io::File::Mode::Update)))
-    raise(io::cannotOpenEntry("create", path, errno));
+    raise(io::entryFailure("create", path, errno));
   store = initialize(io::MappedFile(std::move(*f), Access::Store), false);
 }
 
@@ -144,7 +142,7 @@ TextStore openText(FoundFile& found, const io::Directory& at, const Said& said) 
   if (!found.missing()) return TextStore(io::MappedFile(std::move(*found.file), Access::Write));
   if (said) said("Creating text file...\n");
   std::optional<io::File> created = at.openEntry(TEXTFILE, io::File::Mode::CreateNew);
-  if (!created) raise(io::cannotOpenEntry("create", at.pathOf(TEXTFILE), errno));
+  if (!created) raise(io::entryFailure("create", at.pathOf(TEXTFILE), errno));
   return TextStore(io::MappedFile(std::move(*created), Access::Write));
 }
 
@@ -215,7 +213,7 @@ NameStore openNames(const io::Directory& at, const TextStore& text, const std::f
 
 io::MappedFile openToRead(const io::Directory& at, const char* name) {
   std::optional<io::File> file = at.openEntry(name, io::File::Mode::ReadOnly);
-  if (!file) raise(io::cannotOpenEntry("open", at.pathOf(name), errno));
+  if (!file) raise(io::entryFailure("open", at.pathOf(name), errno));
   return io::MappedFile(std::move(*file), Access::Read);
 }
 
@@ -235,7 +233,7 @@ namespace {
 // Raises the count of changes before a change that another program may have to notice; a change
 // that can't raise it is not made. A database that dbopen did not open is no other program's.
 void announceChange(Database& db) {
-  if (db.changes.isOpen() && !db.changes.raise()) raise(cannot("write", db.changes.path()));
+  if (db.changes.isOpen() && !db.changes.raise()) raise(io::entryFailure("write", db.changes.path(), errno));
 }
 
 // Opens the journal of the database just opened in `dir`, which holds no interrupted change: a

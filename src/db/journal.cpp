@@ -33,11 +33,11 @@ void storeInOrder(unsigned char* at, uint64_t word) {
 Status Journal::open(const io::Directory& at) {
   path_ = at.pathOf(JOURNALFILE);
   dir_ = at.reopen();
-  if (!dir_) return io::cannotOpenEntry("open", path_, errno);
+  if (!dir_) return io::entryFailure("open", path_, errno);
   std::optional<io::File> f = dir_->openEntry(JOURNALFILE, io::File::Mode::Update);
   const bool created = !f && errno == ENOENT;
   if (created) f = dir_->openEntry(JOURNALFILE, io::File::Mode::CreateNew);
-  if (!f) return io::cannotOpenEntry("open", path_, errno);
+  if (!f) return io::entryFailure("open", path_, errno);
   Status opened = statusOf([&] {
     // A new journal, one whose creation was stopped or one a build before the checksums left gets
     // the header of no unit by one write, so that no instant leaves a header of zeros, which
@@ -113,7 +113,7 @@ journal::FileStates Journal::filesNow() const {
 }
 
 void Journal::start() {
-  if (changes_ && !changes_->raise()) raise(io::cannotOpenEntry("write", changes_->path(), errno));
+  if (changes_ && !changes_->raise()) raise(io::entryFailure("write", changes_->path(), errno));
   const journal::FileStates start = filesNow();
   for (int i = 0; i < kFiles; ++i) sizes_[i] = start[i].size;
   unsigned char* header = file_.change(0, kHeaderSize);
@@ -264,7 +264,7 @@ Status Journal::undoInterrupted(const journal::Floors& floors) {
          std::ranges::any_of(undo.records, [&](const journal::Record& r) { return r.file == i; })))
       return Status::refused(format("cannot undo the interrupted change in %s: a file it changed can't be written\n",
                                     path_.c_str()));
-  if (changes_ && !changes_->raise()) return io::cannotOpenEntry("write", changes_->path(), errno);
+  if (changes_ && !changes_->raise()) return io::entryFailure("write", changes_->path(), errno);
   return statusOf([&] {
     io::fault::Suspended unhooked;
     apply(undo);

@@ -95,7 +95,7 @@ void replaceDocNames(const io::Directory& at, std::string_view bytes) {
   // followed by no open of ours, but could stand in the way of one.
   at.removeEntry(fresh);
   std::optional<io::File> file = at.openEntry(fresh, io::File::Mode::CreateNew);
-  if (!file) raise(io::cannotOpenEntry("create", at.pathOf(fresh), errno));
+  if (!file) raise(io::entryFailure("create", at.pathOf(fresh), errno));
   try {
     {
       io::MappedFile mapped(std::move(*file), io::MappedFile::Access::Write);

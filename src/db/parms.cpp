@@ -77,7 +77,7 @@ Status writeParms(const std::string& dir, const std::string& text) {
     if (!at) io::failed("open", io::directoryName(dir));
     at->removeEntry(partial);
     std::optional<io::File> file = at->openEntry(partial, io::File::Mode::CreateNew);
-    if (!file) raise(io::cannotOpenEntry("create", at->pathOf(PARMSFILE), errno));
+    if (!file) raise(io::entryFailure("create", at->pathOf(PARMSFILE), errno));
     try {
       file->writeAt(0, text.data(), text.size());
     } catch (const StatusError&) {

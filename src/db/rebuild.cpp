@@ -22,7 +22,7 @@ namespace {
 
 TextStore openText(const io::Directory& at) {
   std::optional<io::File> text = at.openEntry(TEXTFILE, io::File::Mode::ReadOnly);
-  if (!text) raise(io::cannotOpenEntry("open", at.pathOf(TEXTFILE), errno));
+  if (!text) raise(io::entryFailure("open", at.pathOf(TEXTFILE), errno));
   return TextStore(io::MappedFile(std::move(*text), io::MappedFile::Access::Read));
 }
 
@@ -43,7 +43,7 @@ class NewFiles {
   io::MappedFile create(int file, io::MappedFile::Access access) {
     at_.removeEntry(newName(file));
     std::optional<io::File> created = at_.openEntry(newName(file), io::File::Mode::CreateNew);
-    if (!created) raise(io::cannotOpenEntry("create", at_.pathOf(newName(file)), errno));
+    if (!created) raise(io::entryFailure("create", at_.pathOf(newName(file)), errno));
     created_.push_back(NewFile{file, {}, 0});
     io::MappedFile mapped(std::move(*created), access);
     created_.back().id = mapped.id();
@@ -211,7 +211,7 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
     // Whoever opened the old files opens them again before reading a byte.
     ChangeCount changes;
     changes.open(at);
-    if (!changes.raise()) raise(io::cannotOpenEntry("write", changes.path(), errno));
+    if (!changes.raise()) raise(io::entryFailure("write", changes.path(), errno));
     files.putInPlace();
   });
   if (!status.ok()) return status;

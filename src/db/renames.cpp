@@ -59,7 +59,7 @@ std::string renamesNew() { return std::string(RENAMESFILE) + ".new"; }
 // The bytes of RENAMES in `at`, as many as it may hold and one more.
 Result<std::string> readRenames(const io::Directory& at) {
   std::optional<io::File> f = at.openEntry(RENAMESFILE, io::File::Mode::ReadOnly);
-  if (!f) return io::cannotOpenEntry("open", at.pathOf(RENAMESFILE), errno);
+  if (!f) return io::entryFailure("open", at.pathOf(RENAMESFILE), errno);
   std::string bytes(kLargest + 1, '\0');
   Status read = statusOf([&] { bytes.resize(f->readAt(0, bytes.data(), bytes.size())); });
   if (!read.ok()) return read;
@@ -113,7 +113,7 @@ void recordRenames(const io::Directory& at, const std::vector<NewFile>& files) {
   const std::string record = encodeRenames(files);
   at.removeEntry(renamesNew());
   std::optional<io::File> f = at.openEntry(renamesNew(), io::File::Mode::CreateNew);
-  if (!f) raise(io::cannotOpenEntry("create", at.pathOf(renamesNew()), errno));
+  if (!f) raise(io::entryFailure("create", at.pathOf(renamesNew()), errno));
   try {
     f->writeAt(0, record.data(), record.size());
     f->sync();

@@ -173,7 +173,7 @@ Status symbolicLink(const std::string& path) {
       .onErrorStream();
 }
 
-Status cannotOpenEntry(const char* what, const std::string& path, int error) {
+Status entryFailure(const char* what, const std::string& path, int error) {
   if (error == ELOOP) return symbolicLink(path);
   return Status::ioError(format("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error)), path, error);
 }

@@ -102,9 +102,10 @@ class Directory {
 // of an entry that must not be a link (a database's file) comes to when the system says ELOOP.
 Status symbolicLink(const std::string& path);
 
-// What an open of the entry at `path` that the system refused with `error` comes to: symbolicLink
-// for ELOOP, otherwise the I/O error "cannot WHAT PATH: <system error>".
-Status cannotOpenEntry(const char* what, const std::string& path, int error);
+// What a use of the entry at `path` (an open, a write) that the system refused with `error` comes
+// to: symbolicLink for ELOOP, which an open that does not follow links meets at a link; otherwise
+// the I/O error "cannot WHAT PATH: <system error>".
+Status entryFailure(const char* what, const std::string& path, int error);
 
 // A directory held open and the directories below it, each opened by its path below the top one
 // component after the other (Directory::openBelow), so never through a symbolic link. The last
