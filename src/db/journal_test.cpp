@@ -100,16 +100,21 @@ class JournalTest : public ::testing::Test {
     }
   }
 
-  // Runs one unit of `count` random changes from `seed` over the files, and leaves it as a
-  // killed process would: no commit, no rollback, no close.
-  void leaveUnitHot(uint32_t seed, int count) {
-    Files files(dir_);
-    Journal journal;
+  // Begins a unit of `journal` over `files` and makes `count` random changes from `seed` in it.
+  void changeInUnit(Files& files, Journal& journal, uint32_t seed, int count) {
     ASSERT_TRUE(journal.open(directoryOf(dir_)).ok());
     journal.keep(files.pointers());
     std::mt19937 random(seed);
     journal.begin();
     changeAtRandom(files, random, count);
+  }
+
+  // Runs one unit of `count` random changes from `seed` over the files, and leaves it as a
+  // killed process would: no commit, no rollback, no close.
+  void leaveUnitHot(uint32_t seed, int count) {
+    Files files(dir_);
+    Journal journal;
+    changeInUnit(files, journal, seed, count);
   }
 
   // What a journal opened over the files as they are now does with the one at JOURNALFILE.
@@ -133,11 +138,7 @@ TEST_F(JournalTest, AnUndoneUnitGivesBackEveryByte) {
     const std::vector<std::string> before = contents(dir_);
     Files files(dir_);
     Journal journal;
-    ASSERT_TRUE(journal.open(directoryOf(dir_)).ok());
-    journal.keep(files.pointers());
-    std::mt19937 random(seed);
-    journal.begin();
-    changeAtRandom(files, random, 1 + seed % 40);
+    changeInUnit(files, journal, seed, 1 + seed % 40);
     EXPECT_TRUE(journal.hot() || contents(dir_) == before);  // hot once anything changed
     journal.rollback();
     EXPECT_FALSE(journal.hot());

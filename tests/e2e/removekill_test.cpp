@@ -86,6 +86,48 @@ std::vector<std::string> textsOf(const std::map<std::string, std::vector<std::st
   return found == texts.end() ? std::vector<std::string>{} : found->second;
 }
 
+// What a soak counts over its runs.
+struct Tally {
+  int trials = 0, killed = 0, undone = 0, passed = 0, lost = 0, back = 0;
+
+  // Records the counts as the test's properties, each name after `prefix`.
+  void record(const std::string& prefix) const {
+    for (const auto& [name, count] : {std::pair{"trials", trials}, {"kills", killed}, {"undone", undone},
+                                      {"lost", lost}, {"back", back}, {"passed", passed}, {"failed", trials - passed}})
+      ::testing::Test::RecordProperty(prefix + name, count);
+    // A few runs on a loaded machine may all end before their kills; a soak's many may not.
+    if (trials >= 100) {
+      EXPECT_GT(killed, 0);
+    }
+  }
+};
+
+// What the next writer, the console's "x", and check --deep make of the database of `db` after a
+// run that may have been killed: true when check passed; a change undone is counted.
+bool undoneAndChecked(const Console& db, Tally& tally) {
+  const Outcome next = db.run("x\n");
+  EXPECT_EQ(next.status, 0) << next.out << next.err;
+  tally.undone += next.err.find("undid an interrupted change") != std::string::npos;
+  const Outcome check = db.tool({"check", "--deep"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  return check.status == 0;
+}
+
+// True when every document `before` marks removed is still removed `now`, each that came back
+// counted and named. A compaction drops the records of the removed documents with them, so it
+// is not asked.
+bool noneBack(const Held& before, const Held& now, bool compacts, Tally& tally) {
+  if (compacts) return true;
+  bool none = true;
+  for (const TEXTPTR removed : before.removed)
+    if (!now.removed.contains(removed)) {
+      ++tally.back;
+      none = false;
+      ADD_FAILURE() << "the document at " << removed << " came back";
+    }
+  return none;
+}
+
 TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
   TempDir tree;
   const std::string top = fs::canonical(tree.path()).string();
@@ -108,8 +150,8 @@ TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
 
   std::mt19937 random(20261225);
   std::uniform_int_distribution<int> anyName(0, kNames - 1);
-  int killed = 0, undone = 0, passed = 0, lost = 0, back = 0;
-  for (int trial = 0; trial < trials(); ++trial) {
+  Tally tally{.trials = trials()};
+  for (int trial = 0; trial < tally.trials; ++trial) {
     SCOPED_TRACE("run " + std::to_string(trial));
     const Held before = heldIn(db.dir().path());
     // Every third run removes names, every fifth rebuilds (compacting every other time); the
@@ -138,15 +180,9 @@ TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
     const Outcome run = timed(args, took);
     db.killAfter(0);
     ASSERT_TRUE(run.status <= 1 || run.status == 128 + SIGKILL) << run.status << run.err;
-    killed += run.status == 128 + SIGKILL;
+    tally.killed += run.status == 128 + SIGKILL;
     if (run.status != 128 + SIGKILL) span = took;
-
-    const Outcome next = db.run("x\n");
-    ASSERT_EQ(next.status, 0) << next.out << next.err;
-    undone += next.err.find("undid an interrupted change") != std::string::npos;
-    const Outcome check = db.tool({"check", "--deep"});
-    bool sound = check.status == 0;
-    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    bool sound = undoneAndChecked(db, tally);
 
     const Held now = heldIn(db.dir().path());
     std::set<std::string> names;
@@ -161,30 +197,14 @@ TEST(RemoveKill, EveryKilledUpdateOrRemovalIsUndoneOrWhole) {
                                                                    : textsOf(after, held);
       if (is == was || is == meant) continue;
       sound = false;
-      lost += !was.empty() && is.empty();
+      tally.lost += !was.empty() && is.empty();
       ADD_FAILURE() << held << " holds " << is.size() << " documents, " << (is == meant ? "" : "not those meant");
     }
-    // A compaction moves the documents, and drops the records of those removed: what it may not
-    // bring back shows by name above.
-    for (const TEXTPTR removed : compacts ? std::set<TEXTPTR>{} : before.removed)
-      if (!now.removed.contains(removed)) {
-        ++back;
-        sound = false;
-        ADD_FAILURE() << "the document at " << removed << " came back";
-      }
-    passed += sound;
+    // What a compaction may not bring back shows by name above.
+    sound = noneBack(before, now, compacts, tally) && sound;
+    tally.passed += sound;
   }
-  RecordProperty("trials", trials());
-  RecordProperty("kills", killed);
-  RecordProperty("undone", undone);
-  RecordProperty("lost", lost);
-  RecordProperty("back", back);
-  RecordProperty("passed", passed);
-  RecordProperty("failed", trials() - passed);
-  // A few runs on a loaded machine may all end before their kills; a soak's many may not.
-  if (trials() >= 100) {
-    EXPECT_GT(killed, 0);
-  }
+  tally.record("");
 }
 
 // The names of the `n` live documents of `dir` that come first in TEXTFILE: those at the front of
@@ -217,9 +237,8 @@ TEST(RemoveKill, EveryKilledRemovalFromLongListsIsUndoneOrWhole) {
   ASSERT_EQ(db.tool({"add", "-q", top}).status, 0);
   std::mt19937 random(20270104);
   useconds_t span = 20'000;
-  int killed = 0, undone = 0, passed = 0, lost = 0, back = 0;
-  const int runs = trialsFromEnvironment("FTINDEX_LONG_LIST_KILL_TRIALS", 6);
-  for (int trial = 0; trial < runs; ++trial) {
+  Tally tally{.trials = trialsFromEnvironment("FTINDEX_LONG_LIST_KILL_TRIALS", 6)};
+  for (int trial = 0; trial < tally.trials; ++trial) {
     SCOPED_TRACE("run " + std::to_string(trial));
     const Held before = heldIn(db.dir().path());
     std::vector<std::string> args{"remove"};
@@ -240,15 +259,9 @@ TEST(RemoveKill, EveryKilledRemovalFromLongListsIsUndoneOrWhole) {
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     db.killAfter(0);
     ASSERT_TRUE(run.status <= 1 || run.status == 128 + SIGKILL) << run.status << run.err;
-    killed += run.status == 128 + SIGKILL;
+    tally.killed += run.status == 128 + SIGKILL;
     if (run.status != 128 + SIGKILL && args[0] == "remove") span = static_cast<useconds_t>(took.count());
-
-    const Outcome next = db.run("x\n");
-    ASSERT_EQ(next.status, 0) << next.out << next.err;
-    undone += next.err.find("undid an interrupted change") != std::string::npos;
-    const Outcome check = db.tool({"check", "--deep"});
-    bool sound = check.status == 0;
-    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    bool sound = undoneAndChecked(db, tally);
     const Held now = heldIn(db.dir().path());
     for (int k = 0; k < kFiles; ++k) {
       const std::vector<std::string> was = textsOf(before.texts, file(k)), is = textsOf(now.texts, file(k));
@@ -256,27 +269,13 @@ TEST(RemoveKill, EveryKilledRemovalFromLongListsIsUndoneOrWhole) {
       const bool added = args[0] == "add" && was.empty() && is.size() == 1;
       if (is == was || removable || added) continue;
       sound = false;
-      lost += !was.empty() && is.empty();
+      tally.lost += !was.empty() && is.empty();
       ADD_FAILURE() << file(k) << " holds " << is.size() << " documents where it held " << was.size();
     }
-    const bool compacts = args.size() == 2 && args[1] == "--compact";  // which drops the removal records
-    for (const TEXTPTR removed : compacts ? std::set<TEXTPTR>{} : before.removed)
-      if (!now.removed.contains(removed)) {
-        ++back;
-        sound = false;
-        ADD_FAILURE() << "the document at " << removed << " came back";
-      }
-    passed += sound;
+    sound = noneBack(before, now, args.size() == 2 && args[1] == "--compact", tally) && sound;
+    tally.passed += sound;
   }
-  RecordProperty("long_list_trials", runs);
-  RecordProperty("long_list_kills", killed);
-  RecordProperty("long_list_undone", undone);
-  RecordProperty("long_list_lost", lost);
-  RecordProperty("long_list_back", back);
-  RecordProperty("long_list_passed", passed);
-  if (runs >= 100) {
-    EXPECT_GT(killed, 0);
-  }
+  tally.record("long_list_");
 }
 
 }  // namespace
