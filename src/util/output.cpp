@@ -8,16 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/deferredoutput.h"
 #include "util/mappedfile.h"
 
 namespace ftindex::io {
 namespace {
-
-// Below this, a piece is cheaper to copy into the stream's buffer, where the pieces around it
-// join it in one write, than to give a flush and a write or send of its own: measured into a
-// pipe, the two system calls cost more than fwrite's copy below about 32 KB, and sendfile is well
-// ahead from 64 KB (a third of the time at 256 KB). Most documents are a few KB and stay below.
-constexpr size_t kPassOnAtLeast = 64 * 1024;
 
 // True when sendfile to descriptor `fd` passes the file's pages on instead of copying them: a pipe
 // or a socket. Into a regular file it copies them all the same, slower than a write from the
@@ -79,6 +74,7 @@ int exitAfterClosingOutput(const char* program, int status, int failed) {
 }
 
 void writeMapped(std::FILE* out, const MappedFile& file, std::string_view bytes) {
+  if (DeferredOutput* deferred = DeferredOutput::behind(out)) return deferred->putMapped(file, bytes);
   size_t done = 0;
   if (bytes.size() >= kPassOnAtLeast && file.holds(bytes) && std::fflush(out) == 0)
     done = passOn(fileno(out), file, bytes);

@@ -5,6 +5,7 @@
 // thing before they exit.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -13,6 +14,13 @@
 namespace ftindex::io {
 
 class MappedFile;
+
+// Below this, a piece of a mapped file is cheaper to copy into the stream's buffer, where the
+// pieces around it join it in one write, than to give a flush and a write or send of its own:
+// measured into a pipe, the two system calls cost more than fwrite's copy below about 32 KB, and
+// sendfile is well ahead from 64 KB (a third of the time at 256 KB). Most documents are a few KB
+// and stay below.
+inline constexpr size_t kPassOnAtLeast = 64 * 1024;
 
 // Flushes and closes standard output. Ok, or an I/O error that names it, "write error on
 // standard output: <system error>\n", when a write to it failed, at the end or before. stdio
@@ -32,7 +40,8 @@ int exitAfterClosingOutput(const char* program, int status, int failed);
 // gives them) does not pass through this program's memory: once the stream's buffer is flushed,
 // it goes from the file to a pipe or a socket by sendfile, and to anything else by write from the
 // mapping. What those leave (a descriptor they can't write to, a failed write) goes by fwrite,
-// which meets a failure of the descriptor again and keeps it as it keeps any other.
+// which meets a failure of the descriptor again and keeps it as it keeps any other. Into the
+// stream of a DeferredOutput, the piece goes as that says (util/deferredoutput.h).
 void writeMapped(std::FILE* out, const MappedFile& file, std::string_view bytes);
 
 }  // namespace ftindex::io

@@ -1,0 +1,260 @@
+#include "util/deferredoutput.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio_ext.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "support/tempdir.h"
+#include "util/mappedfile.h"
+#include "util/output.h"
+
+namespace ftindex::io {
+namespace {
+
+std::string patterned(size_t n, int step) {
+  std::string text(n, ' ');
+  for (size_t k = 0; k < text.size(); ++k) text[k] = static_cast<char>('a' + k * step % 26);
+  return text;
+}
+
+// Reads descriptor `fd` to its end on a thread of its own, once it is let go: by go(), or by
+// itself after 10 s, so that a writer that waits for it is not left waiting for ever (which
+// wentByItself() then tells).
+class Reader {
+ public:
+  explicit Reader(int fd) : thread_([this, fd] { run(fd); }) {}
+  ~Reader() {
+    go();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void go() {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    let_ = true;
+    letGo_.notify_one();
+  }
+
+  // What it read, once the writer has closed its end.
+  std::string all() {
+    go();
+    thread_.join();
+    thread_ = std::thread();
+    return got_;
+  }
+
+  bool wentByItself() const { return byItself_; }
+
+ private:
+  void run(int fd) {
+    {
+      std::unique_lock<std::mutex> hold(mutex_);
+      byItself_ = !letGo_.wait_for(hold, std::chrono::seconds(10), [this] { return let_; });
+    }
+    char chunk[65536];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) got_.append(chunk, static_cast<size_t>(n));
+    ::close(fd);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable letGo_;
+  bool let_ = false;
+  std::atomic<bool> byItself_ = false;
+  std::string got_;
+  std::thread thread_;
+};
+
+enum class Sink { File, Pipe, Socket };
+
+// A stream into `sink`, and the descriptor its bytes come out of (none for a file, file "out" of
+// `dir`).
+struct Destination {
+  std::FILE* out;
+  int in;
+};
+
+Destination destination(Sink sink, const testing::TempDir& dir) {
+  int ends[2] = {-1, -1};
+  if (sink == Sink::File) return {std::fopen(dir.file("out").c_str(), "w"), -1};
+  const int made = sink == Sink::Pipe ? ::pipe(ends) : ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
+  EXPECT_EQ(made, 0);
+  return {::fdopen(ends[1], "w"), ends[0]};
+}
+
+class DeferredOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("text", text);
+    file = MappedFile(*File::open(dir.file("text"), File::Mode::ReadOnly), MappedFile::Access::Read);
+  }
+
+  std::string_view piece(size_t offset, size_t n) const {
+    return std::string_view(reinterpret_cast<const char*>(file.bytes(offset, n)), n);
+  }
+
+  testing::TempDir dir;
+  const std::string text = patterned(300000, 7);
+  MappedFile file;
+};
+
+// Everything printed comes out as through `out` itself, after what `out` held, into a pipe or a
+// socket that nobody reads while it is printed (far more than either holds), as into a file:
+// formatted lines, pieces of a mapping short and long, a long copy.
+TEST_F(DeferredOutputTest, NothingWaitsForTheReaderAndAllComesOutInOrder) {
+  const std::pair<size_t, size_t> pieces[] = {{1, 100}, {5, 65535}, {2, 65536}, {9, 299000}, {0, 0}, {3, 10}};
+  const std::string copy = patterned(1 << 20, 3);
+  std::string expected = "head\nkey:7\n";
+  for (auto [offset, n] : pieces) expected += text.substr(offset, n) + "|";
+  expected += copy + "end\n";
+
+  for (Sink sink : {Sink::File, Sink::Pipe, Sink::Socket}) {
+    SCOPED_TRACE(static_cast<int>(sink));
+    const Destination to = destination(sink, dir);
+    ASSERT_NE(to.out, nullptr);
+    std::fputs("head\n", to.out);  // held in its buffer when the stream takes over
+    std::optional<Reader> reader;
+    if (sink != Sink::File) reader.emplace(to.in);
+    {
+      DeferredOutput deferred(to.out);
+      std::FILE* stream = deferred.stream();
+      std::fprintf(stream, "%s:%d\n", "key", 7);
+      for (auto [offset, n] : pieces) {
+        writeMapped(stream, file, piece(offset, n));
+        std::fputc('|', stream);
+      }
+      std::fwrite(copy.data(), 1, copy.size(), stream);
+      std::fputs("end\n", stream);
+      EXPECT_EQ(deferred.waiting(), sink != Sink::File);
+      if (reader) reader->go();
+      deferred.writeOut();
+      EXPECT_FALSE(deferred.waiting());
+    }
+    EXPECT_EQ(std::fclose(to.out), 0);
+    EXPECT_EQ(reader ? reader->all() : dir.read("out"), expected);
+    EXPECT_FALSE(reader && reader->wentByItself()) << "the printing waited for the reader";
+  }
+}
+
+// What waits of a mapped file is not a copy: it is read from the file when it goes, so that the
+// queue holds no more of the documents it prints than a reference each.
+TEST_F(DeferredOutputTest, APieceOfAMappingWaitsAsAReferenceToIt) {
+  const Destination to = destination(Sink::Pipe, dir);
+  Reader reader(to.in);
+  const std::string filler = patterned(100000, 5);  // more than the pipe holds
+  {
+    DeferredOutput deferred(to.out);
+    std::fwrite(filler.data(), 1, filler.size(), deferred.stream());
+    writeMapped(deferred.stream(), file, piece(0, 100));
+    writeMapped(deferred.stream(), file, piece(1000, 100000));
+    ASSERT_TRUE(deferred.waiting());
+    const std::string changed(200000, 'Z');
+    const int writable = ::open(dir.file("text").c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(writable, changed.data(), changed.size(), 0), static_cast<ssize_t>(changed.size()));
+    ::close(writable);
+    reader.go();
+  }
+  std::fclose(to.out);
+  EXPECT_EQ(reader.all(), filler + std::string(100100, 'Z'));
+}
+
+// A reader gone (with SIGPIPE ignored) fails `out` as a write to it would: its error flag, and
+// EPIPE in errno at its next write.
+TEST_F(DeferredOutputTest, AReaderGoneFailsOut) {
+  const auto before = ::signal(SIGPIPE, SIG_IGN);
+  for (Sink sink : {Sink::Pipe, Sink::Socket}) {
+    SCOPED_TRACE(static_cast<int>(sink));
+    const Destination to = destination(sink, dir);
+    ::close(to.in);
+    {
+      DeferredOutput deferred(to.out);
+      std::fputs(text.c_str(), deferred.stream());
+      writeMapped(deferred.stream(), file, piece(0, 100000));
+      std::fputs("tail\n", deferred.stream());
+    }
+    errno = 0;
+    EXPECT_NE(std::fflush(to.out), 0);
+    EXPECT_EQ(errno, EPIPE);
+    EXPECT_NE(std::ferror(to.out), 0);
+    std::fclose(to.out);
+  }
+  ::signal(SIGPIPE, before);
+}
+
+// At the end, what the stream's buffer holds goes into `out`'s, unwritten, where it would be had
+// it been printed to `out`: a message printed elsewhere meanwhile (on the error stream) still
+// comes before it.
+TEST_F(DeferredOutputTest, HandsWhatItsBufferHoldsToOut) {
+  const Destination to = destination(Sink::Pipe, dir);
+  std::fputs("head\n", to.out);
+  {
+    DeferredOutput deferred(to.out);
+    std::fputs("abc", deferred.stream());
+    deferred.handOver();
+    int unread = -1;
+    ASSERT_EQ(::ioctl(to.in, FIONREAD, &unread), 0);
+    EXPECT_EQ(unread, 5);  // "head\n", which went before the stream's bytes
+    EXPECT_EQ(::__fpending(to.out), 3u);
+  }
+  std::fclose(to.out);
+  Reader reader(to.in);
+  EXPECT_EQ(reader.all(), "head\nabc");
+}
+
+// The state of thread `tid` of this process, as the system shows it: 'S' while it waits in a
+// system call, such as a write into a full pipe.
+char threadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name = line.rfind(')');
+  return name != std::string::npos && name + 2 < line.size() ? line[name + 2] : '?';
+}
+
+// The queue holds at most kQueueBytes: printing more into a pipe nobody reads waits for the
+// reader, who then gets everything in order.
+TEST_F(DeferredOutputTest, BeyondItsBoundThePrintingWaitsForTheReader) {
+  const Destination to = destination(Sink::Pipe, dir);
+  const pid_t writer = static_cast<pid_t>(::syscall(SYS_gettid));
+  std::atomic<bool> printing = false, printed = false;
+  bool waited = false;
+  Reader reader(to.in);
+  std::thread watcher([&] {
+    while (!printing) std::this_thread::yield();
+    while (!printed && threadState(writer) != 'S') std::this_thread::yield();
+    waited = !printed;
+    reader.go();
+  });
+  const std::string line = patterned(1000, 11) + "\n";
+  const size_t lines = 2 * kQueueBytes / line.size() + 100;
+  {
+    DeferredOutput deferred(to.out);
+    printing = true;
+    for (size_t k = 0; k < lines; ++k) std::fputs(line.c_str(), deferred.stream());
+    printed = true;
+  }
+  watcher.join();
+  std::fclose(to.out);
+  const std::string got = reader.all();
+  EXPECT_TRUE(waited) << "the queue held everything";
+  ASSERT_EQ(got.size(), lines * line.size());
+  for (size_t k = 0; k < lines; ++k)
+    if (got.compare(k * line.size(), line.size(), line) != 0) FAIL() << "line " << k << " is not as printed";
+}
+
+}  // namespace
+}  // namespace ftindex::io
