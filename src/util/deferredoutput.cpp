@@ -5,6 +5,7 @@
 #include <stdio_ext.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 
 namespace ftindex::io {
 namespace {
-
-DeferredOutput* live = nullptr;
 
 // A copy that waits grows up to this and then a new piece starts, so that a piece's spare room,
 // which the queue does not count, stays small.
@@ -34,7 +33,7 @@ size_t stdioBufferSize(const struct stat& st) {
 DeferredOutput::DeferredOutput(std::FILE* out) : out_(out), stream_(out) {
   const int fd = ::fileno(out);
   struct stat st;
-  if (live || fd < 0 || ::fstat(fd, &st) != 0) return;
+  if (live_ || fd < 0 || ::fstat(fd, &st) != 0) return;
   const Sink sink = S_ISFIFO(st.st_mode) ? Sink::Pipe : S_ISSOCK(st.st_mode) ? Sink::Socket : Sink::Direct;
   if (sink == Sink::Direct) return;
   std::FILE* stream = ::fopencookie(this, "w", cookie_io_functions_t{nullptr, &DeferredOutput::written, nullptr, nullptr});
@@ -44,19 +43,17 @@ DeferredOutput::DeferredOutput(std::FILE* out) : out_(out), stream_(out) {
   fd_ = fd;
   stream_ = stream;
   outHolds_ = ::__fpending(out) > 0;
-  live = this;
+  live_ = this;
 }
 
 DeferredOutput::~DeferredOutput() {
   if (stream_ == out_) return;
   handOver();
   std::fclose(stream_);
-  live = nullptr;
+  live_ = nullptr;
 }
 
-DeferredOutput* DeferredOutput::behind(std::FILE* stream) { return live && live->stream_ == stream ? live : nullptr; }
-
-bool DeferredOutput::caughtUp() {
+bool DeferredOutput::sendWaiting() {
   if (outHolds_) return false;  // its bytes go first, and only stdio can write them
   while (!queue_.empty()) {
     const Piece& head = queue_.front();
@@ -146,17 +143,13 @@ void DeferredOutput::queueMapped(const MappedFile& file, std::string_view bytes)
 
 // errno is left as it was: a write that fails here leaves its bytes to wait, and the write
 // through `out` that meets the failure again sets the errno that `out` keeps.
-size_t DeferredOutput::sendNow(std::string_view bytes) const {
+size_t DeferredOutput::sendNow(std::string_view bytes) {
   const int errnoBefore = errno;
   size_t sent = 0;
   while (sent < bytes.size()) {
     const char* from = bytes.data() + sent;
     const size_t left = bytes.size() - sent;
-    // Into a pipe that has room for PIPE_BUF bytes, a write of at most that many takes them all
-    // without waiting; a socket is told not to wait by the call itself.
-    const ssize_t n = sink_ == Sink::Socket ? ::send(fd_, from, left, MSG_DONTWAIT)
-                      : pipeTakes()         ? ::write(fd_, from, std::min<size_t>(left, PIPE_BUF))
-                                            : 0;
+    const ssize_t n = sink_ == Sink::Socket ? ::send(fd_, from, left, MSG_DONTWAIT) : writeToPipe(from, left);
     if (n <= 0) break;
     sent += static_cast<size_t>(n);
   }
@@ -164,9 +157,24 @@ size_t DeferredOutput::sendNow(std::string_view bytes) const {
   return sent;
 }
 
+// A write flagged RWF_NOWAIT takes what the pipe has room for, in one call, where the system takes
+// the flag for pipes (recent Linux); elsewhere, a write of at most PIPE_BUF bytes into a pipe that
+// has room for them takes them all, which poll tells.
+ssize_t DeferredOutput::writeToPipe(const char* from, size_t n) {
+#if defined(RWF_NOWAIT)
+  if (nowaitTaken_) {
+    iovec piece{const_cast<char*>(from), n};
+    const ssize_t written = ::pwritev2(fd_, &piece, 1, -1, RWF_NOWAIT);
+    if (written >= 0 || (errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)) return written;
+    nowaitTaken_ = false;
+  }
+#endif
+  return pipeTakes() ? ::write(fd_, from, std::min<size_t>(n, PIPE_BUF)) : 0;
+}
+
 // Into a pipe, splice moves the file's pages without a copy, and as much as the pipe has room for
 // in one call, as sendfile does when nothing waits.
-size_t DeferredOutput::sendMappedNow(const MappedFile& file, std::string_view bytes) const {
+size_t DeferredOutput::sendMappedNow(const MappedFile& file, std::string_view bytes) {
   if (sink_ != Sink::Pipe) return sendNow(bytes);
   const int errnoBefore = errno;
   loff_t offset = file.offsetOf(bytes.data());

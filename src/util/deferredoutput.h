@@ -56,7 +56,7 @@ class DeferredOutput {
   bool waiting() const { return outHolds_ || !queue_.empty(); }
 
   // Writes what waits as far as the descriptor takes it without waiting; true when nothing waits.
-  bool caughtUp();
+  bool caughtUp() { return !waiting() || sendWaiting(); }
 
   // Writes out everything that waits, through `out`, waiting as long as it takes.
   void writeOut();
@@ -71,7 +71,7 @@ class DeferredOutput {
   void putMapped(const MappedFile& file, std::string_view bytes);
 
   // The live DeferredOutput whose stream is `stream`, if any.
-  static DeferredOutput* behind(std::FILE* stream);
+  static DeferredOutput* behind(std::FILE* stream) { return live_ && live_->stream_ == stream ? live_ : nullptr; }
 
  private:
   enum class Sink { Direct, Pipe, Socket };
@@ -84,14 +84,20 @@ class DeferredOutput {
     std::string_view bytes() const { return file ? mapped : std::string_view(copy); }
   };
 
+  static inline DeferredOutput* live_ = nullptr;  // the one that lives, if any
+
+  // caughtUp() of a stream where something waits.
+  bool sendWaiting();
   // The stream's writer, which stdio gives each buffer it flushes.
   static ssize_t written(void* cookie, const char* data, size_t n);
   void take(std::string_view bytes);
   void queueCopy(std::string_view bytes);
   void queueMapped(const MappedFile& file, std::string_view bytes);
   // How many of `bytes` (at their start) the descriptor takes without waiting.
-  size_t sendNow(std::string_view bytes) const;
-  size_t sendMappedNow(const MappedFile& file, std::string_view bytes) const;
+  size_t sendNow(std::string_view bytes);
+  size_t sendMappedNow(const MappedFile& file, std::string_view bytes);
+  // One write of what the pipe takes of `n` bytes at `from` without waiting, as write returns.
+  ssize_t writeToPipe(const char* from, size_t n);
   // True when a write of PIPE_BUF bytes into the pipe would not wait.
   bool pipeTakes() const;
 
@@ -99,6 +105,7 @@ class DeferredOutput {
   std::FILE* stream_;
   Sink sink_ = Sink::Direct;
   int fd_ = -1;
+  bool nowaitTaken_ = true;  // the system has not refused RWF_NOWAIT for the pipe
   bool outHolds_ = false;    // `out` held printed bytes when the stream took over, not yet written
   bool handedOver_ = false;  // what the stream's buffer gives goes into `out`'s buffer
   std::deque<Piece> queue_;

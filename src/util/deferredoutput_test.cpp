@@ -1,17 +1,23 @@
 #include "util/deferredoutput.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -96,6 +102,14 @@ Destination destination(Sink sink, const testing::TempDir& dir) {
   return {::fdopen(ends[1], "w"), ends[0]};
 }
 
+// What a run of prints through a DeferredOutput gave.
+struct Printed {
+  std::string bytes;        // what came out
+  bool waited = false;      // printing waited for the reader
+  bool queued = false;      // something waited in the queue when the printing was done
+  bool writtenOut = false;  // nothing waited after writeOut
+};
+
 class DeferredOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,69 +121,149 @@ class DeferredOutputTest : public ::testing::Test {
     return std::string_view(reinterpret_cast<const char*>(file.bytes(offset, n)), n);
   }
 
-  testing::TempDir dir;
-  const std::string text = patterned(300000, 7);
-  MappedFile file;
-};
-
-// Everything printed comes out as through `out` itself, after what `out` held, into a pipe or a
-// socket that nobody reads while it is printed (far more than either holds), as into a file:
-// formatted lines, pieces of a mapping short and long, a long copy.
-TEST_F(DeferredOutputTest, NothingWaitsForTheReaderAndAllComesOutInOrder) {
-  const std::pair<size_t, size_t> pieces[] = {{1, 100}, {5, 65535}, {2, 65536}, {9, 299000}, {0, 0}, {3, 10}};
-  const std::string copy = patterned(1 << 20, 3);
-  std::string expected = "head\nkey:7\n";
-  for (auto [offset, n] : pieces) expected += text.substr(offset, n) + "|";
-  expected += copy + "end\n";
-
-  for (Sink sink : {Sink::File, Sink::Pipe, Sink::Socket}) {
-    SCOPED_TRACE(static_cast<int>(sink));
+  // Prints a formatted line, a long copy, and the pieces of the mapping, into `sink`, which nobody
+  // reads while they are printed (far more than a pipe or a socket holds), after "head\n" that
+  // its stream holds unwritten or has written. The copy meets a pipe with room for part of it,
+  // the pieces a full one.
+  Printed printAll(Sink sink, bool headWritten) const {
     const Destination to = destination(sink, dir);
-    ASSERT_NE(to.out, nullptr);
-    std::fputs("head\n", to.out);  // held in its buffer when the stream takes over
+    std::fputs("head\n", to.out);
+    if (headWritten) std::fflush(to.out);
     std::optional<Reader> reader;
     if (sink != Sink::File) reader.emplace(to.in);
+    Printed printed;
     {
       DeferredOutput deferred(to.out);
       std::FILE* stream = deferred.stream();
       std::fprintf(stream, "%s:%d\n", "key", 7);
-      for (auto [offset, n] : pieces) {
+      std::fwrite(copy.data(), 1, copy.size(), stream);
+      for (auto [offset, n] : kPieces) {
         writeMapped(stream, file, piece(offset, n));
         std::fputc('|', stream);
       }
-      std::fwrite(copy.data(), 1, copy.size(), stream);
       std::fputs("end\n", stream);
-      EXPECT_EQ(deferred.waiting(), sink != Sink::File);
+      printed.queued = deferred.waiting();
       if (reader) reader->go();
       deferred.writeOut();
-      EXPECT_FALSE(deferred.waiting());
+      printed.writtenOut = !deferred.waiting();
     }
-    EXPECT_EQ(std::fclose(to.out), 0);
-    EXPECT_EQ(reader ? reader->all() : dir.read("out"), expected);
-    EXPECT_FALSE(reader && reader->wentByItself()) << "the printing waited for the reader";
+    std::fclose(to.out);
+    printed.bytes = reader ? reader->all() : dir.read("out");
+    printed.waited = reader && reader->wentByItself();
+    return printed;
   }
+
+  // What printAll prints.
+  std::string allPrinted() const {
+    std::string expected = "head\nkey:7\n" + copy;
+    for (auto [offset, n] : kPieces) expected += text.substr(offset, n) + "|";
+    return expected + "end\n";
+  }
+
+  static constexpr std::pair<size_t, size_t> kPieces[] = {{1, 100}, {5, 65535}, {2, 65536}, {9, 299000}, {0, 0}, {3, 10}};
+  testing::TempDir dir;
+  const std::string text = patterned(300000, 7);
+  const std::string copy = patterned(1 << 20, 3);
+  MappedFile file;
+};
+
+// Everything printed comes out as through `out` itself, after what `out` held, into a pipe or a
+// socket that nobody reads while it is printed, as into a file.
+TEST_F(DeferredOutputTest, NothingWaitsForTheReaderAndAllComesOutInOrder) {
+  for (Sink sink : {Sink::File, Sink::Pipe, Sink::Socket})
+    for (bool headWritten : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(sink)) + (headWritten ? ", head written" : ", head held"));
+      const Printed printed = printAll(sink, headWritten);
+      EXPECT_EQ(printed.bytes, allPrinted());
+      EXPECT_FALSE(printed.waited) << "the printing waited for the reader";
+      EXPECT_EQ(printed.queued, sink != Sink::File);
+      EXPECT_TRUE(printed.writtenOut);
+    }
 }
 
-// What waits of a mapped file is not a copy: it is read from the file when it goes, so that the
-// queue holds no more of the documents it prints than a reference each.
-TEST_F(DeferredOutputTest, APieceOfAMappingWaitsAsAReferenceToIt) {
+// Where the system refuses RWF_NOWAIT for pipes (older kernels; here a filter refuses the call,
+// in a child), writes of PIPE_BUF bytes into a pipe that has room for them take over.
+TEST_F(DeferredOutputTest, WhereThePipeRefusesWritesThatDontWaitPollTakesOver) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sock_filter refuse[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwritev2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(refuse)), refuse};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+      ::_exit(2);
+    const Printed printed = printAll(Sink::Pipe, true);
+    ::_exit(printed.bytes == allPrinted() && !printed.waited && printed.queued && printed.writtenOut ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the output is not as printed, 2: no filter";
+}
+
+// A long piece of a mapped file goes as far as the pipe takes it at once, and the rest, and a
+// piece after it while that waits, wait as references to the mapping, not copies: they are read
+// from the file when they go, so that the queue holds no more of the documents it prints than a
+// reference each. (What went at once went as the file's pages, which the pipe shares with it.)
+TEST_F(DeferredOutputTest, APieceOfAMappingGoesAsFarAsThePipeTakesItAndTheRestWaitsAsAReference) {
   const Destination to = destination(Sink::Pipe, dir);
   Reader reader(to.in);
-  const std::string filler = patterned(100000, 5);  // more than the pipe holds
   {
     DeferredOutput deferred(to.out);
-    std::fwrite(filler.data(), 1, filler.size(), deferred.stream());
+    writeMapped(deferred.stream(), file, piece(1000, 100000));  // more than the pipe holds
+    int atOnce = 0;
+    EXPECT_EQ(::ioctl(to.in, FIONREAD, &atOnce), 0);
+    EXPECT_GT(atOnce, 0);
     writeMapped(deferred.stream(), file, piece(0, 100));
-    writeMapped(deferred.stream(), file, piece(1000, 100000));
-    ASSERT_TRUE(deferred.waiting());
+    EXPECT_TRUE(deferred.waiting());
     const std::string changed(200000, 'Z');
     const int writable = ::open(dir.file("text").c_str(), O_WRONLY);
-    ASSERT_EQ(::pwrite(writable, changed.data(), changed.size(), 0), static_cast<ssize_t>(changed.size()));
+    EXPECT_EQ(::pwrite(writable, changed.data(), changed.size(), 0), static_cast<ssize_t>(changed.size()));
     ::close(writable);
     reader.go();
   }
   std::fclose(to.out);
-  EXPECT_EQ(reader.all(), filler + std::string(100100, 'Z'));
+  EXPECT_EQ(reader.all(), std::string(100100, 'Z'));
+  EXPECT_FALSE(reader.wentByItself()) << "the printing waited for the reader";
+}
+
+// Reads what descriptor `fd` holds, up to `n` bytes, into `got`, without waiting for more.
+void readWhatIsThere(int fd, size_t n, std::string& got) {
+  pollfd ready{fd, POLLIN, 0};
+  if (::poll(&ready, 1, 0) != 1) return;
+  std::string chunk(n, '\0');
+  const ssize_t read = ::read(fd, chunk.data(), n);
+  if (read > 0) got.append(chunk, 0, static_cast<size_t>(read));
+}
+
+// What waits goes out as the reader takes it, at the stream's later writes, before writeOut.
+TEST_F(DeferredOutputTest, WhatWaitsGoesOutAsTheReaderTakesIt) {
+  const Destination to = destination(Sink::Pipe, dir);
+  std::string expected = copy.substr(0, 200000), got;
+  {
+    DeferredOutput deferred(to.out);
+    std::fwrite(expected.data(), 1, expected.size(), deferred.stream());
+    for (int k = 0; k < 30; ++k) {
+      readWhatIsThere(to.in, 10000, got);
+      const std::string line = "line " + std::to_string(k) + "\n";
+      std::fputs(line.c_str(), deferred.stream());
+      std::fflush(deferred.stream());
+      expected += line;
+    }
+    EXPECT_GT(got.size(), 100000u);  // more than the pipe held before the reader began
+    Reader rest(::dup(to.in));
+    rest.go();
+    deferred.writeOut();
+    std::fclose(to.out);
+    got += rest.all();
+  }
+  ::close(to.in);
+  EXPECT_EQ(got, expected);
 }
 
 // A reader gone (with SIGPIPE ignored) fails `out` as a write to it would: its error flag, and
@@ -206,7 +300,7 @@ TEST_F(DeferredOutputTest, HandsWhatItsBufferHoldsToOut) {
     std::fputs("abc", deferred.stream());
     deferred.handOver();
     int unread = -1;
-    ASSERT_EQ(::ioctl(to.in, FIONREAD, &unread), 0);
+    EXPECT_EQ(::ioctl(to.in, FIONREAD, &unread), 0);
     EXPECT_EQ(unread, 5);  // "head\n", which went before the stream's bytes
     EXPECT_EQ(::__fpending(to.out), 3u);
   }
