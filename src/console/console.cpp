@@ -123,7 +123,7 @@ class Console {
     // A batch ends between commands: asking the clock for every byte, or every token, cost a
     // fifth, or a twentieth, of a lookup. It ends early when output waits for its reader, which
     // must not keep others out.
-    if (db_.lock.held() && (batchClock() - taken_ >= kBatch || !output_.caughtUp())) letGo();
+    if (db_.lock.held() && (batchOver() || !output_.caughtUp())) letGo();
     std::string cmd;
     if (!token(cmd)) return Turn::Ends;
     switch (cmd[0]) {
@@ -283,9 +283,13 @@ class Console {
       output_.writeOut();
   }
 
-  // Lets the lock go, and then writes out what waits for the reader, as long as that takes.
+  bool batchOver() const { return batchClock() - taken_ >= kBatch; }
+
+  // Lets the lock go, and then writes out what waits for the reader, as long as that takes. A batch
+  // let go before its time for output goes on when the lock is taken again, without the pause that
+  // gives waiters their turn at the end of a batch.
   void letGo() {
-    pauseFirst_ = inputWaiting(in_);
+    pauseFirst_ = inputWaiting(in_) && batchOver();
     db_.lock.unlock();
     output_.writeOut();
   }
@@ -320,7 +324,7 @@ class Console {
     // Others may have had the files while the lock was let go: one that ignored it may have cut
     // B-TREE_FILE, which the commands of this batch would otherwise read past its end.
     raiseUnlessOk(treeCutShort(db_));
-    taken_ = batchClock();
+    if (batchOver()) taken_ = batchClock();
     return true;
   }
 
@@ -339,8 +343,8 @@ class Console {
   std::FILE* out_;
   std::string dir_;
   bool locks_;              // the console takes the lock for its commands
-  std::chrono::nanoseconds taken_;  // when the lock was taken last (batchClock)
-  bool pauseFirst_ = false;  // the lock was let go with commands waiting
+  std::chrono::nanoseconds taken_;  // when the lock was taken for this batch (batchClock)
+  bool pauseFirst_ = false;  // the lock was let go at the end of a batch, with commands waiting
   double dist_ = 0.0;
 };
 
