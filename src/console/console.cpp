@@ -96,7 +96,8 @@ class Console {
   Status run() {
     const StreamsHeld held(in_, out_);
     const Status ended = commands();
-    // What the stream holds goes to `out`, where the caller's messages follow it.
+    // What waits goes out without the lock; what the stream's buffer holds goes to `out`'s, where
+    // the caller's messages follow it as they did when the console printed to `out` itself.
     writeOutWithoutLock();
     output_.handOver();
     return ended;
@@ -306,7 +307,12 @@ class Console {
   // holds it so already; false when another program kept it for all of db.lockWait, which is
   // said on the error stream. A failure to open the files again that others changed ends the run.
   bool takeLock(Kind kind) {
-    if (!locks_ || db_.lock.exclusive() || (db_.lock.held() && kind == Kind::Shared)) return true;
+    return !locks_ || db_.lock.exclusive() || (db_.lock.held() && kind == Kind::Shared) || retakeLock(kind);
+  }
+
+  // takeLock for a lock not held as `kind`, out of line, so that the test every command makes is
+  // inlined where it is made.
+  [[gnu::noinline]] bool retakeLock(Kind kind) {
     // Opening the files again may unmap what waiting output lies in.
     writeOutWithoutLock();
     if (pauseFirst_) giveWaitersATurn();
