@@ -58,7 +58,7 @@ bool DeferredOutput::sendWaiting() {
   while (!queue_.empty()) {
     const Piece& head = queue_.front();
     const std::string_view rest = head.bytes().substr(headSent_);
-    const size_t sent = head.file ? sendMappedNow(*head.file, rest) : sendNow(rest);
+    const size_t sent = head.file ? sendMappedNow(*head.file, head.offset + headSent_, rest) : sendNow(rest);
     headSent_ += sent;
     if (sent < rest.size()) return false;
     held_ -= sizeof(Piece) + head.copy.size();
@@ -71,9 +71,10 @@ bool DeferredOutput::sendWaiting() {
 void DeferredOutput::writeOut() {
   if (!waiting()) return;
   for (const Piece& piece : queue_) {
-    const std::string_view bytes = piece.bytes().substr(&piece == &queue_.front() ? headSent_ : 0);
+    const size_t sent = &piece == &queue_.front() ? headSent_ : 0;
+    const std::string_view bytes = piece.bytes().substr(sent);
     if (piece.file)
-      writeMapped(out_, *piece.file, bytes);
+      writeMapped(out_, *piece.file, piece.offset + sent, bytes);
     else
       std::fwrite(bytes.data(), 1, bytes.size(), out_);
   }
@@ -90,15 +91,15 @@ void DeferredOutput::handOver() {
   std::fflush(stream_);
 }
 
-void DeferredOutput::putMapped(const MappedFile& file, std::string_view bytes) {
+void DeferredOutput::putMapped(const MappedFile& file, int64_t offset, std::string_view bytes) {
   // While nothing waits, a short piece joins the stream's buffer, as it would join `out`'s.
-  if (handedOver_ || !file.holds(bytes) || (!waiting() && bytes.size() < kPassOnAtLeast)) {
+  if (handedOver_ || (!waiting() && bytes.size() < kPassOnAtLeast)) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream_);
     return;
   }
   std::fflush(stream_);  // what was printed before it goes first
-  const size_t sent = caughtUp() ? sendMappedNow(file, bytes) : 0;
-  if (sent < bytes.size()) queueMapped(file, bytes.substr(sent));
+  const size_t sent = caughtUp() ? sendMappedNow(file, offset, bytes) : 0;
+  if (sent < bytes.size()) queueMapped(file, offset + static_cast<int64_t>(sent), bytes.substr(sent));
 }
 
 ssize_t DeferredOutput::written(void* cookie, const char* data, size_t n) {
@@ -130,15 +131,20 @@ void DeferredOutput::queueCopy(std::string_view bytes) {
   held_ += bytes.size();
 }
 
-void DeferredOutput::queueMapped(const MappedFile& file, std::string_view bytes) {
+void DeferredOutput::queueMapped(const MappedFile& file, int64_t offset, std::string_view bytes) {
+  if (!file.bytes(offset, bytes.size())) return queueCopy(bytes);  // not bytes the mapping gives
   if (held_ + sizeof(Piece) > kQueueBytes) {
     writeOut();
-    writeMapped(out_, file, bytes);
+    writeMapped(out_, file, offset, bytes);
     std::fflush(out_);
     return;
   }
-  queue_.push_back(Piece{{}, &file, bytes});
+  queue_.push_back(Piece{{}, &file, offset, bytes.size()});
   held_ += sizeof(Piece);
+}
+
+std::string_view DeferredOutput::Piece::bytes() const {
+  return file ? std::string_view(reinterpret_cast<const char*>(file->bytes(offset, length)), length) : copy;
 }
 
 // errno is left as it was: a write that fails here leaves its bytes to wait, and the write
@@ -174,10 +180,10 @@ ssize_t DeferredOutput::writeToPipe(const char* from, size_t n) {
 
 // Into a pipe, splice moves the file's pages without a copy, and as much as the pipe has room for
 // in one call, as sendfile does when nothing waits.
-size_t DeferredOutput::sendMappedNow(const MappedFile& file, std::string_view bytes) {
+size_t DeferredOutput::sendMappedNow(const MappedFile& file, int64_t at, std::string_view bytes) {
   if (sink_ != Sink::Pipe) return sendNow(bytes);
   const int errnoBefore = errno;
-  loff_t offset = file.offsetOf(bytes.data());
+  loff_t offset = at;
   size_t sent = 0;
   ssize_t n = 0;
   while (sent < bytes.size() &&

@@ -11,8 +11,10 @@
 // for any write to it; a write that fails at once leaves its bytes to wait, and to fail there.
 //
 // The queue holds what the program printed as a copy, but a long piece of a mapped file given to
-// writeMapped (util/output.h), or any piece of one while output waits, as a reference to the
-// mapping: the program makes sure those bytes neither change nor go away before writeOut. The
+// writeMapped (util/output.h), or any piece of one while output waits, as a reference to its
+// place in the file, from which it goes (read into memory or not when it was given): the program
+// makes sure that those bytes of the file neither change nor go before writeOut, and that the
+// file stays open. The
 // queue takes at most kQueueBytes of memory (its copies and a few dozen bytes for each piece);
 // what it can't take goes out at once with everything waiting before it, waiting as long as that
 // takes.
@@ -28,6 +30,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -66,9 +69,9 @@ class DeferredOutput {
   // itself: it comes out when `out` is flushed or closed, after anything printed to `out` now.
   void handOver();
 
-  // Puts `bytes`, which lie in the mapping of `file` (as its bytes() gives them), after what the
-  // stream holds, as one fwrite of them would (writeMapped).
-  void putMapped(const MappedFile& file, std::string_view bytes);
+  // Puts `bytes`, those of `file` at `offset`, after what the stream holds, as one fwrite of them
+  // would (writeMapped).
+  void putMapped(const MappedFile& file, int64_t offset, std::string_view bytes);
 
   // The live DeferredOutput whose stream is `stream`, if any.
   static DeferredOutput* behind(std::FILE* stream) { return live_ && live_->stream_ == stream ? live_ : nullptr; }
@@ -76,12 +79,14 @@ class DeferredOutput {
  private:
   enum class Sink { Direct, Pipe, Socket };
 
-  // A piece of what waits: a copy of printed bytes, or bytes in the mapping of `file`.
+  // A piece of what waits: a copy of printed bytes, or the `length` bytes of `file` at `offset`,
+  // which lie in its mapping.
   struct Piece {
     std::string copy;
     const MappedFile* file = nullptr;
-    std::string_view mapped;
-    std::string_view bytes() const { return file ? mapped : std::string_view(copy); }
+    int64_t offset = 0;
+    size_t length = 0;
+    std::string_view bytes() const;
   };
 
   static inline DeferredOutput* live_ = nullptr;  // the one that lives, if any
@@ -92,10 +97,10 @@ class DeferredOutput {
   static ssize_t written(void* cookie, const char* data, size_t n);
   void take(std::string_view bytes);
   void queueCopy(std::string_view bytes);
-  void queueMapped(const MappedFile& file, std::string_view bytes);
+  void queueMapped(const MappedFile& file, int64_t offset, std::string_view bytes);
   // How many of `bytes` (at their start) the descriptor takes without waiting.
   size_t sendNow(std::string_view bytes);
-  size_t sendMappedNow(const MappedFile& file, std::string_view bytes);
+  size_t sendMappedNow(const MappedFile& file, int64_t offset, std::string_view bytes);
   // One write of what the pipe takes of `n` bytes at `from` without waiting, as write returns.
   ssize_t writeToPipe(const char* from, size_t n);
   // True when a write of PIPE_BUF bytes into the pipe would not wait.

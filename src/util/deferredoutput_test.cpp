@@ -117,8 +117,10 @@ class DeferredOutputTest : public ::testing::Test {
     file = MappedFile(*File::open(dir.file("text"), File::Mode::ReadOnly), MappedFile::Access::Read);
   }
 
-  std::string_view piece(size_t offset, size_t n) const {
-    return std::string_view(reinterpret_cast<const char*>(file.bytes(offset, n)), n);
+  // Writes the `n` bytes of the file at `offset`, from the mapping, to `stream`.
+  void writePiece(std::FILE* stream, size_t offset, size_t n) const {
+    writeMapped(stream, file, static_cast<int64_t>(offset),
+                std::string_view(reinterpret_cast<const char*>(file.bytes(static_cast<int64_t>(offset), n)), n));
   }
 
   // Prints a formatted line, a long copy, and the pieces of the mapping, into `sink`, which nobody
@@ -138,7 +140,7 @@ class DeferredOutputTest : public ::testing::Test {
       std::fprintf(stream, "%s:%d\n", "key", 7);
       std::fwrite(copy.data(), 1, copy.size(), stream);
       for (auto [offset, n] : kPieces) {
-        writeMapped(stream, file, piece(offset, n));
+        writePiece(stream, offset, n);
         std::fputc('|', stream);
       }
       std::fputs("end\n", stream);
@@ -206,20 +208,22 @@ TEST_F(DeferredOutputTest, WhereThePipeRefusesWritesThatDontWaitPollTakesOver) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the output is not as printed, 2: no filter";
 }
 
-// A long piece of a mapped file goes as far as the pipe takes it at once, and the rest, and a
-// piece after it while that waits, wait as references to the mapping, not copies: they are read
-// from the file when they go, so that the queue holds no more of the documents it prints than a
-// reference each. (What went at once went as the file's pages, which the pipe shares with it.)
+// A long piece of a file goes as far as the pipe takes it at once, and the rest, and a piece
+// after it while that waits (here read into memory, as most documents are), wait as references to
+// their place in the file, not copies: they are read from the file when they go, so that the
+// queue holds no more of the documents it prints than a reference each. (What went at once went
+// as the file's pages, which the pipe shares with it.)
 TEST_F(DeferredOutputTest, APieceOfAMappingGoesAsFarAsThePipeTakesItAndTheRestWaitsAsAReference) {
   const Destination to = destination(Sink::Pipe, dir);
   Reader reader(to.in);
   {
     DeferredOutput deferred(to.out);
-    writeMapped(deferred.stream(), file, piece(1000, 100000));  // more than the pipe holds
+    writePiece(deferred.stream(), 1000, 100000);  // more than the pipe holds
     int atOnce = 0;
     EXPECT_EQ(::ioctl(to.in, FIONREAD, &atOnce), 0);
     EXPECT_GT(atOnce, 0);
-    writeMapped(deferred.stream(), file, piece(0, 100));
+    const std::string read = text.substr(0, 100);
+    writeMapped(deferred.stream(), file, 0, read);
     EXPECT_TRUE(deferred.waiting());
     const std::string changed(200000, 'Z');
     const int writable = ::open(dir.file("text").c_str(), O_WRONLY);
@@ -277,7 +281,7 @@ TEST_F(DeferredOutputTest, AReaderGoneFailsOut) {
     {
       DeferredOutput deferred(to.out);
       std::fputs(text.c_str(), deferred.stream());
-      writeMapped(deferred.stream(), file, piece(0, 100000));
+      writePiece(deferred.stream(), 0, 100000);
       std::fputs("tail\n", deferred.stream());
     }
     errno = 0;
