@@ -58,7 +58,8 @@ bool DeferredOutput::sendWaiting() {
   while (!queue_.empty()) {
     const Piece& head = queue_.front();
     const std::string_view rest = head.bytes().substr(headSent_);
-    const size_t sent = head.file ? sendMappedNow(*head.file, head.offset + headSent_, rest) : sendNow(rest);
+    const int64_t at = head.offset + static_cast<int64_t>(headSent_);
+    const size_t sent = head.file ? sendMappedNow(*head.file, at, rest) : sendNow(rest);
     headSent_ += sent;
     if (sent < rest.size()) return false;
     held_ -= sizeof(Piece) + head.copy.size();
@@ -74,7 +75,7 @@ void DeferredOutput::writeOut() {
     const size_t sent = &piece == &queue_.front() ? headSent_ : 0;
     const std::string_view bytes = piece.bytes().substr(sent);
     if (piece.file)
-      writeMapped(out_, *piece.file, piece.offset + sent, bytes);
+      writeMapped(out_, *piece.file, piece.offset + static_cast<int64_t>(sent), bytes);
     else
       std::fwrite(bytes.data(), 1, bytes.size(), out_);
   }
@@ -189,7 +190,7 @@ size_t DeferredOutput::sendMappedNow(const MappedFile& file, int64_t at, std::st
   while (sent < bytes.size() &&
          (n = ::splice(file.descriptor(), &offset, fd_, nullptr, bytes.size() - sent, SPLICE_F_NONBLOCK)) > 0)
     sent += static_cast<size_t>(n);
-  // A file that can't be spliced from goes as the bytes of its mapping.
+  // A file that can't be spliced from goes as its bytes.
   const bool refused = n < 0 && errno != EAGAIN;
   errno = errnoBefore;
   return refused ? sent + sendNow(bytes.substr(sent)) : sent;

@@ -14,10 +14,9 @@
 // writeMapped (util/output.h), or any piece of one while output waits, as a reference to its
 // place in the file, from which it goes (read into memory or not when it was given): the program
 // makes sure that those bytes of the file neither change nor go before writeOut, and that the
-// file stays open. The
-// queue takes at most kQueueBytes of memory (its copies and a few dozen bytes for each piece);
-// what it can't take goes out at once with everything waiting before it, waiting as long as that
-// takes.
+// file stays open. The queue takes at most kQueueBytes of memory (its copies and a few dozen bytes
+// for each piece); what it can't take goes out at once with everything waiting before it, waiting
+// as long as that takes.
 //
 // Into anything else (a file, /dev/null, a terminal, a stream in memory), stream() is `out`
 // itself and nothing ever waits in the queue: a file never waits, and a terminal's readiness does
