@@ -14,6 +14,7 @@
 #include "console/printers.h"
 #include "db/commands.h"
 #include "query/answers.h"
+#include "util/deferredoutput.h"
 
 namespace ftindex {
 namespace {
@@ -84,10 +85,29 @@ class StreamsHeld {
 class Console {
  public:
   Console(Database& db, std::FILE* in, std::FILE* out, const std::string& dir)
-      : db_(db), in_(in), out_(out), dir_(dir), locks_(db.lock.opened()), taken_(batchClock()) {}
+      : db_(db),
+        in_(in),
+        output_(out),
+        out_(output_.stream()),
+        dir_(dir),
+        locks_(db.lock.opened()),
+        taken_(batchClock()) {}
 
   Status run() {
     const StreamsHeld held(in_, out_);
+    const Status ended = commands();
+    // What waits goes out without the lock; what the stream's buffer holds goes to `out`'s, where
+    // the caller's messages follow it as they did when the console printed to `out` itself.
+    writeOutWithoutLock();
+    output_.handOver();
+    return ended;
+  }
+
+ private:
+  // What a command leaves of the run.
+  enum class Turn { Goes, Ends };
+
+  Status commands() {
     for (;;) {
       std::fputs(kMenu, out_);
       Turn turn = Turn::Goes;
@@ -99,15 +119,12 @@ class Console {
     return Status();
   }
 
- private:
-  // What a command leaves of the run.
-  enum class Turn { Goes, Ends };
-
   // Runs one command.
   Turn command() {
     // A batch ends between commands: asking the clock for every byte, or every token, cost a
-    // fifth, or a twentieth, of a lookup.
-    if (db_.lock.held() && batchClock() - taken_ >= kBatch) letGo();
+    // fifth, or a twentieth, of a lookup. It ends early when output waits for its reader, which
+    // must not keep others out.
+    if (db_.lock.held() && (batchOver() || !output_.caughtUp())) letGo();
     std::string cmd;
     if (!token(cmd)) return Turn::Ends;
     switch (cmd[0]) {
@@ -261,19 +278,43 @@ class Console {
   void readyToWait() {
     if (inputWaiting(in_)) return;
     std::fflush(out_);
-    if (db_.lock.held()) letGo();
+    if (db_.lock.held())
+      letGo();
+    else
+      output_.writeOut();
   }
 
+  bool batchOver() const { return batchClock() - taken_ >= kBatch; }
+
+  // Lets the lock go, and then writes out what waits for the reader, as long as that takes. A batch
+  // let go before its time for output goes on when the lock is taken again, without the pause that
+  // gives waiters their turn at the end of a batch.
   void letGo() {
-    pauseFirst_ = inputWaiting(in_);
+    pauseFirst_ = inputWaiting(in_) && batchOver();
     db_.lock.unlock();
+    output_.writeOut();
+  }
+
+  // Writes out what waits for the reader, the lock let go first when it is held.
+  void writeOutWithoutLock() {
+    if (db_.lock.held() && output_.waiting())
+      letGo();
+    else
+      output_.writeOut();
   }
 
   // Takes the lock as `kind` for the command about to read or change the database, unless it
   // holds it so already; false when another program kept it for all of db.lockWait, which is
   // said on the error stream. A failure to open the files again that others changed ends the run.
   bool takeLock(Kind kind) {
-    if (!locks_ || db_.lock.exclusive() || (db_.lock.held() && kind == Kind::Shared)) return true;
+    return !locks_ || db_.lock.exclusive() || (db_.lock.held() && kind == Kind::Shared) || retakeLock(kind);
+  }
+
+  // takeLock for a lock not held as `kind`, out of line, so that the test every command makes is
+  // inlined where it is made.
+  [[gnu::noinline]] bool retakeLock(Kind kind) {
+    // Opening the files again may unmap what waiting output lies in.
+    writeOutWithoutLock();
     if (pauseFirst_) giveWaitersATurn();
     pauseFirst_ = false;
     const Status taken = retakeDatabase(db_, dir_, kind, [](std::string_view line) {
@@ -281,6 +322,7 @@ class Console {
     });
     if (taken.code() == Status::Code::InUse) {
       std::fflush(out_);  // the dialogue of the command comes first on a terminal
+      output_.writeOut();
       std::fputs(taken.message().c_str(), stderr);
       return false;
     }
@@ -288,7 +330,7 @@ class Console {
     // Others may have had the files while the lock was let go: one that ignored it may have cut
     // B-TREE_FILE, which the commands of this batch would otherwise read past its end.
     raiseUnlessOk(treeCutShort(db_));
-    taken_ = batchClock();
+    if (batchOver()) taken_ = batchClock();
     return true;
   }
 
@@ -303,11 +345,12 @@ class Console {
 
   Database& db_;
   std::FILE* in_;
+  io::DeferredOutput output_;  // over `out`; the console prints to its stream, out_
   std::FILE* out_;
   std::string dir_;
   bool locks_;              // the console takes the lock for its commands
-  std::chrono::nanoseconds taken_;  // when the lock was taken last (batchClock)
-  bool pauseFirst_ = false;  // the lock was let go with commands waiting
+  std::chrono::nanoseconds taken_;  // when the lock was taken for this batch (batchClock)
+  bool pauseFirst_ = false;  // the lock was let go at the end of a batch, with commands waiting
   double dist_ = 0.0;
 };
 

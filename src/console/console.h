@@ -28,7 +28,10 @@ inline constexpr std::chrono::milliseconds kBatch{50};
 // are already waiting in `in` for at most kBatch, and lets it go before it waits for input, when
 // it also flushes `out` (a program that drives it through pipes sees each answer at once). A
 // lock that another program keeps for all of db.lockWait skips the command: its dialogue is
-// printed, then the in-use line on the error stream, and the run goes on.
+// printed, then the in-use line on the error stream, and the run goes on. Into a pipe or a socket,
+// output never waits for its reader while the lock is held: what the reader has not taken waits
+// in the console's queue (util/deferredoutput.h), the batch ends at the next command, and the queue
+// is written out after the lock is let go and before it is taken again.
 Status runConsole(Database& db, std::FILE* in, std::FILE* out, const std::string& dir = "");
 
 }  // namespace ftindex

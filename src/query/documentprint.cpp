@@ -13,7 +13,7 @@ void pr_msg(std::FILE* out, const Database& db, TEXTPTR start) {
     std::fprintf(out, "document does not start with TAG at %ld\n", static_cast<long>(start));
   }
   // The first byte, TAG or not, is not printed.
-  if (at) io::writeMapped(out, db.text.file(), at->text);
+  if (at) io::writeMapped(out, db.text.file(), start + 1, at->text);
 }
 
 }  // namespace ftindex

@@ -99,10 +99,6 @@ class MappedFile {
                : nullptr;
   }
 
-  // The offset in the file of the byte at `at`, which lies in the bytes of the file as bytes()
-  // gives them.
-  int64_t offsetOf(const void* at) const { return static_cast<const unsigned char*>(at) - base_; }
-
   // Copies up to `n` bytes at `offset` into `buf`, fewer at the end of the file; returns the
   // number copied. A negative offset copies nothing.
   size_t readAt(int64_t offset, void* buf, size_t n) const;

@@ -8,16 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/deferredoutput.h"
 #include "util/mappedfile.h"
 
 namespace ftindex::io {
 namespace {
-
-// Below this, a piece is cheaper to copy into the stream's buffer, where the pieces around it
-// join it in one write, than to give a flush and a write or send of its own: measured into a
-// pipe, the two system calls cost more than fwrite's copy below about 32 KB, and sendfile is well
-// ahead from 64 KB (a third of the time at 256 KB). Most documents are a few KB and stay below.
-constexpr size_t kPassOnAtLeast = 64 * 1024;
 
 // True when sendfile to descriptor `fd` passes the file's pages on instead of copying them: a pipe
 // or a socket. Into a regular file it copies them all the same, slower than a write from the
@@ -27,16 +22,15 @@ bool sendfilePays(int fd) {
   return ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
-// Writes what it can of `bytes`, which lie in the mapping of `file`, to descriptor `fd`, by
-// sendfile where that pays and by write from the mapping otherwise, as many calls as it takes;
+// Writes what it can of `bytes`, those of `file` at `offset`, to descriptor `fd`, by sendfile
+// where that pays and by write of `bytes` otherwise, as many calls as it takes;
 // returns how many bytes went, stopping at the first call that takes none (refused, failed, or
 // at the end of the file). errno is left as it was: the fwrite that takes over from a refused
 // or failed call meets a failure of the descriptor again, and its errno is the one the stream
 // keeps, as for any other write.
-size_t passOn(int fd, const MappedFile& file, std::string_view bytes) {
+size_t passOn(int fd, const MappedFile& file, off_t offset, std::string_view bytes) {
   const int errnoBefore = errno;
   const bool sends = sendfilePays(fd);
-  off_t offset = file.offsetOf(bytes.data());
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t left = bytes.size() - done;
@@ -78,10 +72,10 @@ int exitAfterClosingOutput(const char* program, int status, int failed) {
   return status >= 0 && status < failed ? failed : status;
 }
 
-void writeMapped(std::FILE* out, const MappedFile& file, std::string_view bytes) {
+void writeMapped(std::FILE* out, const MappedFile& file, int64_t offset, std::string_view bytes) {
+  if (DeferredOutput* deferred = DeferredOutput::behind(out)) return deferred->putMapped(file, offset, bytes);
   size_t done = 0;
-  if (bytes.size() >= kPassOnAtLeast && file.holds(bytes) && std::fflush(out) == 0)
-    done = passOn(fileno(out), file, bytes);
+  if (bytes.size() >= kPassOnAtLeast && std::fflush(out) == 0) done = passOn(fileno(out), file, offset, bytes);
   std::fwrite(bytes.data() + done, 1, bytes.size() - done, out);
 }
 

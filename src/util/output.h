@@ -5,6 +5,8 @@
 // thing before they exit.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -13,6 +15,13 @@
 namespace ftindex::io {
 
 class MappedFile;
+
+// Below this, a piece of a mapped file is cheaper to copy into the stream's buffer, where the
+// pieces around it join it in one write, than to give a flush and a write or send of its own:
+// measured into a pipe, the two system calls cost more than fwrite's copy below about 32 KB, and
+// sendfile is well ahead from 64 KB (a third of the time at 256 KB). Most documents are a few KB
+// and stay below.
+inline constexpr size_t kPassOnAtLeast = 64 * 1024;
 
 // Flushes and closes standard output. Ok, or an I/O error that names it, "write error on
 // standard output: <system error>\n", when a write to it failed, at the end or before. stdio
@@ -26,13 +35,15 @@ Status closeStandardOutput();
 // status that reports a failure of its own (negative, or `failed` and above) is kept.
 int exitAfterClosingOutput(const char* program, int status, int failed);
 
-// Writes `bytes` to `out` as one fwrite of them would: after what `out` holds and before what is
+// Writes `bytes`, the bytes that `file` holds at `offset` (read from it, or where they lie in its
+// mapping), to `out` as one fwrite of them would: after what `out` holds and before what is
 // written to it next, with a failure kept in the stream (its error flag, and errno) for
-// closeStandardOutput to report. A long piece that lies in the mapping of `file` (as its bytes()
-// gives them) does not pass through this program's memory: once the stream's buffer is flushed,
-// it goes from the file to a pipe or a socket by sendfile, and to anything else by write from the
-// mapping. What those leave (a descriptor they can't write to, a failed write) goes by fwrite,
-// which meets a failure of the descriptor again and keeps it as it keeps any other.
-void writeMapped(std::FILE* out, const MappedFile& file, std::string_view bytes);
+// closeStandardOutput to report. A long piece goes, once the stream's buffer is flushed, from the
+// file to a pipe or a socket by sendfile, without passing through this program's memory, and to
+// anything else by a write of `bytes`. What those leave (a descriptor they can't write to, a failed
+// write) goes by fwrite, which meets a failure of the descriptor again and keeps it as it keeps
+// any other. Into the stream of a DeferredOutput, the piece goes as that says
+// (util/deferredoutput.h).
+void writeMapped(std::FILE* out, const MappedFile& file, int64_t offset, std::string_view bytes);
 
 }  // namespace ftindex::io

@@ -122,7 +122,7 @@ TEST(WriteMapped, PutsAPieceOfTheMappingInItsPlace) {
   auto writePieces = [&](std::FILE* out) {
     std::fputs("head\n", out);
     for (auto [offset, n] : pieces) {
-      writeMapped(out, file, std::string_view(reinterpret_cast<const char*>(file.bytes(offset, n)), n));
+      writeMapped(out, file, offset, std::string_view(reinterpret_cast<const char*>(file.bytes(offset, n)), n));
       std::fputc('|', out);
     }
     EXPECT_EQ(std::ferror(out), 0);
@@ -170,7 +170,7 @@ TEST(WriteMapped, AFailedWriteIsKeptInTheStream) {
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     errno = 0;
-    writeMapped(full, file, std::string_view(reinterpret_cast<const char*>(file.bytes(0, n)), n));
+    writeMapped(full, file, 0, std::string_view(reinterpret_cast<const char*>(file.bytes(0, n)), n));
     std::fflush(full);
     EXPECT_NE(std::ferror(full), 0);
     EXPECT_EQ(errno, ENOSPC);

@@ -1,7 +1,9 @@
 #include "e2e/harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,11 +206,21 @@ Outcome Started::wait() {
   return run;
 }
 
-RunningConsole::RunningConsole(const Console& console) {
+RunningConsole::RunningConsole(const Console& console, Output output) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   input_ = pipe[1];
-  console_.emplace(console.dir().path(), std::vector<std::string>{FTINDEX_BINARY}, pipe[0]);
+  int outputEnd = -1;  // the console's end of its output's pipe
+  if (output == Output::Pipe) {
+    int outputPipe[2];
+    if (::pipe2(outputPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    output_ = outputPipe[0];
+    outputEnd = outputPipe[1];
+  }
+  console_.emplace(console.dir().path(), std::vector<std::string>{FTINDEX_BINARY}, pipe[0], [outputEnd] {
+    return outputEnd < 0 || ::dup2(outputEnd, STDOUT_FILENO) == STDOUT_FILENO;
+  });
+  if (outputEnd >= 0) ::close(outputEnd);
   // The journal is opened last, once the files are; then the console waits for its input
   // without the lock.
   for (int tries = 0; !console.dir().exists("JOURNAL") || holdsFlock(console_->pid()); ++tries) {
@@ -226,18 +238,44 @@ void RunningConsole::send(const std::string& commands) {
     throw std::runtime_error("cannot write to the console");
 }
 
-bool RunningConsole::printedSoFar(const std::string& expected) const {
-  for (int tries = 0; console_->outputSoFar() != expected; ++tries) {
+bool RunningConsole::printedSoFar(const std::string& expected) {
+  for (int tries = 0; (output_ < 0 ? console_->outputSoFar() : read_) != expected; ++tries) {
+    if (tries == 10000) return false;
+    if (output_ < 0 || !readPipe(1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool RunningConsole::unreadBeyond(size_t bytes) const {
+  for (int tries = 0;; ++tries) {
+    int unread = 0;
+    if (::ioctl(output_, FIONREAD, &unread) != 0) return false;
+    if (static_cast<size_t>(unread) > bytes) return true;
     if (tries == 10000) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return true;
+}
+
+bool RunningConsole::readPipe(int millis) {
+  pollfd ready{output_, POLLIN, 0};
+  if (::poll(&ready, 1, millis) <= 0) return true;
+  char chunk[65536];
+  const ssize_t n = ::read(output_, chunk, sizeof chunk);
+  if (n > 0) read_.append(chunk, static_cast<size_t>(n));
+  return n > 0 || (n < 0 && errno == EINTR);
 }
 
 Outcome RunningConsole::finish() {
   ::close(input_);
   input_ = -1;
-  return console_->wait();
+  if (output_ < 0) return console_->wait();
+  while (readPipe(-1)) {
+  }
+  ::close(output_);
+  output_ = -1;
+  Outcome run = console_->wait();
+  run.out = read_;
+  return run;
 }
 
 Started Console::start(const std::string& script, const std::string& binary,

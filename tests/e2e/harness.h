@@ -135,9 +135,13 @@ class Console {
 // pipe, so that other programs can be tried beside it.
 class RunningConsole {
  public:
+  // Where the console's standard output goes: a file, or a pipe that nobody reads but
+  // printedSoFar and finish.
+  enum class Output { File, Pipe };
+
   // Starts the console and waits until it has opened the database and waits for its input,
   // without the lock.
-  explicit RunningConsole(const Console& console);
+  explicit RunningConsole(const Console& console, Output output = Output::File);
   // Ends the run if finish() was not called.
   ~RunningConsole();
 
@@ -146,13 +150,23 @@ class RunningConsole {
 
   // Waits until the console's standard output, read as it goes, is `expected`; false when it is
   // still something else after 10 s.
-  bool printedSoFar(const std::string& expected) const;
+  bool printedSoFar(const std::string& expected);
 
-  // Closes the console's input (which ends the run as "x" does) and waits for it to end.
+  // Waits until more than `bytes` bytes wait unread in the pipe of Output::Pipe; false when they
+  // are still no more after 10 s.
+  bool unreadBeyond(size_t bytes) const;
+
+  // Closes the console's input (which ends the run as "x" does) and waits for it to end, reading
+  // the rest of its pipe meanwhile.
   Outcome finish();
 
  private:
+  // Reads what the pipe holds, waiting for it up to `millis` ms, into read_; false at its end.
+  bool readPipe(int millis);
+
   int input_ = -1;
+  int output_ = -1;   // the pipe's end to read, for Output::Pipe
+  std::string read_;  // what was read of it
   std::optional<Started> console_;
 };
 

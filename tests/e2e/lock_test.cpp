@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "e2e/harness.h"
+#include "support/madeupwords.h"
 #include "util/dirlock.h"
 
 namespace ftindex::testing {
@@ -124,17 +125,62 @@ TEST_F(Lock, ACommandThatMeetsTheLockHeldForTheWholeWaitIsSkippedAndTheRunGoesOn
 }
 
 // A program that drives the console through pipes sees each answer, and the menu after it, before
-// it sends the next command: what the console printed goes out before it waits for input.
+// it sends the next command: what the console printed goes out before it waits for input, into a
+// file as into a pipe.
 TEST_F(Lock, AConsoleDrivenThroughAPipeAnswersEachCommandBeforeTheNextIsSent) {
   const std::string exit = "\n*** Exiting .........\n";
   const std::string afterS = console.run("s owls\nx\n").out, afterBoth = console.run("s owls\nS mice\nx\n").out;
-  RunningConsole running(console);
-  EXPECT_TRUE(running.printedSoFar(kMenu));
-  running.send("s owls\n");
-  EXPECT_TRUE(running.printedSoFar(afterS.substr(0, afterS.size() - exit.size())));
-  running.send("S mice\n");
-  EXPECT_TRUE(running.printedSoFar(afterBoth.substr(0, afterBoth.size() - exit.size())));
-  EXPECT_EQ(running.finish().out, afterBoth);
+  for (RunningConsole::Output output : {RunningConsole::Output::File, RunningConsole::Output::Pipe}) {
+    SCOPED_TRACE(output == RunningConsole::Output::File ? "into a file" : "into a pipe");
+    RunningConsole running(console, output);
+    EXPECT_TRUE(running.printedSoFar(kMenu));
+    running.send("s owls\n");
+    EXPECT_TRUE(running.printedSoFar(afterS.substr(0, afterS.size() - exit.size())));
+    running.send("S mice\n");
+    EXPECT_TRUE(running.printedSoFar(afterBoth.substr(0, afterBoth.size() - exit.size())));
+    EXPECT_EQ(running.finish().out, afterBoth);
+  }
+}
+
+// A console whose reader is behind keeps no writer out: it answers under the lock, lets the lock
+// go with its answer still waiting for the reader, and the reader later gets exactly the answer
+// of the database as it was before the writer: P's lines, and S's documents, which go from
+// TEXTFILE's mapping when they go, after an add has appended to it or a rebuild has put a new one
+// in its place.
+TEST_F(Lock, AConsoleWhoseReaderIsBehindKeepsNoWriterOut) {
+  // Answers longer than a pipe holds: P lists 12,000 keys, and S prints 40 short documents and a
+  // long one.
+  std::string script;
+  for (int k = 0; k < 40; ++k) {
+    console.write("short" + std::to_string(k), madeUpDocument("Owls", k, 0, 400, 300));
+    script += "i short" + std::to_string(k) + "\n";
+  }
+  std::string words = "Owls";
+  for (uint32_t n = 0; n < 12000; ++n) words += " " + madeUpWord(n, 4);
+  console.write("long", words + "\n");
+  ASSERT_EQ(console.run(script + "i long\nx\n").status, 0);
+
+  int added = 0;
+  for (const std::string command : {"P\n", "S owls\n"})
+    for (const std::string writer : {"add", "rebuild"}) {
+      SCOPED_TRACE(command + writer);
+      const Outcome alone = console.run(command);
+      ASSERT_GT(alone.out.size(), 100000u);
+      std::vector<std::string> writing = {"--wait", "2", writer};
+      if (writer == "add") {
+        writing.push_back("badgers" + std::to_string(added++));
+        console.write(writing.back(), "Badgers dig setts in the wood.\n");
+      }
+      RunningConsole running(console, RunningConsole::Output::Pipe);
+      running.send(command);
+      // The answer has begun to come out: the console holds the lock and answers.
+      ASSERT_TRUE(running.unreadBeyond(kMenu.size()));
+      const Outcome written = console.tool(writing);
+      EXPECT_EQ(written.status, 0) << written.err;
+      EXPECT_EQ(running.finish(), alone);
+    }
+  EXPECT_EQ(console.tool({"check", "--deep"}).status, 0);
+  EXPECT_NE(console.run("s badgers\nx\n").out.find("Found the key!"), std::string::npos);
 }
 
 TEST_F(Lock, ReadersShareTheLockAndWritersWaitForThem) {

@@ -193,7 +193,7 @@ class Searching {
       std::fprintf(ctx_.out, "%d\t%s\t%.4f\n", hit.document, nameField(names_.nameOf(hit.document)).c_str(), hit.score);
       if (p_.text) {
         if (std::optional<std::string_view> text = documentText(ctx_.db.text, hit.document))
-          io::writeMapped(ctx_.out, ctx_.db.text.file(), *text);
+          io::writeMapped(ctx_.out, ctx_.db.text.file(), hit.document + 1, *text);
       } else {
         std::fprintf(ctx_.out, "  %s\n", (p_.color ? highlighted(hit) : hit.snippet).c_str());
       }
