@@ -204,7 +204,7 @@ InsertOutcome insertDocument(Database& db, io::File input, const std::string& fn
     outcome.status = cannotOpenInput(fname);
     return outcome;
   }
-  if (const char* fileSystem = io::sizeNotReportedOn(input)) {
+  if (const char* fileSystem = io::sizeNotReportedOn(input, *facts)) {
     outcome.status = sizeNotReported(fname, fileSystem);
     return outcome;
   }

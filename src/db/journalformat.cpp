@@ -47,8 +47,8 @@ std::string naming(const char* what, int file) { return std::string(what) + " " 
 // The counted records of `journal`, each checked against what the unit found of its file.
 Result<std::vector<Record>> readRecords(std::string_view journal, const FileStates& start) {
   const uint32_t count = static_cast<uint32_t>(io::get32(at(journal, kCountAt)));
-  if (static_cast<uint32_t>(io::get32(at(journal, kCountAt + 4))) != crc32c(at(journal, kCountAt), 4))
-    return untrusted("its count of records fails its checksum");
+  if (static_cast<uint32_t>(io::get32(at(journal, kCountAt + 4))) != ~count)
+    return untrusted("its count of records fails its check");
   std::vector<Record> records;
   int64_t offset = kHeaderSize;
   for (uint32_t k = 0; k < count; ++k) {
@@ -141,7 +141,7 @@ void writeStart(unsigned char* header, const FileStates& start) {
 uint64_t countWord(uint32_t count) {
   unsigned char word[8];
   io::put32(word, static_cast<int32_t>(count));
-  io::put32(word + 4, static_cast<int32_t>(crc32c(word, 4)));
+  io::put32(word + 4, static_cast<int32_t>(~count));
   uint64_t value;
   std::memcpy(&value, word, 8);
   return value;

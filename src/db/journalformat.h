@@ -7,8 +7,9 @@
 //    0     8    the state: "FTJRNHOT" while a unit is in progress (the journal is hot),
 //               "FTJRNEND" when none is
 //    8     4    the number of records after the header
-//   12     4    crc32c of bytes 8..11: the count and its checksum are one aligned 8-byte word,
-//               stored at once, so that no instant shows one without the other
+//   12     4    the bitwise complement of the count: the count and its complement are one
+//               aligned 8-byte word, stored at once, so that no instant shows one without the
+//               other (a checksum of its own would cost each record more than its own does)
 //   16     4    crc32c of bytes 20..127
 //   20     4    zeros
 //   24    96    for each of B-TREE_FILE, POSTINGSFILE, TEXTFILE and DOCNAMES, in that order, when
@@ -32,8 +33,8 @@
 // 8-byte store, after the header is whole, and back by another once the unit is done.
 //
 // What a hot journal must be before it is undone, since undoing it writes into the database: the
-// header's and the count's checksums hold; every counted record lies within the journal and its
-// checksum holds; each file it names is the file it was when the unit began (same device and
+// header's checksum holds and the count agrees with its complement; every counted record lies
+// within the journal and its checksum holds; each file it names is the file it was when the unit began (same device and
 // inode: a journal copied from another database, or left from before a rebuild replaced the
 // files, names other files); a record lies within what its file held then; and the sizes it
 // would give the files are sizes a unit can have started from. A unit only appends to TEXTFILE
@@ -60,7 +61,7 @@ inline constexpr int kFiles = 4;
 enum FileIndex { kTree = 0, kPostings = 1, kText = 2, kNames = 3 };
 
 inline constexpr int64_t kHeaderSize = 128;
-inline constexpr int64_t kCountAt = 8;  // the 8-byte word of the count and its checksum
+inline constexpr int64_t kCountAt = 8;  // the 8-byte word of the count and its complement
 inline constexpr int64_t kRecordHeaderSize = 16;
 
 // A file of a database as a unit found it when it began, or as an undo finds it now.

@@ -21,12 +21,16 @@ const char* fileSystemWithoutSizes(uint32_t type) {
   }
 }
 
-const char* sizeNotReportedOn(const File& file) {
-  const std::optional<FileFacts> facts = file.examine();
-  if (!facts || !facts->regular || facts->size != 0) return nullptr;
+const char* sizeNotReportedOn(const File& file, const FileFacts& facts) {
+  if (!facts.regular || facts.size != 0) return nullptr;
   struct statfs fileSystem;
   if (::fstatfs(file.fd(), &fileSystem) != 0) return nullptr;
   return fileSystemWithoutSizes(static_cast<uint32_t>(fileSystem.f_type));
+}
+
+const char* sizeNotReportedOn(const File& file) {
+  const std::optional<FileFacts> facts = file.examine();
+  return facts ? sizeNotReportedOn(file, *facts) : nullptr;
 }
 
 }  // namespace ftindex::io

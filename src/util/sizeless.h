@@ -13,8 +13,10 @@ namespace ftindex::io {
 // sizes ("proc", "sysfs", ...); nullptr for any other.
 const char* fileSystemWithoutSizes(uint32_t type);
 
-// When `file` is a regular file whose size reads 0 on such a file system, that file system's name;
-// nullptr otherwise, and when the system will not say.
+// When `file`, of which `facts` is an examination, is a regular file whose size reads 0 on such a
+// file system, that file system's name; nullptr otherwise, and when the system will not say. Asks
+// the system nothing of a file whose size is not 0; without `facts`, examines it first.
+const char* sizeNotReportedOn(const File& file, const FileFacts& facts);
 const char* sizeNotReportedOn(const File& file);
 
 }  // namespace ftindex::io
