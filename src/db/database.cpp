@@ -32,9 +32,6 @@ Status linkIn(const io::Directory& at, const char* name) {
   return facts && facts->link ? io::symbolicLink(at.pathOf(name)) : Status();
 }
 
-// Why a journal whose state is neither a unit's nor none's can't be trusted.
-constexpr const char* kDamagedHeader = "its header is damaged";
-
 // "ftindex: DIR holds an interrupted change whose journal is damaged (REASON); ...", said on the
 // error stream: nothing is written, since undoing what can't be trusted could destroy the
 // database, and rebuild is the way on.
@@ -287,7 +284,8 @@ Status writerMustFinish(const std::string& dir) {
 // none can, since the journal is damaged.
 Status interruptedForReaders(const io::Directory& at, const std::string& dir, int pageSize) {
   if (Status link = linkIn(at, JOURNALFILE); !link.ok()) return link;
-  if (Journal::stateAt(at) == journal::State::Damaged) return damagedJournal(dir, Status::corrupted(kDamagedHeader));
+  if (Journal::stateAt(at) == journal::State::Damaged)
+    return damagedJournal(dir, Status::corrupted(Journal::whyDamagedAt(at)));
   Status checked = statusOf([&] {
     io::MappedFile files[journal::kFiles];
     for (int i = 0; i < journal::kFiles; ++i)
@@ -453,7 +451,7 @@ Status undoInterruptedChange(const io::Directory& at, int pageSize, const Said& 
   if (Status link = linkIn(at, JOURNALFILE); !link.ok()) return link;
   const journal::State state = Journal::stateAt(at);
   if (state == journal::State::None) return Status();
-  if (state == journal::State::Damaged) return damagedJournal(at.path(), Status::corrupted(kDamagedHeader));
+  if (state == journal::State::Damaged) return damagedJournal(at.path(), Status::corrupted(Journal::whyDamagedAt(at)));
   auto openToChange = [&](int file, Access access) {
     std::optional<io::File> f = at.openEntry(kReplaceableFiles[file], io::File::Mode::Update);
     return f ? io::MappedFile(std::move(*f), access) : io::MappedFile();

@@ -55,14 +55,29 @@ Status Journal::open(const io::Directory& at) {
   return opened;
 }
 
-journal::State Journal::stateAt(const io::Directory& at) {
+namespace {
+
+// The first bytes of the journal in `at`, up to a header's; nullopt when it is there but can't be
+// read (errno tells why), and nothing when it is not there.
+std::optional<std::string> headOf(const io::Directory& at) {
   std::optional<io::File> f = at.openEntry(JOURNALFILE, io::File::Mode::ReadOnly);
+  if (!f) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
+  std::string head(kHeaderSize, '\0');
+  if (!statusOf([&] { head.resize(f->readAt(0, head.data(), head.size())); }).ok()) return std::nullopt;
+  return head;
+}
+
+}  // namespace
+
+journal::State Journal::stateAt(const io::Directory& at) {
   // A journal that is there but can't be read may hold anything.
-  if (!f) return errno == ENOENT ? journal::State::None : journal::State::Damaged;
-  char head[kHeaderSize];
-  size_t got = 0;
-  if (!statusOf([&] { got = f->readAt(0, head, sizeof head); }).ok()) return journal::State::Damaged;
-  return journal::stateOf(std::string_view(head, got));
+  const std::optional<std::string> head = headOf(at);
+  return head ? journal::stateOf(*head) : journal::State::Damaged;
+}
+
+std::string Journal::whyDamagedAt(const io::Directory& at) {
+  const std::optional<std::string> head = headOf(at);
+  return head ? journal::whyDamaged(*head) : std::string("it can't be read: ") + std::strerror(errno);
 }
 
 void Journal::keep(const Files& files) {

@@ -65,6 +65,10 @@ class Journal : public io::ChangeWatcher {
   // interrupted unit. Reads its header and nothing else; one that can't be read is Damaged.
   static journal::State stateAt(const io::Directory& at);
 
+  // Why the journal in directory `at`, whose state is Damaged, can't be undone
+  // (journal::whyDamaged), or that it can't be read.
+  static std::string whyDamagedAt(const io::Directory& at);
+
   // Keeps the changes to `files` (B-TREE_FILE, POSTINGSFILE, TEXTFILE, DOCNAMES; null for one
   // that is not open) from now on. REQUIRES: open.
   void keep(const Files& files);

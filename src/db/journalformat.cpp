@@ -111,6 +111,11 @@ State stateOf(std::string_view bytes) {
   return oldEnded ? State::None : State::Damaged;
 }
 
+const char* whyDamaged(std::string_view bytes) {
+  return bytes.starts_with("FTJOURN1") ? "it was written by an earlier version, whose records can't be checked"
+                                       : "its header is damaged";
+}
+
 std::array<unsigned char, kHeaderSize> endedHeader() {
   std::array<unsigned char, kHeaderSize> header{};
   std::memcpy(header.data(), kEnded, 8);

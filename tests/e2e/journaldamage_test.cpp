@@ -96,7 +96,8 @@ TEST_F(HotJournal, ThatCantBeTrustedIsRefusedByEveryProgramWithNothingChanged) {
       {"copied from another database", other.file("JOURNAL"), "it was made for another B-TREE_FILE"},
       {"sizes 0", withSizes(hot, 0), "a record outside what the change found of B-TREE_FILE"},
       {"sizes 2^31-1", withSizes(hot, 2147483647), "a size that would grow B-TREE_FILE"},
-      {"of the build before the checksums", "FTJOURN1" + hot.substr(8), "its header is damaged"},
+      {"of the build before the checksums", "FTJOURN1" + hot.substr(8),
+       "it was written by an earlier version, whose records can't be checked"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
