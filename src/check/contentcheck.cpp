@@ -45,8 +45,10 @@ ContentCheck::ContentCheck(Database& db) {
   const std::vector<int64_t> starts = documentStarts(db.text);
   const int64_t first = firstDocumentStart(db.text, starts);
   const DocumentNames names(db.names);
-  for (const Step& step : historyOf(starts, names))
+  for (const Step& step : historyOf(starts, names)) {
+    removals_ = removals_ || step.removal;
     if (step.document >= first) replay(db, step.document, step.removal, names.removed(step.document));
+  }
 }
 
 void ContentCheck::replay(Database& db, TEXTPTR document, bool removal, bool removedSince) {
@@ -64,6 +66,7 @@ void ContentCheck::replay(Database& db, TEXTPTR document, bool removal, bool rem
     }
     if (key.entries++ == 0) key.word = word;
     if (!removedSince) key.documents.push_back(document);
+    if (std::ranges::find(key.spellings, word) == key.spellings.end()) key.spellings.emplace_back(word);
   }
   words.hfree();
 }
@@ -77,7 +80,9 @@ void ContentCheck::compareKeys(const std::vector<LeafEntry>& entries, Problems& 
       continue;
     }
     key->second.inTree = true;
-    if (key->second.word != entry.key)
+    const bool spelledAsADocument = removals_ && std::ranges::find(key->second.spellings, entry.key) !=
+                                                     key->second.spellings.end();
+    if (key->second.word != entry.key && !spelledAsADocument)
       problems.report("key %s (page %d): stored as %s, indexing enters it as %s", quoted(entry.key).c_str(),
                       entry.page, quoted(entry.key).c_str(), quoted(key->second.word).c_str());
   }

@@ -24,7 +24,9 @@ class ContentCheck {
   explicit ContentCheck(Database& db);
 
   // Reports each key of the tree that no document gives, and each whose stored text is not the
-  // word that first entered it.
+  // word that first entered it. Where documents were removed, a plain rebuild since may have
+  // spelled a key as the first document that held it then, which no record tells: a key spelled
+  // as any document that holds it, removed or not, is then no problem.
   void compareKeys(const std::vector<LeafEntry>& entries, Problems& problems);
 
   // Reports a list that differs from the documents that give its key.
@@ -39,6 +41,7 @@ class ContentCheck {
     int64_t entries = 0;             // entries its list has at this point of the replay
     std::vector<TEXTPTR> documents;  // one entry per distinct word of a document with this key,
                                      // of the documents not removed
+    std::vector<std::string> spellings;  // of every document with this key, each once
     bool inTree = false;
   };
 
@@ -46,6 +49,7 @@ class ContentCheck {
   void replay(Database& db, TEXTPTR document, bool removal, bool removedSince);
 
   std::map<double, Expected> keys_;  // by key value, the identity of a key
+  bool removals_ = false;            // DOCNAMES records that documents were removed
 };
 
 }  // namespace ftindex

@@ -446,6 +446,8 @@ TEST(CrashPoints, ARemovalFromLongListsIsWholeOrUndoneAtEveryStore) {
     const uint64_t total = io::fault::writes();
     io::fault::disarm();
     ASSERT_GT(total, 20u);
+    RecordProperty(std::string(what) == "a removal" ? "removal_crash_points" : "replacement_crash_points",
+                   static_cast<int>(total));
     for (uint64_t n = 1; n <= total; ++n) {
       SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(total));
       const std::unique_ptr<TempDir> failed = lists.copy(), crashed = lists.copy();

@@ -328,6 +328,7 @@ TEST_F(JournalTest, EveryDamageOfAHotJournalIsRefusedOrUndoneExactly) {
   }
   const std::string others = other.read(JOURNALFILE);
   trial(others, true);
+  RecordProperty("journal_bits", static_cast<int>(8 * hot.size()));
   EXPECT_EQ(passed, 1);  // only the journal with room after its records
   std::string flippedRecord = hot;
   flippedRecord[journal::kHeaderSize + 20] ^= 1;

@@ -223,8 +223,7 @@ std::vector<std::string> earliestLive(const std::string& dir, size_t n) {
 // Kills of removals from posting lists of more than 10,000 entries, each of which moves most of
 // its list down: ftindex-tool remove of 600 documents at a time from the front of the lists (so
 // that much of a run is spent in removals, and many kills land in one), killed at random moments,
-// with
-// runs of add --update (which adds the removed files again, at the lists' ends), rebuild and
+// with runs of add --update (which adds the removed files again, at the lists' ends), rebuild and
 // rebuild --compact among them. After each run, as above, the console's "x" and check --deep: no
 // document lost, none removed coming back, each removal whole or not made.
 TEST(RemoveKill, EveryKilledRemovalFromLongListsIsUndoneOrWhole) {
@@ -243,12 +242,14 @@ TEST(RemoveKill, EveryKilledRemovalFromLongListsIsUndoneOrWhole) {
     const Held before = heldIn(db.dir().path());
     std::vector<std::string> args{"remove"};
     std::set<std::string> targets;
+    // Removals and additions take turns, so that killed runs of either leave documents for the
+    // next removal; every tenth run rebuilds instead.
+    std::vector<std::string> early = trial % 2 == 0 ? earliestLive(db.dir().path(), 1000) : std::vector<std::string>{};
     if (trial % 10 == 9) {
       args = trial % 20 == 19 ? std::vector<std::string>{"rebuild", "--compact"} : std::vector<std::string>{"rebuild"};
-    } else if (trial % 5 == 4) {
+    } else if (early.empty()) {
       args = {"add", "-q", "--update", top};
     } else {
-      std::vector<std::string> early = earliestLive(db.dir().path(), 1000);
       std::shuffle(early.begin(), early.end(), random);
       targets.insert(early.begin(), early.begin() + std::min<size_t>(600, early.size()));
       args.insert(args.end(), targets.begin(), targets.end());

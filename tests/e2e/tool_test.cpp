@@ -254,6 +254,27 @@ TEST_F(ToolCheck, PassesOnWhatTheConsoleBuiltAndChangesNothing) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
+// Two words of one key value: removed, the document that spelled the key first gives way, in a
+// plain rebuild, to the next; the deep check passes either history, and still names a spelling
+// that no document has.
+TEST(ToolCheckSpelling, AKeySpelledAsTheNextDocumentByARebuildAfterARemovalIsNoProblem) {
+  Console console;
+  console.write("a", "stabrista\n");
+  console.write("b", "stabriso\n");
+  ASSERT_EQ(console.tool({"add", "a", "b"}).status, 0);
+  ASSERT_EQ(console.tool({"remove", "a"}).status, 0);
+  EXPECT_EQ(console.tool({"check", "--deep"}).status, 0);  // spelled as a, which came first
+  ASSERT_EQ(console.tool({"rebuild"}).status, 0);
+  const Outcome checked = console.tool({"check", "--deep"});  // spelled as b, the first left
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  std::string tree = console.file("B-TREE_FILE");
+  const size_t at = tree.find("stabriso");
+  ASSERT_NE(at, std::string::npos);
+  tree[at + 7] = 'x';  // "stabrisx": of the key's value, but no document's
+  console.write("B-TREE_FILE", tree);
+  EXPECT_EQ(console.tool({"check", "--deep"}).status, 1);
+}
+
 TEST_F(ToolCheck, NamesAFlippedKeyByte) {
   PAGENO leaf = firstLeaf();
   int64_t firstKeyByte = (leaf - 1) * kPage + PAGEHEADERSIZE + 4;
