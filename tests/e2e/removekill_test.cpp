@@ -223,8 +223,8 @@ std::vector<std::string> earliestLive(const std::string& dir, size_t n) {
 // Kills of removals from posting lists of more than 10,000 entries, each of which moves most of
 // its list down: ftindex-tool remove of 600 documents at a time from the front of the lists (so
 // that much of a run is spent in removals, and many kills land in one), killed at random moments,
-// with runs of add --update (which adds the removed files again, at the lists' ends), rebuild and
-// rebuild --compact among them. After each run, as above, the console's "x" and check --deep: no
+// with runs of add --update (which adds the removed files again, at the lists' ends, and is let
+// run to its end), rebuild and rebuild --compact among them. After each run, as above, the console's "x" and check --deep: no
 // document lost, none removed coming back, each removal whole or not made.
 TEST(RemoveKill, EveryKilledRemovalFromLongListsIsUndoneOrWhole) {
   constexpr int kFiles = 12'000;
@@ -254,7 +254,8 @@ TEST(RemoveKill, EveryKilledRemovalFromLongListsIsUndoneOrWhole) {
       targets.insert(early.begin(), early.begin() + std::min<size_t>(600, early.size()));
       args.insert(args.end(), targets.begin(), targets.end());
     }
-    db.killAfter(std::uniform_int_distribution<useconds_t>(1, span + 1)(random));
+    // Additions run whole, so that the lists stay long for the removals to come.
+    db.killAfter(args[0] == "add" ? 0 : std::uniform_int_distribution<useconds_t>(1, span + 1)(random));
     const auto start = std::chrono::steady_clock::now();
     const Outcome run = db.tool(args);
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
