@@ -30,9 +30,9 @@ std::string copyOf(const std::vector<NewFile>& files) {
   return copy;
 }
 
-// The files of the copy at the start of `bytes`, and its length; nullopt unless it is whole, its
-// checksum holds and it names each file once at most.
-std::optional<std::pair<std::vector<NewFile>, size_t>> readCopy(std::string_view bytes) {
+// The files of the copy at the start of `bytes`; nullopt unless it is whole, its checksum holds
+// and it names each file once at most.
+std::optional<std::vector<NewFile>> readCopy(std::string_view bytes) {
   const unsigned char* at = reinterpret_cast<const unsigned char*>(bytes.data());
   if (bytes.size() < kCopyHead) return std::nullopt;
   const uint32_t n = static_cast<uint32_t>(io::get32(at + 4));
@@ -49,7 +49,7 @@ std::optional<std::pair<std::vector<NewFile>, size_t>> readCopy(std::string_view
     files.push_back(NewFile{file, io::FileId{io::get64(entry + 8), io::get64(entry + 16)},
                             static_cast<int64_t>(io::get64(entry + 24))});
   }
-  return std::make_pair(std::move(files), length);
+  return files;
 }
 
 std::string waitingName(int file) { return std::string(kReplaceableFiles[file]) + REBUILDSUFFIX; }
@@ -100,12 +100,13 @@ std::string encodeRenames(const std::vector<NewFile>& files) {
 Result<std::vector<NewFile>> decodeRenames(std::string_view bytes) {
   if (!bytes.starts_with(kMagic)) return Status::corrupted("its magic is not RENAMES's");
   bytes.remove_prefix(kMagic.size());
-  if (auto first = readCopy(bytes)) return std::move(first->first);
+  if (std::optional<std::vector<NewFile>> first = readCopy(bytes)) return std::move(*first);
   // The second copy starts where a whole first one would end; its length is its own to tell,
   // so each place a copy of 0 to 4 files could end is tried.
   for (size_t n = 0; n <= static_cast<size_t>(journal::kFiles); ++n)
     if (bytes.size() > kCopyHead + kEntry * n)
-      if (auto second = readCopy(bytes.substr(kCopyHead + kEntry * n))) return std::move(second->first);
+      if (std::optional<std::vector<NewFile>> second = readCopy(bytes.substr(kCopyHead + kEntry * n)))
+        return std::move(*second);
   return Status::corrupted("both copies of its record fail their checksums");
 }
 
