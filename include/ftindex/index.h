@@ -10,7 +10,7 @@
 //   ftindex::Index index = ftindex::Index::create("my-db");   // or ftindex::Index index("my-db")
 //   index.insert("notes.txt");
 //   index.insertText("A tree of words, kept on disk.", "memo");
-//   for (int64_t d : index.search("Tree")) std::cout << index.document(d);
+//   for (int64_t d : index.postings("Tree")) std::cout << index.document(d);
 //
 // A database is a directory with four files: "parms" (the page size and the growth factor of
 // posting blocks, e.g. "256 1.5"), B-TREE_FILE, POSTINGSFILE and TEXTFILE, the same files the
@@ -18,8 +18,8 @@
 // words are not indexed; only about the first eight letters of a word tell keys apart. A document
 // is known by its offset in TEXTFILE.
 //
-// Errors: every call that can't do its work throws ftindex::Error, whose message says why in the
-// words the console would use. A database left by a failed call is as consistent as the file
+// Errors: every call that can't do its work throws ftindex::Error, with a code (Error::Code) and a
+// message that says why in the words the console would use. A database left by a failed call is as consistent as the file
 // system made it; check() tells.
 //
 // Ownership and threads: an Index owns its database for as long as it lives. It holds an
@@ -51,10 +51,29 @@
 
 namespace ftindex {
 
-// What a call throws when it can't do its work: the message says why.
+// What a call throws when it can't do its work: a code a program can act on, and a message that
+// says why in the words the console would use.
 class FTINDEX_EXPORT Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Code {
+    NotFound,   // what was named does not exist: a database without "parms", a document at no offset
+    Refused,    // not done, for the reason the message gives; the database is as it was
+    Corrupted,  // a file of the database is damaged
+    Aborted,    // a page too large to be written, or of an illegal type: nothing more is done
+    IoError,    // the system refused to read or write a file (systemError() tells why)
+    InUse,      // another program or Index holds the database
+    Invalid,    // an argument or the parameters can't be used
+  };
+
+  Error(Code code, const std::string& message, int systemError = 0)
+      : std::runtime_error(message), code_(code), systemError_(systemError) {}
+
+  Code code() const { return code_; }
+  int systemError() const { return systemError_; }  // the errno of an I/O error; 0 otherwise
+
+ private:
+  Code code_;
+  int systemError_;
 };
 
 // The parameters of a new database, as its file "parms" holds them.
@@ -178,7 +197,9 @@ class FTINDEX_EXPORT Index {
   // inserted (a document twice when two of its words count as the same key): keys, not words,
   // as the console's S answers. Case does not matter; a common word or one that is not all
   // letters gives none. search(query, options) answers in whole words.
-  std::vector<int64_t> search(const std::string& word);
+  std::vector<int64_t> postings(const std::string& word);
+  [[deprecated("search(word) is postings(word); search(query, options) answers in whole words")]]
+  std::vector<int64_t> search(const std::string& word) { return postings(word); }
 
   // The documents that answer `query`, whole words rather than keys: words (all of them must be
   // there, case aside), pre* (a word that begins with "pre"), "a phrase" (its words one after

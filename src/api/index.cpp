@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/rebuild.h"
 #include "db/remove.h"
+#include "messages/messages.h"
 #include "postings/blockstore.h"
 #include "postings/postinglist.h"
 #include "query/query.h"
@@ -21,11 +22,29 @@
 namespace ftindex {
 namespace {
 
-// The Error of `status`: its message without the newline that ends it.
+// `lines` without the newline that ends them.
+std::string unterminated(std::string lines) {
+  while (!lines.empty() && lines.back() == '\n') lines.pop_back();
+  return lines;
+}
+
+Error::Code codeOf(Status::Code code) {
+  switch (code) {
+    case Status::Code::Ok:
+    case Status::Code::Invalid: break;
+    case Status::Code::NotFound: return Error::Code::NotFound;
+    case Status::Code::Refused: return Error::Code::Refused;
+    case Status::Code::Corrupted: return Error::Code::Corrupted;
+    case Status::Code::Aborted: return Error::Code::Aborted;
+    case Status::Code::IoError: return Error::Code::IoError;
+    case Status::Code::InUse: return Error::Code::InUse;
+  }
+  return Error::Code::Invalid;
+}
+
+// The Error of `status`: its code, and its words without the newline that ends them.
 Error errorOf(const Status& status) {
-  std::string message = status.message();
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  return Error(message);
+  return Error(codeOf(status.code()), unterminated(messages::linesOf(status)), status.systemError());
 }
 
 void throwUnlessOk(const Status& status) {
@@ -78,7 +97,8 @@ struct Index::Impl {
   Impl(const std::string& directory, const OpenOptions& options) : dir(directory) {
     const std::optional<std::chrono::milliseconds> wait = lockWaitOf(options.lockWait.count());
     if (!wait)
-      throw Error(format("lockWait must be from 0 to %.0f seconds, not %g", kLongestLockWait, options.lockWait.count()));
+      throw Error(Error::Code::Invalid,
+                  format("lockWait must be from 0 to %.0f seconds, not %g", kLongestLockWait, options.lockWait.count()));
     db.lockWait = *wait;
   }
   ~Impl() {
@@ -134,7 +154,7 @@ Hits Index::search(const std::string& query, const SearchOptions& options) {
   params.order = options.order == SearchOptions::Order::Rank ? SearchParams::Order::Rank : SearchParams::Order::Insertion;
   params.limit = options.limit;
   const SearchOutcome found = ftindex::search(db, words, query, params);
-  if (!found.error.empty()) throw Error(found.error);
+  if (!found.error.empty()) throw Error(Error::Code::Invalid, found.error);
   throwUnlessOk(found.status);
   Hits hits{{}, found.count, found.notes};
   const DocumentNames names(db.names);
@@ -150,7 +170,7 @@ Hits Index::search(const std::string& query, const SearchOptions& options) {
 }
 
 std::vector<WordCount> Index::words(const std::string& prefix) {
-  if (!check_word(prefix)) throw Error("illegal word:|" + prefix + "|");
+  if (!check_word(prefix)) throw Error(Error::Code::Invalid, "illegal word:|" + prefix + "|");
   const DocWords words = impl_->currentWords();
   Result<std::vector<PrefixWord>> found = wordsWithPrefix(impl_->db, words, prefix);
   throwUnlessOk(found.status());
@@ -159,7 +179,7 @@ std::vector<WordCount> Index::words(const std::string& prefix) {
   return counts;
 }
 
-std::vector<int64_t> Index::search(const std::string& word) {
+std::vector<int64_t> Index::postings(const std::string& word) {
   const WordLookup lookup = lookupWord(impl_->db, word);
   throwUnlessOk(lookup.status);
   if (lookup.list == KEYNOTFOUND) return {};
@@ -173,7 +193,7 @@ std::string Index::document(int64_t offset) {
   std::optional<std::string_view> text = offset >= 0 && offset <= INT32_MAX
                                              ? documentText(impl_->db.text, static_cast<TEXTPTR>(offset))
                                              : std::nullopt;
-  if (!text) throw Error(format("no document starts at offset %lld", static_cast<long long>(offset)));
+  if (!text) throw Error(Error::Code::NotFound, format("no document starts at offset %lld", static_cast<long long>(offset)));
   return std::string(*text);
 }
 
@@ -186,7 +206,8 @@ std::string Index::name(int64_t offset) {
 
 void Index::remove(int64_t offset) {
   if (offset < 0 || offset > INT32_MAX)
-    throw Error(format("no document of %s begins at offset %lld", TEXTFILE, static_cast<long long>(offset)));
+    throw Error(Error::Code::NotFound,
+                format("no document of %s begins at offset %lld", TEXTFILE, static_cast<long long>(offset)));
   guarded([&] { throwUnlessOk(removeDocument(impl_->db, static_cast<TEXTPTR>(offset))); });
 }
 
@@ -205,7 +226,7 @@ std::vector<DocumentInfo> Index::documents() {
 
 std::vector<KeyCount> Index::range(const std::string& low, const std::string& high) {
   const RangeBounds bounds(low, high);
-  if (!bounds.usable()) throw errorOf(Status::refused(bounds.said()));
+  if (!bounds.usable()) throw Error(Error::Code::Invalid, unterminated(bounds.said()));
   KeyCounts keys(impl_->db);
   return guarded([&] { return keys.after(ftindex::range(impl_->db, bounds, keys.visitor())); });
 }
@@ -214,7 +235,7 @@ std::vector<KeyCount> Index::prefix(const std::string& prefix) {
   KeyCounts keys(impl_->db);
   return guarded([&] {
     const QueryOutcome outcome = ftindex::prefix(impl_->db, prefix, keys.visitor());
-    if (outcome.refused) throw errorOf(Status::refused(outcome.said));
+    if (outcome.refused) throw Error(Error::Code::Invalid, unterminated(outcome.said));
     return keys.after(outcome.status);
   });
 }

@@ -78,16 +78,16 @@ TEST(PublicIndex, InsertsSearchesAndReadsDocumentsBack) {
   int64_t b = index.insert(dir.file("b"));
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 12);
-  EXPECT_EQ(index.search("DOG"), (std::vector<int64_t>{a, b}));
-  EXPECT_EQ(index.search("cat"), std::vector<int64_t>{a});
-  EXPECT_EQ(index.search("the"), std::vector<int64_t>{});    // common
-  EXPECT_EQ(index.search("dog2"), std::vector<int64_t>{});   // not a word
-  EXPECT_EQ(index.search("horse"), std::vector<int64_t>{});  // not indexed
+  EXPECT_EQ(index.postings("DOG"), (std::vector<int64_t>{a, b}));
+  EXPECT_EQ(index.postings("cat"), std::vector<int64_t>{a});
+  EXPECT_EQ(index.postings("the"), std::vector<int64_t>{});    // common
+  EXPECT_EQ(index.postings("dog2"), std::vector<int64_t>{});   // not a word
+  EXPECT_EQ(index.postings("horse"), std::vector<int64_t>{});  // not indexed
   EXPECT_EQ(index.document(b), "the dog");
   EXPECT_EQ(index.check(true), std::vector<std::string>{});
 
   index.rebuild();
-  EXPECT_EQ(index.search("dog"), (std::vector<int64_t>{a, b}));
+  EXPECT_EQ(index.postings("dog"), (std::vector<int64_t>{a, b}));
 }
 
 TEST(PublicIndex, SearchAnswersInWholeWordsRankedWithSnippets) {
@@ -97,7 +97,7 @@ TEST(PublicIndex, SearchAnswersInWholeWordsRankedWithSnippets) {
   const int64_t interesting = index.insertText("An interesting story, told at length, and at great length.");
   const int64_t both = index.insertText("Interesting interest");
   // One key for both words, so twice for the document that holds both.
-  EXPECT_EQ(index.search("interest"), (std::vector<int64_t>{interest, interesting, both, both}));
+  EXPECT_EQ(index.postings("interest"), (std::vector<int64_t>{interest, interesting, both, both}));
 
   const Hits hits = index.search("interest", {});
   ASSERT_EQ(hits.count, 2u);
@@ -164,8 +164,8 @@ TEST(PublicIndex, RefusesAFileHoldingTheByteThatSeparatesDocuments) {
   EXPECT_EQ(dir.read("TEXTFILE"), before[0]);
   EXPECT_EQ(dir.read("B-TREE_FILE"), before[1]);
   EXPECT_EQ(dir.read("POSTINGSFILE"), before[2]);
-  EXPECT_EQ(index.search("eta"), std::vector<int64_t>{});
-  EXPECT_EQ(index.search("cat"), std::vector<int64_t>{a});
+  EXPECT_EQ(index.postings("eta"), std::vector<int64_t>{});
+  EXPECT_EQ(index.postings("cat"), std::vector<int64_t>{a});
   EXPECT_EQ(index.check(true), std::vector<std::string>{});
   EXPECT_EQ(index.insert(dir.file("a")), 12);  // the next insertion goes on as before
 }
@@ -187,8 +187,8 @@ TEST(PublicIndex, RebuildSkipsTheBytesBeforeTheFirstDocument) {
     std::fclose(text);
   }
   index.rebuild();
-  EXPECT_EQ(index.search("dog"), std::vector<int64_t>{b});
-  EXPECT_EQ(index.search("cat"), std::vector<int64_t>{});
+  EXPECT_EQ(index.postings("dog"), std::vector<int64_t>{b});
+  EXPECT_EQ(index.postings("cat"), std::vector<int64_t>{});
   EXPECT_EQ(index.check(true),
             std::vector<std::string>{"TEXTFILE: byte 0 is not a TAG, so the text before offset 12 belongs to no document"});
 }
@@ -250,7 +250,7 @@ TEST(PublicIndex, CreatesADatabaseWithTheGivenSettings) {
     { Index::create(dir.file("db"), c.settings).insertText("Pages of words"); }
     EXPECT_EQ(dir.read("db/parms"), c.parms);
     EXPECT_EQ(dir.read("db/B-TREE_FILE").size(), static_cast<size_t>(c.settings.pageSize)) << c.parms;
-    EXPECT_EQ(Index(dir.file("db")).search("pages"), std::vector<int64_t>{0}) << c.parms;
+    EXPECT_EQ(Index(dir.file("db")).postings("pages"), std::vector<int64_t>{0}) << c.parms;
   }
 }
 
@@ -359,8 +359,8 @@ TEST(PublicIndex, RemovesADocumentFromEveryAnswerAndListsItAsRemoved) {
   const int64_t cat = index.insertText("A lazy cat watches the fox.\n", "cat");
   const int64_t owl = index.insertText("Owls hunt at night.\n");
   index.remove(cat);
-  EXPECT_EQ(index.search("fox"), std::vector<int64_t>{fox});
-  EXPECT_EQ(index.search("cat"), std::vector<int64_t>{});
+  EXPECT_EQ(index.postings("fox"), std::vector<int64_t>{fox});
+  EXPECT_EQ(index.postings("cat"), std::vector<int64_t>{});
   EXPECT_EQ(index.query({"lazy", "fox"}, Match::Any), std::vector<int64_t>{fox});
   EXPECT_EQ(lines(index.prefix("ca")), std::vector<std::string>{});
   EXPECT_EQ(index.document(cat), "A lazy cat watches the fox.\n");
@@ -394,7 +394,7 @@ TEST(PublicIndex, OpenOrCreateCreatesWhatIsMissingAndOpensWhatIsThere) {
   EXPECT_EQ(dir.read("db/parms"), "512 2\n");
   {
     Index index = Index::openOrCreate(db);
-    EXPECT_EQ(index.search("badgers"), std::vector<int64_t>{first});
+    EXPECT_EQ(index.postings("badgers"), std::vector<int64_t>{first});
     index.insertText("More badgers.\n");
   }
   EXPECT_EQ(dir.read("db/parms"), "512 2\n");

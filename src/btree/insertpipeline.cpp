@@ -3,11 +3,6 @@
 #include <algorithm>
 
 namespace ftindex {
-namespace {
-
-constexpr const char* kWhere = "Prop-Insertion";  // names a page of an illegal type met on the way
-
-}  // namespace
 
 void InsertionPipeline::route(std::string_view key, Descent& descent) {
   descent.stage = Descent::Stage::None;
@@ -25,7 +20,7 @@ void InsertionPipeline::advance(Descent& descent, size_t levels) {
   try {
     descent.point = descendLevels(store_, *descent.key, descent.point, levels, descent.path);
   } catch (const StatusError&) {
-    return;
+    return;  // dropped: the key's insertion descends anew and raises what it meets there
   }
   prefetchPage(store_, descent.point.page);
   descent.stage = Descent::Stage::Routed;
@@ -35,9 +30,9 @@ void InsertionPipeline::place(Descent& descent) {
   if (descent.stage != Descent::Stage::Routed) return;
   descent.stage = Descent::Stage::None;
   try {
-    descent.place = findLeafPlaceFrom(store_, descent.point, *descent.key, kWhere, &descent.path);
+    descent.place = findLeafPlaceFrom(store_, descent.point, *descent.key, &descent.path);
   } catch (const StatusError&) {
-    return;
+    return;  // dropped, as in advance()
   }
   if (descent.place.found) lists_.prefetch(descent.place.posting);
   descent.stage = Descent::Stage::Placed;
@@ -47,14 +42,13 @@ void InsertionPipeline::readyToAppend(const Descent& descent) {
   if (descent.stage == Descent::Stage::Placed && descent.place.found) lists_.prefetchAppend(descent.place.posting);
 }
 
-InsertedAt InsertionPipeline::insert(std::string_view key, Descent& descent, TEXTPTR TextOffset,
-                                     Status& refusal) {
+InsertedAt InsertionPipeline::insert(std::string_view key, Descent& descent, TEXTPTR TextOffset) {
   if (descent.stage != Descent::Stage::Placed) {
     descent.path.clear();
-    descent.place = findLeafPlace(store_, 1, SearchKey(key), kWhere, &descent.path);
+    descent.place = findLeafPlace(store_, 1, SearchKey(key), &descent.path);
   }
   levels_ = descent.path.size();
-  InsertedAt done = insertAtPlace(store_, lists_, descent.place, descent.path, key, TextOffset, refusal);
+  InsertedAt done = insertAtPlace(store_, lists_, descent.place, descent.path, key, TextOffset);
   if (done.split) SplitRoot(store_, 1, std::move(*done.split));
   return done;
 }
@@ -93,12 +87,13 @@ void InsertionPipeline::insertAll(std::span<const std::string_view> keys, TEXTPT
     if (k + 3 < n) advance(inFlight(k + 3), 1);
     if (k + 2 < n) place(inFlight(k + 2));
     if (k + 1 < n) readyToAppend(inFlight(k + 1));
-    Status refusal;
-    if (keyTooLong(store_.pageSize(), keys[k]))
-      refusal = InsertTree(store_, lists_, keys[k], TextOffset);  // refused, with nothing written
-    else
-      invalidate(insert(keys[k], inFlight(k), TextOffset, refusal), k);
-    inserted(refusal);
+    if (keyTooLong(store_.pageSize(), keys[k])) {
+      inserted(InsertTree(store_, lists_, keys[k], TextOffset));  // refused, with nothing written
+      continue;
+    }
+    const InsertedAt done = namedOperation(kInsertion, [&] { return insert(keys[k], inFlight(k), TextOffset); });
+    invalidate(done, k);
+    inserted(done.refused);
   }
 }
 

@@ -72,7 +72,7 @@ class InsertionPipeline {
   void readyToAppend(const Descent& descent);
   // Inserts `key`, no longer than a key may be, at the place of `descent`, descending now unless
   // it was placed ahead; returns what the insertion changed.
-  InsertedAt insert(std::string_view key, Descent& descent, TEXTPTR TextOffset, Status& refusal);
+  InsertedAt insert(std::string_view key, Descent& descent, TEXTPTR TextOffset);
   // Drops the descents behind insertion k that read a page it changed (`done`).
   void invalidate(const InsertedAt& done, size_t k);
 

@@ -8,39 +8,39 @@
 #include <string>
 #include <vector>
 
-#include "db/database.h"
-#include "support/testdb.h"
+#include "support/treefile.h"
 #include "util/le.h"
 
 namespace ftindex {
 namespace {
 
-using testing::TestDb;
+using testing::TreeFile;
 
 // What a run of insertions leaves: the status of each, in order, and the condition that ended
 // the run early, if one did.
 struct Run {
-  std::vector<std::string> statuses;
-  std::optional<std::string> raised;
+  std::vector<Status> statuses;
+  std::optional<Status> raised;
 };
 
-Run pipelined(Database& db, const std::vector<std::string>& keys, TEXTPTR document) {
+Run pipelined(TreeFile& t, const std::vector<std::string>& keys, TEXTPTR document) {
   Run run;
   try {
     const std::vector<std::string_view> views(keys.begin(), keys.end());
-    insertKeys(db, views, document, [&](const Status& s) { run.statuses.push_back(s.message()); });
+    InsertionPipeline(t.store(), t.lists).insertAll(views, document,
+                                                    [&](const Status& s) { run.statuses.push_back(s); });
   } catch (const StatusError& e) {
-    run.raised = e.status().message();
+    run.raised = e.status();
   }
   return run;
 }
 
-Run oneByOne(Database& db, const std::vector<std::string>& keys, TEXTPTR document) {
+Run oneByOne(TreeFile& t, const std::vector<std::string>& keys, TEXTPTR document) {
   Run run;
   try {
-    for (const std::string& key : keys) run.statuses.push_back(InsertTree(db, key, document).message());
+    for (const std::string& key : keys) run.statuses.push_back(t.insert(key, document));
   } catch (const StatusError& e) {
-    run.raised = e.status().message();
+    run.raised = e.status();
   }
   return run;
 }
@@ -50,9 +50,10 @@ void expectSameRun(const Run& pipelinedRun, const Run& oneByOneRun) {
   EXPECT_EQ(pipelinedRun.raised, oneByOneRun.raised);
 }
 
-void expectSameFiles(const TestDb& a, const TestDb& b) {
-  EXPECT_EQ(a.file(BTREEFILE), b.file(BTREEFILE));
-  EXPECT_EQ(a.file(POSTINGSFILE), b.file(POSTINGSFILE));
+void expectSameFiles(const TreeFile& a, const TreeFile& b) {
+  EXPECT_EQ(a.bytes(), b.bytes());
+  EXPECT_EQ(a.lists.held(), b.lists.held());
+  EXPECT_EQ(a.lists.end(), b.lists.end());
 }
 
 // A document's distinct keys, drawn so that its neighbours in the pipeline often share a leaf and
@@ -79,17 +80,17 @@ std::vector<std::string> documentKeys(std::mt19937& rng, int count) {
 TEST(InsertionPipeline, LeavesTheFilesAndStatusesOfOneInsertTreeAfterAnother) {
   struct Case {
     int pageSize;
-    double gf;
+    NUMPTRS growth;  // of the lists' blocks: the larger, the fewer moves
   };
   // The smallest pages split at almost every new key and refuse the longest; the larger ones
   // let neighbours share leaves.
-  for (const Case c : {Case{40, 1.5}, Case{64, 2}, Case{128, 1.5}, Case{256, 3}}) {
-    SCOPED_TRACE(::testing::Message() << "pages of " << c.pageSize << ", gf " << c.gf);
-    TestDb a(c.pageSize, c.gf), b(c.pageSize, c.gf);
+  for (const Case c : {Case{40, 2}, Case{64, 3}, Case{128, 2}, Case{256, 3}}) {
+    SCOPED_TRACE(::testing::Message() << "pages of " << c.pageSize << ", blocks growing by " << c.growth);
+    TreeFile a(c.pageSize, c.growth), b(c.pageSize, c.growth);
     std::mt19937 rng(c.pageSize);
     for (TEXTPTR document = 0; document < 60; ++document) {
       const std::vector<std::string> keys = documentKeys(rng, 1 + document % 23);
-      expectSameRun(pipelined(a.db(), keys, document), oneByOne(b.db(), keys, document));
+      expectSameRun(pipelined(a, keys, document), oneByOne(b, keys, document));
       expectSameFiles(a, b);
       if (::testing::Test::HasFailure()) return;
     }
@@ -113,22 +114,22 @@ TEST(InsertionPipeline, MeetsDamageAtTheKeyThatInsertTreeMeetsItAt) {
   };
   for (const Damage& damage : cases) {
     SCOPED_TRACE(damage.what);
-    TestDb a(64), b(64);
+    TreeFile a(64), b(64);
     std::mt19937 rng(7);
     for (TEXTPTR document = 0; document < 20; ++document) {
       const std::vector<std::string> keys = documentKeys(rng, 12);
-      pipelined(a.db(), keys, document);
-      oneByOne(b.db(), keys, document);
+      pipelined(a, keys, document);
+      oneByOne(b, keys, document);
     }
-    const PAGENO pages = FindNumPagesInTree(a.db().tree);
+    const PAGENO pages = FindNumPagesInTree(a.store());
     for (PAGENO page = 2; page <= pages; page += 5) {
-      if (damage.nonLeaves && !readPage(a.db().tree, page).isNonLeaf()) continue;
-      for (TestDb* t : {&a, &b})
-        t->db().tree.file().writeAt(pageOffset(t->db().tree, page) + damage.at, damage.with.data(), damage.with.size());
+      if (damage.nonLeaves && !readPage(a.store(), page).isNonLeaf()) continue;
+      for (TreeFile* t : {&a, &b})
+        t->store().file().writeAt(pageOffset(t->store(), page) + damage.at, damage.with.data(), damage.with.size());
     }
     for (TEXTPTR document = 20; document < 30; ++document) {
       const std::vector<std::string> keys = documentKeys(rng, 12);
-      expectSameRun(pipelined(a.db(), keys, document), oneByOne(b.db(), keys, document));
+      expectSameRun(pipelined(a, keys, document), oneByOne(b, keys, document));
       expectSameFiles(a, b);
       if (::testing::Test::HasFailure()) return;
     }
@@ -141,27 +142,27 @@ TEST(InsertionPipeline, ALeafThatTwoParentsLeadToIsReadAgainOnceItChanged) {
   // which passed none of the pages above it that the split changed.
   for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
-    TestDb a(64), b(64);
+    TreeFile a(64), b(64);
     std::mt19937 rng(seed);
     for (TEXTPTR document = 0; document < 20; ++document) {
       const std::vector<std::string> keys = documentKeys(rng, 12);
-      pipelined(a.db(), keys, document);
-      oneByOne(b.db(), keys, document);
+      pipelined(a, keys, document);
+      oneByOne(b, keys, document);
     }
     std::vector<PAGENO> lowest;  // non-leaf pages whose children are leaves
-    for (PAGENO page = 1; page <= FindNumPagesInTree(a.db().tree); ++page) {
-      const PageReader reader = readPage(a.db().tree, page);
-      if (reader.isNonLeaf() && !readPage(a.db().tree, reader.PtrToFinalRtgPg()).isNonLeaf()) lowest.push_back(page);
+    for (PAGENO page = 1; page <= FindNumPagesInTree(a.store()); ++page) {
+      const PageReader reader = readPage(a.store(), page);
+      if (reader.isNonLeaf() && !readPage(a.store(), reader.PtrToFinalRtgPg()).isNonLeaf()) lowest.push_back(page);
     }
     for (size_t k = 0; k + 1 < lowest.size(); ++k) {
-      const PAGENO shared = readPage(a.db().tree, lowest[k]).PtrToFinalRtgPg();
+      const PAGENO shared = readPage(a.store(), lowest[k]).PtrToFinalRtgPg();
       unsigned char bytes[4];
       io::put32(bytes, shared);
-      for (TestDb* t : {&a, &b}) t->db().tree.file().writeAt(pageOffset(t->db().tree, lowest[k + 1]) + 13, bytes, 4);
+      for (TreeFile* t : {&a, &b}) t->store().file().writeAt(pageOffset(t->store(), lowest[k + 1]) + 13, bytes, 4);
     }
     for (TEXTPTR document = 20; document < 40; ++document) {
       const std::vector<std::string> keys = documentKeys(rng, 16);
-      expectSameRun(pipelined(a.db(), keys, document), oneByOne(b.db(), keys, document));
+      expectSameRun(pipelined(a, keys, document), oneByOne(b, keys, document));
       expectSameFiles(a, b);
       if (::testing::Test::HasFailure()) return;
     }

@@ -6,7 +6,7 @@
 
 #include "btree/page.h"
 #include "support/pages.h"
-#include "support/testdb.h"
+#include "support/treefile.h"
 
 namespace ftindex {
 namespace {
@@ -62,9 +62,9 @@ TEST(PageCodec, BothKindsSurviveARoundTrip) {
 }
 
 TEST(PageCodec, FreshRootOfA64BytePage) {
-  testing::TestDb t(64);
+  testing::TreeFile t(64);
   std::string want = "L" + le32(1) + le32(NONEXTLEAF) + le32(17) + le32(0) + std::string(47, '0');
-  EXPECT_EQ(t.file(BTREEFILE), want);
+  EXPECT_EQ(t.bytes(), want);
 }
 
 TEST(PageCodec, PagesAreLaidOutFieldByField) {

@@ -16,14 +16,12 @@ PAGENO getNewPageNum(const PageStore& store) {
   return static_cast<PAGENO>(std::min<int64_t>(pages + 1, INT32_MAX));
 }
 
-void corruptedPage(PAGENO Page) { raise(Status::corrupted(format("FetchPage: corrupted Page %d\n", Page), Page)); }
+void corruptedPage(PAGENO Page) { raise(Status::corrupted(Status::Condition::PageCorrupted, Status::Facts{.where = Page})); }
 
 const unsigned char* pageBytes(PageStore& store, PAGENO Page) {
   PAGENO numPages = FindNumPagesInTree(store);
   if (Page <= 0 || Page > numPages)
-    raise(Status::corrupted(
-        format("FetchPage: Pagenum %d out of range (%d,%d)\nFetchPage: corrupted Page %d\n", Page, 1, numPages, Page),
-        Page));
+    raise(Status::corrupted(Status::Condition::PageOutOfRange, Status::Facts{.where = Page, .other = numPages}));
   store.countRead();
   return store.file().bytes(pageOffset(store, Page), store.pageSize());  // within the file: Page <= numPages
 }
@@ -77,7 +75,7 @@ unsigned char* PageStore::editInPlace(int64_t offset, size_t n) {
 void FlushPage(PageStore& store, PageHdr&& page) {
   fillIn(page);
   if (page.NumBytes > store.pageSize())
-    raise(Status::aborted(format("FlushPage: page %d too big: %d bytes\nexecution aborted\n", page.PgNum, page.NumBytes)));
+    raise(Status::aborted(Status::Condition::PageTooBig, Status::Facts{.where = page.PgNum, .number = page.NumBytes}));
   // Encoded aside and stored in one copy, so that the page in the file is whole at every moment
   // but the shortest.
   unsigned char* encoded = store.scratch();
@@ -93,8 +91,9 @@ void CreateRoot(PageStore& store) {
   FlushPage(store, std::move(root));
 }
 
-void illegalPageType(const char* where, char PgTypeID, PAGENO PgNum) {
-  raise(Status::aborted(format("%s: Illegal PageType:%cin page# %d - aborting\n", where, PgTypeID, PgNum)));
+void illegalPageType(char PgTypeID, PAGENO PgNum, const char* operation) {
+  raise(Status::aborted(Status::Condition::IllegalPageType,
+                        Status::Facts{.operation = operation, .where = PgNum, .number = PgTypeID}));
 }
 
 }  // namespace ftindex

@@ -149,11 +149,29 @@ PAGENO FindNumPagesInTree(const PageStore& store);
 // nothing: that page must be written before this is asked again.
 PAGENO getNewPageNum(const PageStore& store);
 
-// Raises the condition of a page whose type byte is neither 'L' nor 'N', met by `where`:
-// "%s: Illegal PageType:%cin page# %d - aborting", aborted.
-[[noreturn]] void illegalPageType(const char* where, char PgTypeID, PAGENO PgNum);
-[[noreturn]] inline void illegalPageType(const char* where, const PageHdr& page) {
-  illegalPageType(where, page.PgTypeID, page.PgNum);
+// Raises Aborted, Condition::IllegalPageType, for a page whose type byte is neither 'L' nor 'N',
+// met by `operation`; where the page is met on a road that several operations take, the one that
+// took it names itself on the way out (namedOperation).
+[[noreturn]] void illegalPageType(char PgTypeID, PAGENO PgNum, const char* operation = "");
+[[noreturn]] inline void illegalPageType(const PageHdr& page, const char* operation) {
+  illegalPageType(page.PgTypeID, page.PgNum, operation);
+}
+
+// `status` of the operation named `operation`: a page of an illegal type met on a road that does
+// not name it is said as met by `operation`; any other condition is as it was.
+inline Status namedBy(const char* operation, const Status& status) {
+  if (status.condition() != Status::Condition::IllegalPageType || !status.facts().operation.empty()) return status;
+  return status.metBy(operation);
+}
+
+// Runs `f`, the operation named `operation`, naming it in what it raises (namedBy).
+template <typename F>
+decltype(auto) namedOperation(const char* operation, F&& f) {
+  try {
+    return f();
+  } catch (const StatusError& error) {
+    raise(namedBy(operation, error.status()));
+  }
 }
 
 }  // namespace ftindex

@@ -6,9 +6,9 @@
 namespace ftindex {
 
 Status scanTree(PageStore& store, const std::function<void(std::string_view key, POSTINGSPTR posting)>& f) {
-  TreeIterator entries(store, "scanTree");
+  TreeIterator entries(store);
   for (entries.first(); entries.valid(); entries.next()) f(entries.key(), entries.value());
-  return entries.status();
+  return namedBy("scanTree", entries.status());
 }
 
 void walkInOrder(PageStore& store, PAGENO pgNum, int level, const InOrderVisitor& visit) {
@@ -23,7 +23,7 @@ void walkInOrder(PageStore& store, PAGENO pgNum, int level, const InOrderVisitor
     if (walk.reach(page) == Reach::Again) corruptedPage(page);
     PageHdr fetched = FetchPage(store, page);  // reports a page out of range
     if (fetched.isLeaf()) return visit.leaf(fetched, lvl);
-    if (!fetched.isNonLeaf()) illegalPageType("PrintTreeInOrder", fetched);
+    if (!fetched.isNonLeaf()) illegalPageType(fetched, "PrintTreeInOrder");
     walk.add(Frame{std::move(fetched), 0, lvl});
   };
   enter(pgNum, level);

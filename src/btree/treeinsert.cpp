@@ -18,8 +18,8 @@ std::vector<int> entrySizes(const PageHdr& page) {
   return sizes;
 }
 
-Status refusedKey(const char* why, std::string_view Key) {
-  return Status::refused(format("ERROR: %s-operation aborted\noffending key:\"%s\"\n", why, std::string(Key).c_str()));
+Status refusedKey(Status::Condition why, std::string_view Key) {
+  return Status::refused(why, Status::Facts{.key = std::string(Key)});
 }
 
 // True when `page` fits in a page as it is, or some split would make both halves fit.
@@ -47,39 +47,31 @@ std::optional<upKey> flushOrSplit(PageStore& store, PageHdr&& page) {
 // Enters `Key` into the leaf of `place` where it lies in the file, when the leaf is stored as a
 // flush would store it and has room for the entry: the new list first, then the entry moved in
 // among the others, so the page comes out byte for byte as FetchPage, insertion and FlushPage
-// would leave it. False, with nothing written, when the leaf is not so; a refused list is
-// `refusal`.
-bool insertNewKeyInPlace(PageStore& store, PostingLists& lists, const LeafPlace& place, std::string_view Key,
-                         TEXTPTR TextOffset, Status& refusal) {
+// would leave it. Ok, or the list refused (nothing written); nullopt, with nothing written, when
+// the leaf is not so.
+std::optional<Status> insertNewKeyInPlace(PageStore& store, PostingLists& lists, const LeafPlace& place,
+                                          std::string_view Key, TEXTPTR TextOffset) {
   const size_t newEnd = place.entriesEnd + KEYOVERHEAD + Key.size();
   if (newEnd > static_cast<size_t>(store.pageSize()) || !storedAsFlushed(store, place.leaf, place.entriesEnd))
-    return false;
+    return std::nullopt;
   Result<POSTINGSPTR> PostOffset = lists.create(TextOffset);
-  if (!PostOffset.ok()) {
-    refusal = PostOffset.status();
-    return true;
-  }
+  if (!PostOffset.ok()) return PostOffset.status();
   unsigned char* page = store.editInPlace(pageOffset(store, place.leaf), newEnd);
   insertLeafEntry(page, place.entryAt, place.entriesEnd, Key, *PostOffset);
-  return true;
+  return Status();
 }
 
 // Enters `Key`, which leaf `page` lacks, at `InsertionPosition`, with a new list holding the
-// document; refused, with nothing written, when no page could hold it.
-std::optional<upKey> insertNewKey(PageStore& store, PostingLists& lists, PageHdr&& page, int InsertionPosition,
-                                  std::string_view Key, TEXTPTR TextOffset, Status& refusal) {
+// document: the leaf's split, if it split, or the refusal, with nothing written, when no page
+// could hold the key or no list be made.
+Result<std::optional<upKey>> insertNewKey(PageStore& store, PostingLists& lists, PageHdr&& page,
+                                          int InsertionPosition, std::string_view Key, TEXTPTR TextOffset) {
   page.KeyList.insert(page.KeyList.begin() + InsertionPosition, KeyRecord{0, std::string(Key), 0});
   fillIn(page);
   // Refuse before anything is written: no posting block and no page for a key that can't be kept.
-  if (!fitsOrSplits(store, page)) {
-    refusal = refusedKey("key does not fit in a page", Key);
-    return std::nullopt;
-  }
+  if (!fitsOrSplits(store, page)) return refusedKey(Status::Condition::KeyDoesNotFit, Key);
   Result<POSTINGSPTR> PostOffset = lists.create(TextOffset);
-  if (!PostOffset.ok()) {
-    refusal = PostOffset.status();
-    return std::nullopt;
-  }
+  if (!PostOffset.ok()) return PostOffset.status();
   page.KeyList[InsertionPosition].Posting = *PostOffset;
   return flushOrSplit(store, std::move(page));
 }
@@ -93,33 +85,45 @@ bool keyTooLong(int pageSize, std::string_view Key) {
 }
 
 Status InsertTree(PageStore& store, PostingLists& lists, std::string_view Key, TEXTPTR TextOffset) {
-  if (keyTooLong(store.pageSize(), Key)) return refusedKey("key is too long", Key);
-  Status refusal;
-  std::optional<upKey> MiddleKey = PropagatedInsertion(store, lists, 1, Key, TextOffset, refusal);
-  if (MiddleKey) SplitRoot(store, 1, std::move(*MiddleKey));
-  return refusal;
+  if (keyTooLong(store.pageSize(), Key)) return refusedKey(Status::Condition::KeyTooLong, Key);
+  return namedOperation(kInsertion, [&] {
+    Result<std::optional<upKey>> MiddleKey = PropagatedInsertion(store, lists, 1, Key, TextOffset);
+    if (!MiddleKey.ok()) return MiddleKey.status();
+    if (*MiddleKey) SplitRoot(store, 1, std::move(**MiddleKey));
+    return Status();
+  });
 }
 
-std::optional<upKey> PropagatedInsertion(PageStore& store, PostingLists& lists, PAGENO PageNo, std::string_view Key,
-                                         TEXTPTR TextOffset, Status& refusal) {
+Result<std::optional<upKey>> PropagatedInsertion(PageStore& store, PostingLists& lists, PAGENO PageNo,
+                                                 std::string_view Key, TEXTPTR TextOffset) {
   std::vector<PAGENO> path;
   path.reserve(16);  // deeper than any tree of pages of a usual size
-  const LeafPlace place = findLeafPlace(store, PageNo, SearchKey(Key), "Prop-Insertion", &path);
-  return insertAtPlace(store, lists, place, path, Key, TextOffset, refusal).split;
+  const LeafPlace place = findLeafPlace(store, PageNo, SearchKey(Key), &path);
+  InsertedAt inserted = insertAtPlace(store, lists, place, path, Key, TextOffset);
+  if (!inserted.refused.ok()) return inserted.refused;
+  return std::move(inserted.split);
 }
 
 InsertedAt insertAtPlace(PageStore& store, PostingLists& lists, const LeafPlace& place,
-                         const std::vector<PAGENO>& path, std::string_view Key, TEXTPTR TextOffset, Status& refusal) {
+                         const std::vector<PAGENO>& path, std::string_view Key, TEXTPTR TextOffset) {
   // Each page of `path` is fetched again only to absorb the split of its child, and is then still
   // as the descent read it: a descent that reaches a leaf passes every page once (one that came
   // back to a page would go round forever, which the depth check stops), and until a page absorbs
   // its child's split the insertion writes only the posting file, the pages of the path below it
   // and new pages at the end of the file.
   InsertedAt inserted;
-  if (place.found)
-    refusal = appendToListOf(store, lists, place, TextOffset);
-  else if (!insertNewKeyInPlace(store, lists, place, Key, TextOffset, refusal))
-    inserted.split = insertNewKey(store, lists, FetchPage(store, place.leaf), place.position, Key, TextOffset, refusal);
+  if (place.found) {
+    inserted.refused = appendToListOf(store, lists, place, TextOffset);
+  } else if (std::optional<Status> done = insertNewKeyInPlace(store, lists, place, Key, TextOffset)) {
+    inserted.refused = std::move(*done);
+  } else {
+    Result<std::optional<upKey>> split =
+        insertNewKey(store, lists, FetchPage(store, place.leaf), place.position, Key, TextOffset);
+    if (split.ok())
+      inserted.split = std::move(*split);
+    else
+      inserted.refused = split.status();
+  }
   size_t level = path.size();
   for (; inserted.split && level > 0; --level)
     inserted.split = InsertKeyInNonLeaf(store, FetchPage(store, path[level - 1]), std::move(inserted.split));

@@ -59,14 +59,17 @@ struct upKey {
 // into a page, or a list that `lists` can't make or grow.
 Status InsertTree(PageStore& store, PostingLists& lists, std::string_view Key, TEXTPTR TextOffset);
 
+// The operation an insertion's messages name: a page of an illegal type met on its way.
+inline constexpr const char* kInsertion = "Prop-Insertion";
+
 // True when InsertTree refuses `Key` for its length alone: more than MAXWORDSIZE or
 // `pageSize` - 36 characters.
 bool keyTooLong(int pageSize, std::string_view Key);
 
-// Inserts into the subtree rooted at `PageNo`; the split of that page, if it split. A refusal
-// is left in `refusal`, with nothing written.
-std::optional<upKey> PropagatedInsertion(PageStore& store, PostingLists& lists, PAGENO PageNo, std::string_view Key,
-                                         TEXTPTR TextOffset, Status& refusal);
+// Inserts into the subtree rooted at `PageNo`: the split of that page, if it split, or the
+// refusal, with nothing written.
+Result<std::optional<upKey>> PropagatedInsertion(PageStore& store, PostingLists& lists, PAGENO PageNo,
+                                                 std::string_view Key, TEXTPTR TextOffset);
 
 // What an insertion at a known place did to the tree.
 struct InsertedAt {
@@ -75,12 +78,13 @@ struct InsertedAt {
   // They, the place's leaf and new pages at the end of the file are all the pages the insertion
   // may have changed.
   size_t absorbedFrom = 0;
+  Status refused;  // why the key was not inserted, with nothing written; ok when it was
 };
 
 // Inserts `Key` at `place`, which a descent through the non-leaf pages `path` (root first) found
-// in the tree as it is now. A refusal is left in `refusal`, with nothing written.
+// in the tree as it is now.
 InsertedAt insertAtPlace(PageStore& store, PostingLists& lists, const LeafPlace& place,
-                         const std::vector<PAGENO>& path, std::string_view Key, TEXTPTR TextOffset, Status& refusal);
+                         const std::vector<PAGENO>& path, std::string_view Key, TEXTPTR TextOffset);
 
 // Absorbs a child's split into non-leaf `page`, consuming it.
 std::optional<upKey> InsertKeyInNonLeaf(PageStore& store, PageHdr&& page, std::optional<upKey> MiddleKey);

@@ -12,9 +12,8 @@
 #include "btree/keyorder.h"
 #include "btree/pagestore.h"
 #include "btree/treesearch.h"
-#include "postings/blockstore.h"
 #include "support/pages.h"
-#include "support/testdb.h"
+#include "support/treefile.h"
 
 namespace ftindex {
 namespace {
@@ -24,7 +23,7 @@ using testing::describe;
 using testing::entry;
 using testing::leafPage;
 using testing::nonLeafPage;
-using testing::TestDb;
+using testing::TreeFile;
 
 // Walks the whole tree from the root and checks what every page must keep: its entries in
 // ascending key order within the bounds its parents set (greater than the separator to its left,
@@ -33,7 +32,7 @@ using testing::TestDb;
 // and the leaf chain running through the leaves left to right and ending at the last.
 class TreeCheck {
  public:
-  explicit TreeCheck(Database& db) : db_(db), reached_(FindNumPagesInTree(db.tree) + 1, false) {
+  explicit TreeCheck(PageStore& store) : store_(store), reached_(FindNumPagesInTree(store) + 1, false) {
     walk(1, std::nullopt, std::nullopt, 1);
     for (PAGENO p = 1; ok() && p < static_cast<PAGENO>(reached_.size()); ++p)
       if (!reached_[p]) fail(p, "is in the file but not in the tree");
@@ -60,7 +59,7 @@ class TreeCheck {
     if (pgNum < 1 || pgNum >= static_cast<PAGENO>(reached_.size()) || reached_[pgNum])
       return fail(pgNum, "is out of range or reached twice");
     reached_[pgNum] = true;
-    PageHdr page = FetchPage(db_.tree, pgNum);
+    PageHdr page = FetchPage(store_, pgNum);
     checkEntries(page, lo, hi);
     if (page.isLeaf()) return visitLeaf(page, depth);
     if (!page.isNonLeaf()) return fail(pgNum, "has an illegal type");
@@ -75,7 +74,7 @@ class TreeCheck {
   void checkEntries(const PageHdr& page, const Bound& lo, const Bound& hi) {
     PageHdr recomputed = page;
     fillIn(recomputed);
-    if (page.NumBytes != recomputed.NumBytes || page.NumBytes > db_.PAGESIZE)
+    if (page.NumBytes != recomputed.NumBytes || page.NumBytes > store_.pageSize())
       fail(page.PgNum, format("stores %d bytes, has %d", page.NumBytes, recomputed.NumBytes));
     for (size_t k = 0; k < page.KeyList.size(); ++k) {
       const std::string& key = page.KeyList[k].StoredKey;
@@ -103,7 +102,7 @@ class TreeCheck {
       fail(leaves_.back(), "is the last leaf but its chain goes on");
   }
 
-  Database& db_;
+  PageStore& store_;
   std::vector<bool> reached_;
   std::vector<PAGENO> leaves_;
   PAGENO nextLeaf_ = NONEXTLEAF;
@@ -112,50 +111,49 @@ class TreeCheck {
   std::string failure_;
 };
 
-std::string pageOf(Database& db, PAGENO page) { return describe(FetchPage(db.tree, page)); }
+std::string pageOf(TreeFile& t, PAGENO page) { return describe(FetchPage(t.store(), page)); }
 
-std::string refusal(const char* why, const std::string& key) {
-  return format("ERROR: %s-operation aborted\noffending key:\"%s\"\n", why, key.c_str());
-}
+// The refusal of `key` for the reason `why`.
+Status refusal(Status::Condition why, const std::string& key) { return Status::refused(why, {.key = key}); }
 
 // Ten words of four letters in ascending order. With 64-byte pages a page holds three of them.
 const std::vector<std::string> kTenWords = {"ants", "bees", "cats", "dogs", "eels",
                                             "fish", "gnus", "hens", "ibex", "jays"};
 
-void insertAll(Database& db, const std::vector<std::string>& words) {
+void insertAll(TreeFile& t, const std::vector<std::string>& words) {
   TEXTPTR doc = 0;
-  for (const std::string& w : words) InsertTree(db, w, doc += 10);
+  for (const std::string& w : words) t.insert(w, doc += 10);
 }
 
-TEST(InsertTree, FirstWordGetsTheFirstPostingBlock) {
-  TestDb t;
-  EXPECT_TRUE(InsertTree(t.db(), "zebra", 0).ok());
-  EXPECT_EQ(pageOf(t.db(), 1), "L #1 bytes 30 keys 1 next -3: zebra@400");
-  EXPECT_EQ(t.file(POSTINGSFILE).size(), 408u);
+TEST(InsertTree, FirstWordGetsTheFirstList) {
+  TreeFile t;
+  EXPECT_TRUE(t.insert("zebra", 0).ok());
+  EXPECT_EQ(pageOf(t, 1), "L #1 bytes 30 keys 1 next -3: zebra@400");
+  EXPECT_EQ(t.lists.held(), (std::map<POSTINGSPTR, std::vector<TEXTPTR>>{{400, {0}}}));
 }
 
 TEST(InsertTree, FirstRootSplitKeepsTheRootAtPageOne) {
-  TestDb t(64);
-  insertAll(t.db(), {"ants", "bees", "cats", "dogs"});
-  EXPECT_EQ(FindNumPagesInTree(t.db().tree), 3);
-  EXPECT_EQ(pageOf(t.db(), 1), "N #1 bytes 29 keys 1 final 2: 3<=bees");
-  EXPECT_EQ(pageOf(t.db(), 3), "L #3 bytes 41 keys 2 next 2: ants@400 bees@408");
-  EXPECT_EQ(pageOf(t.db(), 2), "L #2 bytes 41 keys 2 next -3: cats@416 dogs@424");
-  EXPECT_TRUE(TreeCheck(t.db()).result());
+  TreeFile t(64);
+  insertAll(t, {"ants", "bees", "cats", "dogs"});
+  EXPECT_EQ(FindNumPagesInTree(t.store()), 3);
+  EXPECT_EQ(pageOf(t, 1), "N #1 bytes 29 keys 1 final 2: 3<=bees");
+  EXPECT_EQ(pageOf(t, 3), "L #3 bytes 41 keys 2 next 2: ants@400 bees@408");
+  EXPECT_EQ(pageOf(t, 2), "L #2 bytes 41 keys 2 next -3: cats@416 dogs@424");
+  EXPECT_TRUE(TreeCheck(t.store()).result());
 }
 
 TEST(InsertTree, FileGrowsOnePagePerSplitAndOneMorePerRootSplit) {
   // The 4th word splits the root leaf (+1) and grows a root (+1); the 6th and 8th split a leaf;
   // the 10th splits a leaf, then the full root above it (+1 each), and grows a root (+1).
   const PAGENO pagesAfter[] = {1, 1, 1, 3, 3, 4, 4, 5, 5, 8};
-  TestDb t(64);
+  TreeFile t(64);
   for (size_t i = 0; i < kTenWords.size(); ++i) {
-    InsertTree(t.db(), kTenWords[i], static_cast<TEXTPTR>(i));
-    EXPECT_EQ(FindNumPagesInTree(t.db().tree), pagesAfter[i]) << "after " << kTenWords[i];
-    EXPECT_EQ(t.file(BTREEFILE).size() % 64, 0u);
-    ASSERT_TRUE(TreeCheck(t.db()).result()) << "after " << kTenWords[i];
+    t.insert(kTenWords[i], static_cast<TEXTPTR>(i));
+    EXPECT_EQ(FindNumPagesInTree(t.store()), pagesAfter[i]) << "after " << kTenWords[i];
+    EXPECT_EQ(t.bytes().size() % 64, 0u);
+    ASSERT_TRUE(TreeCheck(t.store()).result()) << "after " << kTenWords[i];
   }
-  EXPECT_EQ(TreeCheck(t.db()).height(), 3);
+  EXPECT_EQ(TreeCheck(t.store()).height(), 3);
 }
 
 TEST(InsertTree, KeyLengthLimits) {
@@ -170,17 +168,17 @@ TEST(InsertTree, KeyLengthLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.keyLen << " characters in pages of " << c.pageSize);
-    TestDb t(c.pageSize);
+    TreeFile t(c.pageSize);
     const std::string key(c.keyLen, 'k');
-    const std::string tree = t.file(BTREEFILE), postings = t.file(POSTINGSFILE);
-    const Status inserted = InsertTree(t.db(), key, 0);
+    const std::string tree = t.bytes();
+    const Status inserted = t.insert(key, 0);
     if (c.refused) {
-      EXPECT_EQ(inserted.message(), refusal("key is too long", key));
-      EXPECT_EQ(t.file(BTREEFILE), tree);
-      EXPECT_EQ(t.file(POSTINGSFILE), postings);
+      EXPECT_EQ(inserted, refusal(Status::Condition::KeyTooLong, key));
+      EXPECT_EQ(t.bytes(), tree);
+      EXPECT_TRUE(t.lists.held().empty());
     } else {
       EXPECT_TRUE(inserted.ok());
-      EXPECT_EQ(treesearch(t.db().tree, 1, key), 400);
+      EXPECT_EQ(treesearch(t.store(), 1, key), 400);
     }
   }
 }
@@ -198,68 +196,97 @@ TEST(InsertTree, KeyThatNoSplitCanFitIsRefusedAndTheNextWordGoesIn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    TestDb t(c.pageSize);
-    insertAll(t.db(), c.before);
-    const std::string tree = t.file(BTREEFILE), postings = t.file(POSTINGSFILE);
-    EXPECT_EQ(InsertTree(t.db(), c.key, 0).message(), refusal("key does not fit in a page", c.key));
-    EXPECT_EQ(t.file(BTREEFILE), tree);
-    EXPECT_EQ(t.file(POSTINGSFILE), postings);
-    EXPECT_TRUE(InsertTree(t.db(), "d", 0).ok());
-    EXPECT_NE(treesearch(t.db().tree, 1, "d"), KEYNOTFOUND);
-    EXPECT_TRUE(TreeCheck(t.db()).result());
+    TreeFile t(c.pageSize);
+    insertAll(t, c.before);
+    const std::string tree = t.bytes();
+    const auto lists = t.lists.held();
+    EXPECT_EQ(t.insert(c.key, 0), refusal(Status::Condition::KeyDoesNotFit, c.key));
+    EXPECT_EQ(t.bytes(), tree);
+    EXPECT_EQ(t.lists.held(), lists);
+    EXPECT_TRUE(t.insert("d", 0).ok());
+    EXPECT_NE(treesearch(t.store(), 1, "d"), KEYNOTFOUND);
+    EXPECT_TRUE(TreeCheck(t.store()).result());
   }
 }
 
 TEST(InsertTree, KnownWordRewritesItsLeafOnlyWhenItsListMoves) {
-  // With gf 1.5 the blocks hold 1, 2, 3, 4, 6, 8, 12, ... offsets: a list moves when it grows
-  // out of a full block.
-  const std::set<int> movesAt = {2, 3, 4, 5, 7, 9, 13};
-  TestDb t(64, 1.5);
-  InsertTree(t.db(), "zebra", 0);
-  const int64_t lastByte = pageOffset(t.db().tree, 2) - 1;
+  // The lists' blocks hold 1, 2, 4, 8, 16 offsets: a list moves when it grows out of a full one.
+  const std::set<int> movesAt = {2, 3, 5, 9};
+  TreeFile t(64);
+  t.insert("zebra", 0);
+  const int64_t lastByte = pageOffset(t.store(), 2) - 1;
   for (int i = 2; i <= 14; ++i) {
     // A rewrite of the page puts back the fill byte that this overwrites.
-    t.db().tree.file().writeAt(lastByte, "Z", 1);
-    POSTINGSPTR before = treesearch(t.db().tree, 1, "zebra");
-    InsertTree(t.db(), "zebra", i * 10);
-    POSTINGSPTR after = treesearch(t.db().tree, 1, "zebra");
-    const bool rewritten = t.file(BTREEFILE).back() == '0';
+    t.store().file().writeAt(lastByte, "Z", 1);
+    POSTINGSPTR before = treesearch(t.store(), 1, "zebra");
+    t.insert("zebra", i * 10);
+    POSTINGSPTR after = treesearch(t.store(), 1, "zebra");
+    const bool rewritten = t.bytes().back() == '0';
     EXPECT_EQ(rewritten, movesAt.count(i) == 1) << "insertion " << i;
     EXPECT_EQ(after != before, rewritten) << "insertion " << i;
-    EXPECT_EQ(readPostingCount(t.db().postings, after), i);
+    EXPECT_EQ(t.lists.documents(after).size(), static_cast<size_t>(i));
   }
-  EXPECT_EQ(FindNumPagesInTree(t.db().tree), 1);
+  EXPECT_EQ(FindNumPagesInTree(t.store()), 1);
 }
 
 TEST(InsertTree, WordsOfOneKeyValueShareOneEntry) {
-  TestDb t;
-  insertAll(t.db(), {"interest", "interesting"});
-  EXPECT_EQ(pageOf(t.db(), 1), "L #1 bytes 33 keys 1 next -3: interest@408");
-  EXPECT_EQ(readPostingCount(t.db().postings, treesearch(t.db().tree, 1, "interesting")), 2);
+  TreeFile t;
+  insertAll(t, {"interest", "interesting"});
+  EXPECT_EQ(pageOf(t, 1), "L #1 bytes 33 keys 1 next -3: interest@408");
+  EXPECT_EQ(t.lists.documents(treesearch(t.store(), 1, "interesting")), (std::vector<TEXTPTR>{10, 20}));
+}
+
+TEST(InsertTree, ARefusalOfTheListsIsReturnedWithNothingWritten) {
+  // The list is asked for before any page is written, even where the page it goes into splits.
+  const struct {
+    const char* what;
+    std::vector<std::string> before;
+    std::string key;
+  } cases[] = {
+      {"a new key", {"ants"}, "bees"},
+      {"a new key that splits the root", {"ants", "bees", "cats"}, "dogs"},
+      {"a known key", {"ants", "bees"}, "bees"},
+  };
+  const Status full = Status::refused(Status::Condition::PostingsFull, {.number = 2, .other = 1000});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TreeFile t(64);
+    insertAll(t, c.before);
+    const std::string tree = t.bytes();
+    const auto lists = t.lists.held();
+    t.lists.refusal = full;
+    EXPECT_EQ(t.insert(c.key, 99), full);
+    EXPECT_EQ(t.bytes(), tree);
+    EXPECT_EQ(t.lists.held(), lists);
+    t.lists.refusal.reset();
+    EXPECT_TRUE(t.insert(c.key, 99).ok());
+    EXPECT_EQ(t.lists.documents(treesearch(t.store(), 1, c.key)).back(), 99);
+    EXPECT_TRUE(TreeCheck(t.store()).result());
+  }
 }
 
 TEST(InsertTree, NonLeafWithoutEntriesLeadsToItsFinalPointer) {
   // Pages 2 and 3 are what a split of a two-entry non-leaf leaves: no entries, a final pointer.
-  TestDb t(64);
+  TreeFile t(64);
   testing::writePages(
-      t.db(), {nonLeafPage(1, {child(2, "m")}, 3), nonLeafPage(2, {}, 4), nonLeafPage(3, {}, 5),
+      t.store(), {nonLeafPage(1, {child(2, "m")}, 3), nonLeafPage(2, {}, 4), nonLeafPage(3, {}, 5),
                leafPage(4, {entry("ants", 400)}, 5), leafPage(5, {entry("xray", 400)})});
-  insertAll(t.db(), {"bees", "yaks", "yoyo", "zebu"});  // the last one splits page 5
-  EXPECT_EQ(pageOf(t.db(), 3), "N #3 bytes 29 keys 1 final 6: 5<=yaks");
-  EXPECT_EQ(TreeCheck(t.db()).keys(),
+  insertAll(t, {"bees", "yaks", "yoyo", "zebu"});  // the last one splits page 5
+  EXPECT_EQ(pageOf(t, 3), "N #3 bytes 29 keys 1 final 6: 5<=yaks");
+  EXPECT_EQ(TreeCheck(t.store()).keys(),
             (std::vector<std::string>{"ants", "bees", "xray", "yaks", "yoyo", "zebu"}));
-  EXPECT_TRUE(TreeCheck(t.db()).result());
+  EXPECT_TRUE(TreeCheck(t.store()).result());
 }
 
 TEST(InsertTree, IllegalPageTypeOnTheWayDownEndsTheRun) {
-  TestDb t(64);
-  insertAll(t.db(), {"ants", "bees", "cats", "dogs"});  // leaves 3 and 2 under the root
-  t.db().tree.file().writeAt(pageOffset(t.db().tree, 2), "X", 1);
-  const std::string postings = t.file(POSTINGSFILE);
-  Fatal fatal = testing::expectFatal([&] { InsertTree(t.db(), "eels", 0); });
-  EXPECT_EQ(fatal.status, -2);
-  EXPECT_EQ(fatal.message, "Prop-Insertion: Illegal PageType:Xin page# 2 - aborting\n");
-  EXPECT_EQ(t.file(POSTINGSFILE), postings);
+  TreeFile t(64);
+  insertAll(t, {"ants", "bees", "cats", "dogs"});  // leaves 3 and 2 under the root
+  t.store().file().writeAt(pageOffset(t.store(), 2), "X", 1);
+  const auto lists = t.lists.held();
+  EXPECT_EQ(statusOf([&] { t.insert("eels", 0); }),
+            Status::aborted(Status::Condition::IllegalPageType,
+                            {.operation = "Prop-Insertion", .where = 2, .number = 'X'}));
+  EXPECT_EQ(t.lists.held(), lists);
 }
 
 // Words of 1 to 6 letters and of 20 to 28 letters, drawn with a fixed seed.
@@ -273,7 +300,7 @@ std::vector<std::string> mixedWords(std::mt19937& rng, size_t count) {
 }
 
 TEST(InsertTree, LongAndShortKeysInSmallPagesKeepTheTreeSound) {
-  TestDb t(64);
+  TreeFile t(64);
   std::mt19937 rng(20240611);
   const std::vector<std::string> vocabulary = mixedWords(rng, 1500);
   std::map<double, int> inserted;  // key value -> insertions accepted
@@ -282,36 +309,35 @@ TEST(InsertTree, LongAndShortKeysInSmallPagesKeepTheTreeSound) {
     const std::string& word = vocabulary[rng() % vocabulary.size()];
     Status entered;
     try {
-      entered = InsertTree(t.db(), word, i);
+      entered = t.insert(word, i);
     } catch (const StatusError& error) {
-      FAIL() << "inserting " << word << " ended the run: " << error.status().message();
+      FAIL() << "inserting " << word << " ended the run: " << error.status().toString();
     }
     // Only a new key that lands among long neighbours may be refused.
-    const std::string out = entered.message();
     if (entered.ok()) {
       ++inserted[str2dbl(word)];
     } else {
-      ASSERT_EQ(out, refusal("key does not fit in a page", word));
+      ASSERT_EQ(entered, refusal(Status::Condition::KeyDoesNotFit, word));
       ++refused;
     }
     if (i % 500 == 499) {
-      ASSERT_TRUE(TreeCheck(t.db()).result()) << "after " << i + 1 << " insertions";
+      ASSERT_TRUE(TreeCheck(t.store()).result()) << "after " << i + 1 << " insertions";
     }
   }
 
-  TreeCheck check(t.db());
+  TreeCheck check(t.store());
   ASSERT_TRUE(check.result());
   EXPECT_EQ(check.keys().size(), inserted.size());
   EXPECT_GE(check.height(), 4);
   EXPECT_LT(refused, 500);
   for (const std::string& word : vocabulary) {
     auto it = inserted.find(str2dbl(word));
-    POSTINGSPTR posting = treesearch(t.db().tree, 1, word);
+    POSTINGSPTR posting = treesearch(t.store(), 1, word);
     if (it == inserted.end()) {
       EXPECT_EQ(posting, KEYNOTFOUND) << word;
     } else {
       ASSERT_NE(posting, KEYNOTFOUND) << word;
-      EXPECT_EQ(readPostingCount(t.db().postings, posting), it->second) << word;
+      EXPECT_EQ(t.lists.documents(posting).size(), static_cast<size_t>(it->second)) << word;
     }
   }
 }

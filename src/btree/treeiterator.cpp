@@ -17,7 +17,7 @@ std::vector<PAGENO> childPointers(PageReader page) {
 
 }  // namespace
 
-TreeIterator::TreeIterator(PageStore& store, const char* where) : store_(store), where_(where) {}
+TreeIterator::TreeIterator(PageStore& store) : store_(store) {}
 
 template <typename F>
 void TreeIterator::guarded(F f) {
@@ -38,7 +38,7 @@ PageReader TreeIterator::enter(PAGENO page) {
 }
 
 void TreeIterator::openLeaf(const PageReader& page) {
-  if (!page.isLeaf()) illegalPageType(where_, page.PgTypeID(), page.PgNum());
+  if (!page.isLeaf()) illegalPageType(page.PgTypeID(), page.PgNum());
   leaf_ = page;
   left_ = page.NumKeys();
 }

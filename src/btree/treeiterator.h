@@ -22,8 +22,9 @@ namespace ftindex {
 
 class TreeIterator {
  public:
-  // Reads the pages of `store`; `where` names the walk in an illegal-page-type message.
-  TreeIterator(PageStore& store, const char* where);
+  // Reads the pages of `store`. A page of an illegal type it meets is an unnamed condition, which
+  // the walk that uses it names (namedBy).
+  explicit TreeIterator(PageStore& store);
 
   // To the first entry of the tree: the descent follows every page's first child.
   void first();
@@ -56,7 +57,6 @@ class TreeIterator {
   void guarded(F f);
 
   PageStore& store_;
-  const char* where_;
   ReachedPages reached_{0};
   PageReader leaf_{nullptr, 0};
   NUMKEYS left_ = 0;  // entries of leaf_ not yet handed out

@@ -7,7 +7,7 @@
 namespace ftindex {
 
 Status RemoveFromTree(PageStore& store, PostingRemoval& lists, std::string_view Key, TEXTPTR low, TEXTPTR high) {
-  const LeafPlace place = findLeafPlace(store, 1, SearchKey(Key), "RemoveFromTree");
+  const LeafPlace place = namedOperation("RemoveFromTree", [&] { return findLeafPlace(store, 1, SearchKey(Key)); });
   if (!place.found) return Status();
   POSTINGSPTR posting = place.posting;
   Result<NUMPTRS> left = lists.remove(&posting, low, high);

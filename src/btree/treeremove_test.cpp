@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "btree/pagestore.h"
 #include "btree/treesearch.h"
 #include "support/pages.h"
-#include "support/testdb.h"
+#include "support/treefile.h"
 #include "util/fault.h"
 
 namespace ftindex {
@@ -17,36 +16,12 @@ namespace {
 
 using testing::child;
 using testing::entry;
-using testing::expectFatal;
 using testing::leafPage;
 using testing::nonLeafPage;
 using testing::pageImage;
-using testing::TestDb;
+using testing::TreeFile;
 
 constexpr int kPageSize = 64;
-
-// Posting lists as a test sets them up: each removal leaves `left` offsets, and a list it leaves
-// moves to `movedTo` when that is set; every request is recorded.
-struct FakeLists : PostingRemoval {
-  NUMPTRS left = 0;
-  std::optional<POSTINGSPTR> movedTo;
-  std::optional<Status> refusal;
-  struct Request {
-    POSTINGSPTR list;
-    TEXTPTR low, high;
-  };
-  std::vector<Request> asked;
-
-  Result<NUMPTRS> remove(POSTINGSPTR* pptr, TEXTPTR low, TEXTPTR high) override {
-    asked.push_back({*pptr, low, high});
-    if (refusal) return *refusal;
-    if (left == 0)
-      *pptr = KEYNOTFOUND;
-    else if (movedTo)
-      *pptr = *movedTo;
-    return left;
-  }
-};
 
 // Root 1 over leaf 3 (ants bees cats) and leaf 2 (dogs eels).
 std::vector<PageHdr> twoLeaves() {
@@ -60,13 +35,17 @@ PageHdr pageOf(const std::vector<PageHdr>& pages, PAGENO num) {
   return {};
 }
 
-// The tree of `pages` written into a fresh database; with `strayFill`, every leaf has a byte
-// other than '0' in its fill, so that it is not stored as a flush stores it.
-void writeTree(TestDb& t, const std::vector<PageHdr>& pages, bool strayFill) {
-  testing::writePages(t.db(), pages);
+// The tree of `pages` written into a fresh file, each leaf entry's list holding the document at 5;
+// with `strayFill`, every leaf has a byte other than '0' in its fill, so that it is not stored as
+// a flush stores it.
+void writeTree(TreeFile& t, const std::vector<PageHdr>& pages, bool strayFill) {
+  testing::writePages(t.store(), pages);
+  for (const PageHdr& page : pages)
+    if (page.isLeaf())
+      for (const KeyRecord& e : page.KeyList) t.lists.put(e.Posting, {5});
   if (strayFill)
     for (const PageHdr& page : pages)
-      if (page.isLeaf()) t.db().tree.file().writeAt(pageOffset(t.db().tree, page.PgNum + 1) - 1, "Z", 1);
+      if (page.isLeaf()) t.store().file().writeAt(pageOffset(t.store(), page.PgNum + 1) - 1, "Z", 1);
 }
 
 // The file `before`, holding the tree `from`, with each page that `to` changes as encoding it
@@ -101,16 +80,15 @@ TEST(RemoveFromTree, AnEmptiedListTakesItsEntryOutAsEncodingTheOthersWouldStoreT
   for (const auto& c : cases) {
     for (bool strayFill : {false, true}) {
       SCOPED_TRACE(::testing::Message() << c.removed.front() << "... stray fill " << strayFill);
-      TestDb t(kPageSize);
+      TreeFile t(kPageSize);
       writeTree(t, twoLeaves(), strayFill);
-      const std::string before = t.file(BTREEFILE);
-      FakeLists lists;
-      for (const std::string& key : c.removed) ASSERT_TRUE(RemoveFromTree(t.db().tree, lists, key, 5, 9).ok());
-      EXPECT_EQ(t.file(BTREEFILE), treeImage(before, twoLeaves(), c.expected));
-      ASSERT_EQ(lists.asked.size(), c.removed.size());
-      EXPECT_EQ(lists.asked[0].low, 5);
-      EXPECT_EQ(lists.asked[0].high, 9);
-      for (const std::string& key : c.removed) EXPECT_EQ(treesearch(t.db().tree, 1, key), KEYNOTFOUND) << key;
+      const std::string before = t.bytes();
+      for (const std::string& key : c.removed) ASSERT_TRUE(RemoveFromTree(t.store(), t.lists, key, 5, 9).ok());
+      EXPECT_EQ(t.bytes(), treeImage(before, twoLeaves(), c.expected));
+      ASSERT_EQ(t.lists.removals.size(), c.removed.size());
+      EXPECT_EQ(t.lists.removals[0].low, 5);
+      EXPECT_EQ(t.lists.removals[0].high, 9);
+      for (const std::string& key : c.removed) EXPECT_EQ(treesearch(t.store(), 1, key), KEYNOTFOUND) << key;
     }
   }
 }
@@ -118,53 +96,55 @@ TEST(RemoveFromTree, AnEmptiedListTakesItsEntryOutAsEncodingTheOthersWouldStoreT
 TEST(RemoveFromTree, TheLeafIsWrittenOnlyWhenTheListMoved) {
   for (bool strayFill : {false, true}) {
     SCOPED_TRACE(strayFill);
-    TestDb t(kPageSize);
+    TreeFile t(kPageSize);
     writeTree(t, twoLeaves(), strayFill);
-    const std::string before = t.file(BTREEFILE);
-    FakeLists lists;
-    lists.left = 3;
+    t.lists.put(424, {0, 5, 6, 7});  // left with three, in its block of four
+    t.lists.put(432, {0, 5});        // left with one, which moves it to a block of one
+    const std::string before = t.bytes();
     io::fault::countWrites();
-    ASSERT_TRUE(RemoveFromTree(t.db().tree, lists, "dogs", 0, 1).ok());
+    ASSERT_TRUE(RemoveFromTree(t.store(), t.lists, "dogs", 0, 1).ok());
     EXPECT_EQ(io::fault::writes(), 0u);
     io::fault::disarm();
-    EXPECT_EQ(t.file(BTREEFILE), before);
+    EXPECT_EQ(t.bytes(), before);
+    EXPECT_EQ(t.lists.documents(424), (std::vector<TEXTPTR>{5, 6, 7}));
 
-    lists.movedTo = 999;
-    ASSERT_TRUE(RemoveFromTree(t.db().tree, lists, "eels", 0, 1).ok());
+    const POSTINGSPTR moved = t.lists.end();
+    ASSERT_TRUE(RemoveFromTree(t.store(), t.lists, "eels", 0, 1).ok());
+    EXPECT_EQ(t.lists.documents(moved), std::vector<TEXTPTR>{5});
     std::vector<PageHdr> expected = twoLeaves();
-    expected[1] = leafPage(2, {entry("dogs", 424), entry("eels", 999)});
-    EXPECT_EQ(t.file(BTREEFILE), treeImage(before, twoLeaves(), expected));
+    expected[1] = leafPage(2, {entry("dogs", 424), entry("eels", moved)});
+    EXPECT_EQ(t.bytes(), treeImage(before, twoLeaves(), expected));
   }
 }
 
 TEST(RemoveFromTree, AKeyIsFoundByKeyValueAndOneNotInTheTreeChangesNothing) {
-  TestDb t(kPageSize);
-  testing::writePages(t.db(), {leafPage(1, {entry("interest", 400), entry("zebra", 408)})});
-  const std::string before = t.file(BTREEFILE);
-  FakeLists lists;
+  TreeFile t(kPageSize);
+  writeTree(t, {leafPage(1, {entry("interest", 400), entry("zebra", 408)})}, false);
+  const std::string before = t.bytes();
   for (const char* absent : {"cow", "a", "zebras", "interes"}) {
     SCOPED_TRACE(absent);
     io::fault::countWrites();
-    EXPECT_TRUE(RemoveFromTree(t.db().tree, lists, absent, 0, 100).ok());
+    EXPECT_TRUE(RemoveFromTree(t.store(), t.lists, absent, 0, 100).ok());
     EXPECT_EQ(io::fault::writes(), 0u);
     io::fault::disarm();
   }
-  EXPECT_TRUE(lists.asked.empty());
-  EXPECT_EQ(t.file(BTREEFILE), before);
-  ASSERT_TRUE(RemoveFromTree(t.db().tree, lists, "interesting", 0, 100).ok());
-  ASSERT_EQ(lists.asked.size(), 1u);
-  EXPECT_EQ(lists.asked[0].list, 400);
-  EXPECT_EQ(t.file(BTREEFILE), pageImage(leafPage(1, {entry("zebra", 408)}), kPageSize));
+  EXPECT_TRUE(t.lists.removals.empty());
+  EXPECT_EQ(t.bytes(), before);
+  ASSERT_TRUE(RemoveFromTree(t.store(), t.lists, "interesting", 0, 100).ok());
+  ASSERT_EQ(t.lists.removals.size(), 1u);
+  EXPECT_EQ(t.lists.removals[0].list, 400);
+  EXPECT_EQ(t.bytes(), pageImage(leafPage(1, {entry("zebra", 408)}), kPageSize));
 }
 
 TEST(RemoveFromTree, ARefusalOfTheListsIsReturnedWithNothingWritten) {
-  TestDb t(kPageSize);
+  TreeFile t(kPageSize);
   writeTree(t, twoLeaves(), false);
-  const std::string before = t.file(BTREEFILE);
-  FakeLists lists;
-  lists.refusal = Status::refused("POSTINGSFILE is full\n");
-  EXPECT_EQ(RemoveFromTree(t.db().tree, lists, "bees", 0, 1).message(), "POSTINGSFILE is full\n");
-  EXPECT_EQ(t.file(BTREEFILE), before);
+  const std::string before = t.bytes();
+  const Status full = Status::refused(Status::Condition::PostingsFull, {.number = 1, .other = 1000});
+  t.lists.refusal = full;
+  EXPECT_EQ(RemoveFromTree(t.store(), t.lists, "bees", 5, 6), full);
+  EXPECT_EQ(t.bytes(), before);
+  EXPECT_EQ(t.lists.documents(408), std::vector<TEXTPTR>{5});
 }
 
 TEST(RemoveFromTree, DamageOnTheWayDownEndsTheRunBeforeAListIsAsked) {
@@ -172,27 +152,25 @@ TEST(RemoveFromTree, DamageOnTheWayDownEndsTheRunBeforeAListIsAsked) {
     const char* what;
     int64_t offset;  // of the byte or word damaged
     std::string bytes;
-    int status;
-    std::string message;
+    Status raised;
   } cases[] = {
-      {"illegal page type", 64, "X", -2, "RemoveFromTree: Illegal PageType:Xin page# 2 - aborting\n"},
-      {"child out of range", 17, testing::le32(9), -1,
-       "FetchPage: Pagenum 9 out of range (1,3)\nFetchPage: corrupted Page 9\n"},
-      {"page stored under another number", 128 + 1, testing::le32(7), -1, "FetchPage: corrupted Page 3\n"},
+      {"illegal page type", 64, "X",
+       Status::aborted(Status::Condition::IllegalPageType, {.operation = "RemoveFromTree", .where = 2, .number = 'X'})},
+      {"child out of range", 17, testing::le32(9),
+       Status::corrupted(Status::Condition::PageOutOfRange, {.where = 9, .other = 3})},
+      {"page stored under another number", 128 + 1, testing::le32(7),
+       Status::corrupted(Status::Condition::PageCorrupted, {.where = 3})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TestDb t(kPageSize);
+    TreeFile t(kPageSize);
     writeTree(t, twoLeaves(), false);
-    t.db().tree.file().writeAt(c.offset, c.bytes.data(), c.bytes.size());
-    const std::string before = t.file(BTREEFILE);
-    FakeLists lists;
+    t.store().file().writeAt(c.offset, c.bytes.data(), c.bytes.size());
+    const std::string before = t.bytes();
     const std::string key = c.offset == 64 ? "dogs" : "ants";
-    const Fatal fatal = expectFatal([&] { (void)RemoveFromTree(t.db().tree, lists, key, 0, 1); });
-    EXPECT_EQ(fatal.status, c.status);
-    EXPECT_EQ(fatal.message, c.message);
-    EXPECT_TRUE(lists.asked.empty());
-    EXPECT_EQ(t.file(BTREEFILE), before);
+    EXPECT_EQ(statusOf([&] { (void)RemoveFromTree(t.store(), t.lists, key, 0, 1); }), c.raised);
+    EXPECT_TRUE(t.lists.removals.empty());
+    EXPECT_EQ(t.bytes(), before);
   }
 }
 

@@ -116,9 +116,8 @@ PAGENO FindPageNumOfChild(PageReader page, const SearchKey& Key) {
   return page.PtrToFinalRtgPg();
 }
 
-LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, const char* where,
-                        std::vector<PAGENO>* path) {
-  return findLeafPlaceFrom(store, DescentPoint{PageNo, 0}, key, where, path);
+LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, std::vector<PAGENO>* path) {
+  return findLeafPlaceFrom(store, DescentPoint{PageNo, 0}, key, path);
 }
 
 DescentPoint descendLevels(PageStore& store, const SearchKey& key, DescentPoint point, size_t levels,
@@ -130,17 +129,16 @@ DescentPoint descendLevels(PageStore& store, const SearchKey& key, DescentPoint 
   return point;
 }
 
-LeafPlace findLeafPlaceFrom(PageStore& store, DescentPoint from, const SearchKey& key, const char* where,
-                            std::vector<PAGENO>* path) {
+LeafPlace findLeafPlaceFrom(PageStore& store, DescentPoint from, const SearchKey& key, std::vector<PAGENO>* path) {
   for (;;)
     if (std::optional<PageReader> page = passNonLeaf(store, key, from, path)) {
-      if (!page->isLeaf()) illegalPageType(where, page->PgTypeID(), page->PgNum());
+      if (!page->isLeaf()) illegalPageType(page->PgTypeID(), page->PgNum());
       return placeIn(*page, key);
     }
 }
 
 POSTINGSPTR treesearch(PageStore& store, PAGENO PageNo, std::string_view key) {
-  return findLeafPlace(store, PageNo, SearchKey(key), "treesearch").posting;
+  return namedOperation("treesearch", [&] { return findLeafPlace(store, PageNo, SearchKey(key)).posting; });
 }
 
 }  // namespace ftindex

@@ -45,10 +45,9 @@ struct LeafPlace {
 // reading each page where it lies; each non-leaf page passed is pushed on `path` when given. Each
 // page is checked as FetchPage checks it; a child pointer out of range is reported as FetchPage
 // reports it, and a descent longer than the file has pages (which only a cycle makes) is a
-// corrupted page. A page that is neither leaf nor non-leaf ends the run with `where` in the
-// message.
-LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, const char* where,
-                        std::vector<PAGENO>* path = nullptr);
+// corrupted page. A page that is neither leaf nor non-leaf is an illegal page type, which the
+// operation that descends names (namedOperation).
+LeafPlace findLeafPlace(PageStore& store, PAGENO PageNo, const SearchKey& key, std::vector<PAGENO>* path = nullptr);
 
 // Where a descent from the root stands: the page it reads next, and how many it has read.
 struct DescentPoint {
@@ -64,7 +63,7 @@ DescentPoint descendLevels(PageStore& store, const SearchKey& key, DescentPoint 
                            std::vector<PAGENO>& path);
 
 // findLeafPlace, gone on with from `from`, where descendLevels left the same key's descent.
-LeafPlace findLeafPlaceFrom(PageStore& store, DescentPoint from, const SearchKey& key, const char* where,
+LeafPlace findLeafPlaceFrom(PageStore& store, DescentPoint from, const SearchKey& key,
                             std::vector<PAGENO>* path = nullptr);
 
 }  // namespace ftindex

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/pages.h"
-#include "support/testdb.h"
+#include "support/treefile.h"
 #include "util/le.h"
 
 namespace ftindex {
@@ -14,10 +14,9 @@ namespace {
 
 using testing::child;
 using testing::entry;
-using testing::expectFatal;
 using testing::leafPage;
 using testing::nonLeafPage;
-using testing::TestDb;
+using testing::TreeFile;
 using testing::writePages;
 
 TEST(FindInsertionPosition, PositionAndFoundFlag) {
@@ -58,15 +57,15 @@ TEST(FindPageNumOfChild, KeyEqualToASeparatorGoesLeft) {
 }
 
 // Root 1 over leaves 3 (cat, dog) and 2 (dogs, eel).
-void writeTwoLeafTree(Database& db) {
-  writePages(db, {nonLeafPage(1, {child(3, "dog")}, 2),
-                  leafPage(2, {entry("dogs", 416), entry("eel", 424)}),
-                  leafPage(3, {entry("cat", 400), entry("dog", 408)}, 2)});
+void writeTwoLeafTree(PageStore& store) {
+  writePages(store, {nonLeafPage(1, {child(3, "dog")}, 2),
+                     leafPage(2, {entry("dogs", 416), entry("eel", 424)}),
+                     leafPage(3, {entry("cat", 400), entry("dog", 408)}, 2)});
 }
 
 TEST(TreeSearch, FindsPostingOffsetsFromTheRootDown) {
-  TestDb t;
-  writeTwoLeafTree(t.db());
+  TreeFile t;
+  writeTwoLeafTree(t.store());
   struct Case {
     const char* key;
     POSTINGSPTR posting;
@@ -76,32 +75,30 @@ TEST(TreeSearch, FindsPostingOffsetsFromTheRootDown) {
       {"eel", 424},          {"ant", KEYNOTFOUND},  {"cow", KEYNOTFOUND},
       {"dogsled", KEYNOTFOUND}, {"fox", KEYNOTFOUND},
   };
-  for (const Case& c : cases) EXPECT_EQ(treesearch(t.db().tree, 1, c.key), c.posting) << c.key;
-  EXPECT_EQ(t.output(), "");
+  for (const Case& c : cases) EXPECT_EQ(treesearch(t.store(), 1, c.key), c.posting) << c.key;
 }
 
 TEST(TreeSearch, DamageBehindTheEntryItNeedsIsMetOnAPageThatChangedSinceItWasChecked) {
   // Leaf 3 is known to be in flushed form once a search read it; then the key length of its
   // second entry is made to run past the page, by a write that goes past the store (as a unit
   // undone writes). A search that needs only the first entry must still find the page damaged.
-  TestDb t;
-  writeTwoLeafTree(t.db());
-  EXPECT_EQ(treesearch(t.db().tree, 1, "cat"), 400);
+  TreeFile t;
+  writeTwoLeafTree(t.store());
+  EXPECT_EQ(treesearch(t.store(), 1, "cat"), 400);
   const unsigned char longKey = 0x7f;
   const int64_t secondKeyLengthTop = 17 + (KEYOVERHEAD + 3) + 3;
-  t.db().tree.file().writeAt(pageOffset(t.db().tree, 3) + secondKeyLengthTop, &longKey, 1);
-  Fatal fatal = expectFatal([&] { treesearch(t.db().tree, 1, "cat"); });
-  EXPECT_EQ(fatal.status, -1);
-  EXPECT_EQ(fatal.message, "FetchPage: corrupted Page 3\n");
+  t.store().file().writeAt(pageOffset(t.store(), 3) + secondKeyLengthTop, &longKey, 1);
+  EXPECT_EQ(statusOf([&] { treesearch(t.store(), 1, "cat"); }),
+            Status::corrupted(Status::Condition::PageCorrupted, {.where = 3}));
 }
 
 TEST(TreeSearch, TheRouteKeptOfAPageGivesWayToEveryChangeOfIt) {
   // Searches pass root 1 often enough for its route to be kept; each way of changing the root
   // then sends the next search where the page as it is now leads: a flush, an edit in place, a
   // write past the store (as a unit undone writes).
-  TestDb t;
-  PageStore& store = t.db().tree;
-  writeTwoLeafTree(t.db());
+  TreeFile t;
+  PageStore& store = t.store();
+  writeTwoLeafTree(store);
   for (int k = 0; k < 3; ++k) ASSERT_EQ(treesearch(store, 1, "cat"), 400);
   ASSERT_TRUE(store.route(1));
 
@@ -124,61 +121,59 @@ TEST(TreeSearch, TheRouteKeptOfAPageGivesWayToEveryChangeOfIt) {
 }
 
 TEST(TreeSearch, OnlyTheFirstEightCharactersCount) {
-  TestDb t;
-  writePages(t.db(), {leafPage(1, {entry("interest", 400)})});
-  EXPECT_EQ(treesearch(t.db().tree, 1, "interesting"), 400);
-  EXPECT_EQ(treesearch(t.db().tree, 1, "interes"), KEYNOTFOUND);
+  TreeFile t;
+  writePages(t.store(), {leafPage(1, {entry("interest", 400)})});
+  EXPECT_EQ(treesearch(t.store(), 1, "interesting"), 400);
+  EXPECT_EQ(treesearch(t.store(), 1, "interes"), KEYNOTFOUND);
 }
 
 TEST(TreeSearch, FreshTreeHoldsNothing) {
-  TestDb t;
+  TreeFile t;
   for (const char* key : {"", "a", "zebra", "interesting"})
-    EXPECT_EQ(treesearch(t.db().tree, 1, key), KEYNOTFOUND) << key;
+    EXPECT_EQ(treesearch(t.store(), 1, key), KEYNOTFOUND) << key;
 }
 
 TEST(TreeSearch, NonLeafWithoutEntriesLeadsToItsFinalPointer) {
   // Page 2, a leaf that is no part of the tree, holds the key too: a search that went there would
   // find the wrong offset.
-  TestDb t;
-  writePages(t.db(), {nonLeafPage(1, {}, 3), leafPage(2, {entry("eel", 999)}),
-                      leafPage(3, {entry("eel", 400)})});
-  EXPECT_EQ(treesearch(t.db().tree, 1, "eel"), 400);
+  TreeFile t;
+  writePages(t.store(), {nonLeafPage(1, {}, 3), leafPage(2, {entry("eel", 999)}),
+                         leafPage(3, {entry("eel", 400)})});
+  EXPECT_EQ(treesearch(t.store(), 1, "eel"), 400);
 }
 
 TEST(TreeSearch, IllegalPageTypeEndsTheRun) {
-  TestDb t;
-  writeTwoLeafTree(t.db());
+  TreeFile t;
+  writeTwoLeafTree(t.store());
   const char bad = 'X';
-  t.db().tree.file().writeAt(pageOffset(t.db().tree, 2), &bad, 1);
-  EXPECT_EQ(treesearch(t.db().tree, 1, "dog"), 408);  // the path to page 3 does not meet it
-  Fatal fatal = expectFatal([&] { treesearch(t.db().tree, 1, "eel"); });
-  EXPECT_EQ(fatal.status, -2);
-  EXPECT_NE(fatal.message.find("Illegal PageType:X"), std::string::npos) << fatal.message;
-  EXPECT_NE(fatal.message.find("page# 2"), std::string::npos) << fatal.message;
+  t.store().file().writeAt(pageOffset(t.store(), 2), &bad, 1);
+  EXPECT_EQ(treesearch(t.store(), 1, "dog"), 408);  // the path to page 3 does not meet it
+  EXPECT_EQ(statusOf([&] { treesearch(t.store(), 1, "eel"); }),
+            Status::aborted(Status::Condition::IllegalPageType,
+                            {.operation = "treesearch", .where = 2, .number = 'X'}));
 }
 
 TEST(TreeSearch, DamagedChildPointersEndTheRunAsCorrupted) {
   struct Case {
     const char* what;
     std::vector<PageHdr> pages;
-    std::string message;  // as the console prints it
+    Status raised;
   };
   Case cases[] = {
-      {"root is its own child", {nonLeafPage(1, {child(1, "m")}, 1)}, "FetchPage: corrupted Page 1\n"},
+      {"root is its own child", {nonLeafPage(1, {child(1, "m")}, 1)},
+       Status::corrupted(Status::Condition::PageCorrupted, {.where = 1})},
       {"two pages pointing at each other",
        {nonLeafPage(1, {child(2, "m")}, 2), nonLeafPage(2, {}, 1)},
-       "FetchPage: corrupted Page 1\n"},
+       Status::corrupted(Status::Condition::PageCorrupted, {.where = 1})},
       {"child past the end of the file",
        {nonLeafPage(1, {child(9, "m")}, 9)},
-       "FetchPage: Pagenum 9 out of range (1,1)\nFetchPage: corrupted Page 9\n"},
+       Status::corrupted(Status::Condition::PageOutOfRange, {.where = 9, .other = 1})},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestDb t;
-    writePages(t.db(), std::move(c.pages));
-    Fatal fatal = expectFatal([&] { treesearch(t.db().tree, 1, "dog"); });
-    EXPECT_EQ(fatal.status, -1);
-    EXPECT_EQ(fatal.message, c.message);
+    TreeFile t;
+    writePages(t.store(), std::move(c.pages));
+    EXPECT_EQ(statusOf([&] { treesearch(t.store(), 1, "dog"); }), c.raised);
   }
 }
 

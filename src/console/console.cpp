@@ -317,13 +317,11 @@ class Console {
     writeOutWithoutLock();
     if (pauseFirst_) giveWaitersATurn();
     pauseFirst_ = false;
-    const Status taken = retakeDatabase(db_, dir_, kind, [](std::string_view line) {
-      std::fwrite(line.data(), 1, line.size(), stderr);
-    });
+    const Status taken = retakeDatabase(db_, dir_, kind, [](const Notice& notice) { printNotice(stderr, notice); });
     if (taken.code() == Status::Code::InUse) {
       std::fflush(out_);  // the dialogue of the command comes first on a terminal
       output_.writeOut();
-      std::fputs(taken.message().c_str(), stderr);
+      printMessage(stderr, taken);
       return false;
     }
     raiseUnlessOk(taken);

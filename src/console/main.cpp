@@ -83,8 +83,8 @@ int runProgram(int argc, char** argv) {
       return status;
     }
     ftindex::Status opened =
-        ftindex::dbopen(db, "", [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); },
-                        [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); });
+        ftindex::dbopen(db, "", [](const ftindex::Notice& notice) { ftindex::printNotice(stdout, notice); },
+                        [](const ftindex::Notice& notice) { ftindex::printNotice(stderr, notice); });
     if (!opened.ok()) return ended(opened);
     if (ftindex::Status run = ftindex::runConsole(db, stdin, stdout); !run.ok()) return ended(run);
     ftindex::dbclose(db);
@@ -97,4 +97,6 @@ int runProgram(int argc, char** argv) {
 
 // What the run printed counts only once standard output has taken it: a failed write to it (a
 // full disk, /dev/full) is said on the error stream and ends the run with 255.
-int main(int argc, char** argv) { return ftindex::io::exitAfterClosingOutput("ftindex", runProgram(argc, argv), 255); }
+int main(int argc, char** argv) {
+  return ftindex::messages::exitAfterClosingOutput("ftindex", runProgram(argc, argv), 255);
+}

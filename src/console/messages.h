@@ -1,9 +1,10 @@
 // How the console turns what the core reports into its ending: which conditions end a run, with
-// which exit status, and where their message goes.
+// which exit status, and where their words (messages/messages.h) go.
 #pragma once
 
 #include <cstdio>
 
+#include "messages/messages.h"
 #include "util/status.h"
 
 namespace ftindex {
@@ -19,14 +20,21 @@ inline bool endsRun(const Status& status) {
 // -1 for every other condition (the shell sees 254 and 255).
 inline int exitStatusOf(const Status& status) { return status.code() == Status::Code::Aborted ? -2 : -1; }
 
-// Where the message of `status` goes: the error stream for a diagnostic, standard output with
-// every other message of the console.
-inline std::FILE* streamOf(const Status& status) { return status.diagnostic() ? stderr : stdout; }
+// Where the words of `status` go: the error stream for a condition that keeps the console from
+// using the database at all (messages::onErrorStream), standard output with every other message.
+inline std::FILE* streamOf(const Status& status) { return messages::onErrorStream(status) ? stderr : stdout; }
 
-// Prints the message of `status` to `out` as it stands, any byte of it (a damaged page's type
+// Prints the words of `status` to `out` as they stand, any byte of them (a damaged page's type
 // byte may be 0).
 inline void printMessage(std::FILE* out, const Status& status) {
-  std::fwrite(status.message().data(), 1, status.message().size(), out);
+  const std::string lines = messages::linesOf(status);
+  std::fwrite(lines.data(), 1, lines.size(), out);
+}
+
+// Prints the line of `notice` to `out`.
+inline void printNotice(std::FILE* out, const Notice& notice) {
+  const std::string line = messages::lineOf(notice);
+  std::fwrite(line.data(), 1, line.size(), out);
 }
 
 }  // namespace ftindex

@@ -68,9 +68,8 @@ std::vector<std::string_view> documentKeys(std::string_view text, WordSet& words
 // A document named `name` whose words POSTINGSFILE has no room for is refused whole: a document
 // indexed under some of its words only would be missing from the searches for the others.
 Status postingsFull(const std::string& name) {
-  return Status::refused(format("Error: %s not inserted: its words would take %s past %lld bytes\n", name.c_str(),
-                                POSTINGSFILE, static_cast<long long>(MAXFILEOFFSET)),
-                         POSTINGSFILE);
+  return Status::refused(Status::Condition::WordsOverflow,
+                         Status::Facts{.file = POSTINGSFILE, .name = name, .number = MAXFILEOFFSET});
 }
 
 // What entering `keys` in order would add to POSTINGSFILE (GrowthPlan): each key's list as the
@@ -106,32 +105,32 @@ Status roomForWords(Database& db, std::string_view text, const std::string& name
   return size + grown <= MAXFILEOFFSET ? Status() : postingsFull(name);
 }
 
+// `name` is not inserted, for the reason `why`.
+Status notInserted(const std::string& name, Status why) {
+  return Status::refused(Status::Condition::NotInserted, Status::Facts{.name = name}).because(std::move(why));
+}
+
 // The refusals that come before a document's bytes are looked at: nothing is stored while a file
 // of the index is open read-only (words indexed under a document that was never written would make
 // later searches print whatever is appended next); nothing `named` while DOCNAMES can't take its
 // record (a document without one can't be found by name, to be removed or brought up to date);
 // and nothing that would take TEXTFILE past its limit.
 Status refusalBeforeStoring(const Database& db, const std::string& name, int64_t size, bool named) {
-  if (const char* file = firstReadOnly(db))
-    return Status::refused(format("Error: %s is open read-only - %s not inserted\n", file, name.c_str()));
-  if (named && !db.names.writable())
-    return Status::refused(format("Error: %s %s - %s not inserted\n", DOCNAMESFILE, db.names.whyNotWritable().c_str(),
-                                  name.c_str()));
+  if (const char* file = firstReadOnly(db)) return notInserted(name, openReadOnly(file));
+  if (named && !db.names.writable()) return notInserted(name, db.names.whyNotWritable());
   return roomFor(db.text, size);
 }
 
 // A file whose size reads 0 on a file system that does not report sizes (/proc, /sys) would go in
 // as an empty document, whatever it holds: it is refused.
 Status sizeNotReported(const std::string& name, const char* fileSystem) {
-  return Status::refused(format("Error: %s is on %s, a file system that does not report file sizes - not inserted\n",
-                                name.c_str(), fileSystem));
+  return Status::refused(Status::Condition::SizeNotReported, Status::Facts{.name = name, .detail = fileSystem});
 }
 
 // A document that holds a TAG would read back as several: it is refused before anything is
 // written.
 Status holdsSeparator(const std::string& name) {
-  return Status::refused(
-      format("Error: %s contains the byte 0x16 that separates documents - not inserted\n", name.c_str()));
+  return Status::refused(Status::Condition::HoldsSeparator, Status::Facts{.name = name});
 }
 
 // Appends `input` to TEXTFILE (appendDocument). A long document is copied from its file's
@@ -144,8 +143,8 @@ Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInp
     return appendDocument(db.text, input.bytes());
   } catch (const StatusError& failed) {
     if (failed.status().systemError() != EFAULT) throw;
-    raise(Status::ioError(format("cannot read %s: it was cut short by another process\n", fname.c_str()), fname,
-                          EFAULT));
+    raise(Status::ioError(Status::Condition::InputCutShort,
+                          Status::Facts{.file = fname, .name = fname, .systemError = EFAULT}));
   }
 }
 
@@ -168,7 +167,7 @@ void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, st
   // The words stored can be more than those roomForWords planned for, when another process wrote
   // into the input during the copy: a document too large for POSTINGSFILE is still refused whole.
   outcome.words = enterWords(db, documentKeys(stored, db.documentWords), StartNewText, [&](const Status& refused) {
-    if (refused.file() == POSTINGSFILE) raise(postingsFull(name));
+    if (refused.condition() == Status::Condition::PostingsFull) raise(postingsFull(name));
     outcome.refusedWords.push_back(refused);
   });
 }
@@ -186,7 +185,7 @@ InsertOutcome undoneUnlessOk(InsertOutcome& outcome) {
 }  // namespace
 
 Status cannotOpenInput(const std::string& fname) {
-  return Status::refused(format("Error: Cannot Open Input Word File: %s\n", fname.c_str()));
+  return Status::refused(Status::Condition::InputUnopened, Status::Facts{.name = fname});
 }
 
 InsertOutcome insertDocument(Database& db, const std::string& fname) {

@@ -27,7 +27,7 @@ TEST(Insertion, DamageMetMidwayUndoesWhatTheInsertionChangedBeforeIt) {
 
   // "cat" (bucket 12) reaches the tree before "zebra" (bucket 32): its list grows first.
   const InsertOutcome outcome = insertDocument(t.db(), t.document("b", "cat zebra"));
-  EXPECT_EQ(outcome.status.code(), Status::Code::Corrupted) << outcome.status.message();
+  EXPECT_EQ(outcome.status.code(), Status::Code::Corrupted) << outcome.status.toString();
   EXPECT_EQ(outcome.document, std::nullopt);
   const std::string after[] = {t.file(BTREEFILE), t.file(POSTINGSFILE), t.file(TEXTFILE), t.file(DOCNAMESFILE)};
   for (int k = 0; k < 4; ++k) EXPECT_TRUE(after[k] == files[k]) << "file " << k << " changed";

@@ -24,7 +24,7 @@ bool holdsDatabaseFile(const io::Directory& at) {
 }
 
 void makeDirectory(const std::string& dir) {
-  if (!dir.empty() && ::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) io::failed("create", dir);
+  if (!dir.empty() && ::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) io::failed(Status::Action::Create, dir);
 }
 
 // Removes whatever of the database's files `at` holds: the directory held none before this
@@ -41,7 +41,7 @@ Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf) {
   if (Status made = statusOf([&] { makeDirectory(dir); }); !made.ok()) return made;
   if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
   if (holdsDatabaseFile(db.lock.directory()))
-    return Status::refused(format("ftindex: %s already holds a database\n", io::directoryName(dir).c_str()));
+    return Status::refused(Status::Condition::AlreadyADatabase, Status::Facts{.file = io::directoryName(dir)});
   if (Status written = writeParms(dir, text); !written.ok()) return written;
   Status opened = setparms(db, dir);
   if (opened.ok()) opened = dbopen(db, dir);

@@ -32,14 +32,12 @@ Status linkIn(const io::Directory& at, const char* name) {
   return facts && facts->link ? io::symbolicLink(at.pathOf(name)) : Status();
 }
 
-// "ftindex: DIR holds an interrupted change whose journal is damaged (REASON); ...", said on the
-// error stream: nothing is written, since undoing what can't be trusted could destroy the
-// database, and rebuild is the way on.
-Status damagedJournal(const std::string& dir, const Status& why) {
-  return Status::corrupted(format("ftindex: %s holds an interrupted change whose journal is damaged (%s); "
-                                  "ftindex-tool rebuild indexes %s anew and removes it\n",
-                                  io::directoryName(dir).c_str(), why.message().c_str(), TEXTFILE))
-      .onErrorStream();
+// The journal of the interrupted change in `dir` can't be trusted, for the reason `why`: nothing
+// is written, since undoing what can't be trusted could destroy the database, and rebuild is the
+// way on.
+Status damagedJournal(const std::string& dir, Status why) {
+  return Status::corrupted(Status::Condition::JournalDamaged, Status::Facts{.file = io::directoryName(dir)})
+      .because(std::move(why));
 }
 
 // The posting lists of a database, as insertion asks for them.
@@ -57,11 +55,10 @@ class DatabasePostings : public PostingLists {
   BlockStore& store_;
 };
 
-// "ftindex: cannot open FILE: <system error>", said on the error stream: a file of the database
-// that exists but can't be read keeps the program from starting, before any file is touched.
+// A file of the database that exists but can't be read, for the system's `error`: it keeps the
+// program from starting, before any file is touched.
 Status unreadable(const std::string& path, int error) {
-  return Status::ioError(format("ftindex: cannot open %s: %s\n", path.c_str(), std::strerror(error)), path, error)
-      .onErrorStream();
+  return Status::ioError(Status::Condition::Unreadable, Status::Facts{.file = path, .systemError = error});
 }
 
 // A database file as the open found it: open to be changed, open to be read because the system
@@ -93,15 +90,15 @@ FoundFile findFile(const io::Directory& at, const char* name) {
 }
 
 // The store of the index file `name` in `at` as `found` found it: mapped as it is, to be changed
-// or, said so, only read; or, for a missing file, said with `creating` and created with what
+// or, told to `opening`, only read; or, for a missing file, told to `opening` and created with what
 // `initialize` writes into it. A new file's content is written under a temporary name and renamed
 // into place once whole, so that a crash meanwhile leaves no file rather than a part of one
 // (which every later run would take for a damaged file).
 template <typename Store, typename Initialize>
-void openOrCreate(Store& store, const io::Directory& at, const char* name, FoundFile& found, const char* creating,
-                  const Said& said, Initialize initialize) {
+void openOrCreate(Store& store, const io::Directory& at, const char* name, FoundFile& found,
+                  const NoticeCallback& opening, Initialize initialize) {
   if (found.readOnly()) {
-    if (said) said(format("No write access on %s - opening for read only\n", name));
+    if (opening) opening(Notice{Notice::Kind::OpenedToRead, name});
     store = initialize(io::MappedFile(std::move(*found.file), Access::Read), false);
     return;
   }
@@ -109,12 +106,12 @@ void openOrCreate(Store& store, const io::Directory& at, const char* name, Found
     store = initialize(io::MappedFile(std::move(*found.file), Access::Store), false);
     return;
   }
-  if (said) said(creating);
+  if (opening) opening(Notice{Notice::Kind::Creating, name});
   const std::string path = at.pathOf(name);
   const std::string partial = std::string(name) + ".new";
   at.removeEntry(partial);  // what a creation stopped before its rename left
   std::optional<io::File> f = at.openEntry(partial, io::File::Mode::CreateNew);
-  if (!f) raise(io::entryFailure("create", path, errno));
+  if (!f) raise(io::entryFailure(Status::Action::Create, path, errno));
   try {
     store = initialize(io::MappedFile(std::move(*f), Access::Store), true);
   } catch (const StatusError&) {
@@ -124,22 +121,22 @@ void openOrCreate(Store& store, const io::Directory& at, const char* name, Found
   }
   store = Store();
   if (!at.renameEntry(partial, name) || !(f = at.openEntry(name, io::File::Mode::Update)))
-    raise(io::entryFailure("create", path, errno));
+    raise(io::entryFailure(Status::Action::Create, path, errno));
   store = initialize(io::MappedFile(std::move(*f), Access::Store), false);
 }
 
-// TEXTFILE as `found` found it. One that can't be written is said as the creation of one that
+// TEXTFILE as `found` found it. One that can't be written is told as the creation of one that
 // could not be made, and opened to be read; it is never emptied.
-TextStore openText(FoundFile& found, const io::Directory& at, const Said& said) {
+TextStore openText(FoundFile& found, const io::Directory& at, const NoticeCallback& opening) {
   if (found.readOnly()) {
-    if (said) said("Creating text file...\n");
-    if (said) said("No write access on TEXTFILE - opening for read only\n");
+    if (opening) opening(Notice{Notice::Kind::Creating, TEXTFILE});
+    if (opening) opening(Notice{Notice::Kind::OpenedToRead, TEXTFILE});
     return TextStore(io::MappedFile(std::move(*found.file), Access::Read));
   }
   if (!found.missing()) return TextStore(io::MappedFile(std::move(*found.file), Access::Write));
-  if (said) said("Creating text file...\n");
+  if (opening) opening(Notice{Notice::Kind::Creating, TEXTFILE});
   std::optional<io::File> created = at.openEntry(TEXTFILE, io::File::Mode::CreateNew);
-  if (!created) raise(io::entryFailure("create", at.pathOf(TEXTFILE), errno));
+  if (!created) raise(io::entryFailure(Status::Action::Create, at.pathOf(TEXTFILE), errno));
   return TextStore(io::MappedFile(std::move(*created), Access::Write));
 }
 
@@ -160,8 +157,7 @@ NameStore openNamesToRead(const io::Directory& at) {
   std::optional<io::File> f = openNamesFile(at, io::File::Mode::ReadOnly);
   if (f) return NameStore(io::MappedFile(std::move(*f), Access::Read));
   if (errno == ENOENT) return NameStore();
-  if (errno == ELOOP) return NameStore::unopened("a symbolic link");
-  return NameStore::unopened(errno == EINVAL ? "not a regular file" : std::strerror(errno));
+  return NameStore::unopened(errno);
 }
 
 namespace {
@@ -210,7 +206,7 @@ NameStore openNames(const io::Directory& at, const TextStore& text, const std::f
 
 io::MappedFile openToRead(const io::Directory& at, const char* name) {
   std::optional<io::File> file = at.openEntry(name, io::File::Mode::ReadOnly);
-  if (!file) raise(io::entryFailure("open", at.pathOf(name), errno));
+  if (!file) raise(io::entryFailure(Status::Action::Open, at.pathOf(name), errno));
   return io::MappedFile(std::move(*file), Access::Read);
 }
 
@@ -230,7 +226,7 @@ namespace {
 // Raises the count of changes before a change that another program may have to notice; a change
 // that can't raise it is not made. A database that dbopen did not open is no other program's.
 void announceChange(Database& db) {
-  if (db.changes.isOpen() && !db.changes.raise()) raise(io::entryFailure("write", db.changes.path(), errno));
+  if (db.changes.isOpen() && !db.changes.raise()) raise(io::entryFailure(Status::Action::Write, db.changes.path(), errno));
 }
 
 // Opens the journal of the database just opened in `dir`, which holds no interrupted change: a
@@ -242,21 +238,20 @@ Status openJournal(Database& db, const std::string& dir) {
   db.journal.keep({opened(db.tree.file()), opened(db.postings.file()), opened(db.text.file()), opened(db.names.file())});
   db.journal.announceTo(&db.changes);
   if (!db.journal.hot()) return Status();
-  return damagedJournal(dir, Status::corrupted("another writer left it while this one held the lock"));
+  return damagedJournal(dir, Status::corrupted(Status::Condition::JournalLeftByOther));
 }
 
-// "ftindex: DIR is in use by another process" when another process held the lock for the whole
-// wait, or why it could not be taken.
+// In use when another process held the lock of `dir` for the whole wait, or why it could not be
+// taken.
 Status lockTaken(io::DirectoryLock::Result taken, const std::string& dir) {
   switch (taken) {
     case io::DirectoryLock::Result::Held: return Status();
     case io::DirectoryLock::Result::InUse:
-      return Status::inUse(format("ftindex: %s is in use by another process\n", io::directoryName(dir).c_str()));
+      return Status::inUse(Status::Condition::InUse, Status::Facts{.file = io::directoryName(dir)});
     case io::DirectoryLock::Result::Failed: break;
   }
-  const int error = errno;
-  return Status::ioError(format("ftindex: cannot lock %s: %s\n", io::directoryName(dir).c_str(), std::strerror(error)),
-                         dir, error);
+  return Status::ioError(Status::Condition::CannotLock,
+                         Status::Facts{.file = io::directoryName(dir), .systemError = errno});
 }
 
 }  // namespace
@@ -274,9 +269,7 @@ namespace {
 
 // What a program that can't change the database says of a change a killed writer left in it.
 Status writerMustFinish(const std::string& dir) {
-  return Status::refused(
-             format("ftindex: %s holds an interrupted change that a writer must finish\n", io::directoryName(dir).c_str()))
-      .onErrorStream();
+  return Status::refused(Status::Condition::WriterMustFinish, Status::Facts{.file = io::directoryName(dir)});
 }
 
 // What a program that can't change the database in `dir`, whose pages are of `pageSize` bytes,
@@ -285,7 +278,7 @@ Status writerMustFinish(const std::string& dir) {
 Status interruptedForReaders(const io::Directory& at, const std::string& dir, int pageSize) {
   if (Status link = linkIn(at, JOURNALFILE); !link.ok()) return link;
   if (Journal::stateAt(at) == journal::State::Damaged)
-    return damagedJournal(dir, Status::corrupted(Journal::whyDamagedAt(at)));
+    return damagedJournal(dir, Journal::whyDamagedAt(at));
   Status checked = statusOf([&] {
     io::MappedFile files[journal::kFiles];
     for (int i = 0; i < journal::kFiles; ++i)
@@ -296,10 +289,10 @@ Status interruptedForReaders(const io::Directory& at, const std::string& dir, in
   return checked.code() == Status::Code::Corrupted ? damagedJournal(dir, checked) : writerMustFinish(dir);
 }
 
-// "ftindex: cannot write FILE: <system error>", said on the error stream: for a program that must
-// be able to change the database, an existing file it can't write, before any file is touched.
+// For a program that must be able to change the database, an existing file it can't write, for
+// the system's `error`, before any file is touched.
 Status cannotChange(const std::string& path, int error) {
-  return Status::refused(format("ftindex: cannot write %s: %s\n", path.c_str(), std::strerror(error))).onErrorStream();
+  return Status::refused(Status::Condition::CannotChange, Status::Facts{.file = path, .systemError = error});
 }
 
 // The three index files of `dir` as the open finds them, in the order they are opened.
@@ -327,19 +320,16 @@ void refuseUnlessWritable(const io::Directory& at, const FoundFiles& found) {
     raise(cannotChange(at.pathOf(DOCNAMESFILE), docnames.writeError));
 }
 
-// Tells `noted` of each index file that was missing and is created empty beside files that hold
-// data: the index then disagrees with TEXTFILE until it is rebuilt. A file holds data when it is
-// longer than a new one; a key of the one page of a young tree has a posting list and comes from
-// a document, so the other two tell.
-void noteCreatedBesideData(const Database& db, const FoundFiles& found, const Said& noted) {
+// Tells `repaired` of each index file that was missing and is created empty beside files that
+// hold data: the index then disagrees with TEXTFILE until it is rebuilt. A file holds data when it
+// is longer than a new one; a key of the one page of a young tree has a posting list and comes
+// from a document, so the other two tell.
+void noteCreatedBesideData(const Database& db, const FoundFiles& found, const NoticeCallback& repaired) {
   const bool holdsData = db.postings.file().size() > POSTINGSHEADERSIZE || db.tree.file().size() > db.PAGESIZE ||
                          db.text.file().size() > 0;
-  if (!holdsData || !noted) return;
+  if (!holdsData || !repaired) return;
   for (const auto& [name, file] : found.named())
-    if (file->missing())
-      noted(format("ftindex: %s was missing and is created empty beside files that hold data; ftindex-tool "
-                   "rebuild makes the index agree with %s again\n",
-                   name, TEXTFILE));
+    if (file->missing()) repaired(Notice{Notice::Kind::CreatedBesideData, name});
 }
 
 }  // namespace
@@ -351,19 +341,25 @@ const char* firstReadOnly(const Database& db) {
   return nullptr;
 }
 
-Status changeable(const Database& db) {
-  const char* file = firstReadOnly(db);
-  return file ? Status::refused(format("Error: %s is open read-only - nothing changed\n", file)) : Status();
+Status openReadOnly(const char* file) {
+  return Status::refused(Status::Condition::OpenReadOnly, Status::Facts{.file = file});
 }
 
-Status dbopen(Database& db, const std::string& dir, const Said& said, const Said& noted, Unwritable unwritable) {
+Status changeable(const Database& db) {
+  const char* file = firstReadOnly(db);
+  if (!file) return Status();
+  return Status::refused(Status::Condition::NothingChanged).because(openReadOnly(file));
+}
+
+Status dbopen(Database& db, const std::string& dir, const NoticeCallback& opening, const NoticeCallback& repaired,
+              Unwritable unwritable) {
   if (!db.lock.held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
   const io::Directory& at = db.lock.directory();
   if (Status link = linkIn(at, CHANGESFILE); !link.ok()) return link;
   if (!db.changes.isOpen()) db.changes.open(at);
   ++db.openings;
-  if (Status finished = finishInterruptedRebuild(db, noted); !finished.ok()) return finished;
+  if (Status finished = finishInterruptedRebuild(db, repaired); !finished.ok()) return finished;
   bool readOnly = false;
   Status opened = statusOf([&] {
     FoundFiles found(at);
@@ -374,26 +370,26 @@ Status dbopen(Database& db, const std::string& dir, const Said& said, const Said
     // can't undo it either, and touches nothing.
     if (Journal::stateAt(at) != journal::State::None) {
       if (readOnly) raise(interruptedForReaders(at, dir, db.PAGESIZE));
-      raiseUnlessOk(undoInterruptedChange(at, db.PAGESIZE, noted));
+      raiseUnlessOk(undoInterruptedChange(at, db.PAGESIZE, repaired));
     }
     if (found.postings.missing() || found.tree.missing() || found.text.missing()) announceChange(db);
-    openOrCreate(db.postings, at, POSTINGSFILE, found.postings, "Creating postings file...\n", said,
+    openOrCreate(db.postings, at, POSTINGSFILE, found.postings, opening,
                  [&](io::MappedFile&& file, bool fresh) {
                    BlockStore store(std::move(file), db.LISTSIZE);
                    if (fresh) {
-                     if (said) said("Initializing Postings File...\n");
+                     if (opening) opening(Notice{Notice::Kind::InitializingPostings, POSTINGSFILE});
                      initializePostingsFile(store);
                    }
                    return store;
                  });
-    openOrCreate(db.tree, at, BTREEFILE, found.tree, "Creating B-tree file...\n", said,
+    openOrCreate(db.tree, at, BTREEFILE, found.tree, opening,
                  [&](io::MappedFile&& file, bool fresh) {
                    PageStore store(std::move(file), db.PAGESIZE);
                    if (fresh) CreateRoot(store);
                    return store;
                  });
-    db.text = openText(found.text, at, said);
-    noteCreatedBesideData(db, found, noted);
+    db.text = openText(found.text, at, opening);
+    noteCreatedBesideData(db, found, repaired);
     db.names = readOnly ? openNamesToRead(at) : openNames(at, db.text, [&] { announceChange(db); });
   });
   if (!opened.ok() || readOnly) return opened;
@@ -420,8 +416,8 @@ void giveWaitersATurn() {
   ::nanosleep(&pause, nullptr);
 }
 
-Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind, const Said& noted,
-                      Unwritable unwritable) {
+Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind,
+                      const NoticeCallback& repaired, Unwritable unwritable) {
   if (Status taken = lockTaken(db.lock.retake(kind, db.lockWait), dir); !taken.ok()) return taken;
   if (!db.changes.changedElsewhere()) {
     // JOURNAL is removed by whichever program closes the database last under the lock; a writer
@@ -436,22 +432,22 @@ Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::K
     if (Status taken = lockTaken(db.lock.retake(io::DirectoryLock::Kind::Exclusive, db.lockWait), dir); !taken.ok())
       return taken;
   closeFiles(db);
-  Status opened = dbopen(db, dir, {}, noted, unwritable);
+  Status opened = dbopen(db, dir, {}, repaired, unwritable);
   db.changes.changedElsewhere();  // the count as this open left it is the one seen
   return opened;
 }
 
-Status finishInterruptedRebuild(Database& db, const Said& noted) {
+Status finishInterruptedRebuild(Database& db, const NoticeCallback& repaired) {
   const io::Directory& at = db.lock.directory();
   if (!db.changes.isOpen()) db.changes.open(at);
-  return ftindex::finishInterruptedRebuild(at, [&] { announceChange(db); }, noted);
+  return ftindex::finishInterruptedRebuild(at, [&] { announceChange(db); }, repaired);
 }
 
-Status undoInterruptedChange(const io::Directory& at, int pageSize, const Said& noted) {
+Status undoInterruptedChange(const io::Directory& at, int pageSize, const NoticeCallback& repaired) {
   if (Status link = linkIn(at, JOURNALFILE); !link.ok()) return link;
   const journal::State state = Journal::stateAt(at);
   if (state == journal::State::None) return Status();
-  if (state == journal::State::Damaged) return damagedJournal(at.path(), Status::corrupted(Journal::whyDamagedAt(at)));
+  if (state == journal::State::Damaged) return damagedJournal(at.path(), Journal::whyDamagedAt(at));
   auto openToChange = [&](int file, Access access) {
     std::optional<io::File> f = at.openEntry(kReplaceableFiles[file], io::File::Mode::Update);
     return f ? io::MappedFile(std::move(*f), access) : io::MappedFile();
@@ -469,7 +465,7 @@ Status undoInterruptedChange(const io::Directory& at, int pageSize, const Said& 
     if (Status undone = journal.undoInterrupted(floorsOf(pageSize)); !undone.ok())
       raise(undone.code() == Status::Code::Corrupted ? damagedJournal(at.path(), undone) : undone);
     journal.close();
-    if (noted) noted(format("ftindex: undid an interrupted change in %s\n", io::directoryName(at.path()).c_str()));
+    if (repaired) repaired(Notice{Notice::Kind::UndidChange, io::directoryName(at.path())});
   });
 }
 

@@ -30,6 +30,7 @@
 #include "text/textstore.h"
 #include "text/wordset.h"
 #include "util/dirlock.h"
+#include "util/notice.h"
 #include "util/status.h"
 
 namespace ftindex {
@@ -91,11 +92,8 @@ Status setparms(Database& db, const std::string& dir);
 
 // Takes the lock of the database in `dir` (the working directory when empty) into db.lock,
 // waiting up to db.lockWait. A lock that another process holds in a conflicting way for all that
-// time is "ftindex: DIR is in use by another process", DIR the directory's absolute path.
+// time is in use (Condition::InUse, naming the directory's absolute path).
 Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind);
-
-// What opening a database says as it goes: "Creating postings file...", and the like.
-using Said = std::function<void(std::string_view line)>;
 
 // What dbopen does with an existing file that it can't open to be changed.
 enum class Unwritable {
@@ -104,39 +102,34 @@ enum class Unwritable {
 };
 
 // Opens the three database files in `dir` to be changed, creating any that does not exist with its
-// empty content: the postings header, the empty root leaf, an empty text file, each announced to
-// `said` as it is made. Requires the parameters (setparms); takes the lock exclusively first,
-// unless db holds it already. A new file appears whole or not at all, so a crash during the first
-// run can't leave a part of one. A file created beside files that hold data is told to `noted`
-// ("ftindex: B-TREE_FILE was missing and is created empty beside files that hold data; ...").
+// empty content (the postings header, the empty root leaf, an empty text file), each told to
+// `opening` as it is made. Requires the parameters (setparms); takes the lock exclusively first,
+// unless db holds it already. A new file appears whole or not at all. A file created beside files
+// that hold data is told to `repaired` (Notice::Kind::CreatedBesideData).
 //
 // A file that exists is never replaced nor emptied. One that can't be written is, with
-// Unwritable::OpenToRead, opened to be read: said as "No write access on FILE - opening for read
-// only" in place of its creation lines (for TEXTFILE after "Creating text file..."); the database
-// is then open read-only (firstReadOnly), nothing in it is created or written but the missing
-// files, and a change a killed writer left in it is refused ("ftindex: DIR holds an interrupted
-// change that a writer must finish") before anything is. With Unwritable::Refuse, such a file,
-// DOCNAMES included, refuses the database ("ftindex: cannot write FILE: <system error>"). A file
-// that exists and can't be read refuses it either way ("ftindex: cannot open FILE: <system
-// error>"), before any file is created. Both are said on the error stream (Status::diagnostic).
+// Unwritable::OpenToRead, opened to be read and told to `opening` (Notice::Kind::OpenedToRead, for
+// TEXTFILE after its Creating); the database is then open read-only (firstReadOnly), nothing in it
+// is written but the missing files, and a change a killed writer left is refused
+// (Condition::WriterMustFinish). With Unwritable::Refuse such a file, DOCNAMES included, refuses
+// the database (Condition::CannotChange). A file that exists and can't be read refuses it either
+// way (Condition::Unreadable), before any file is created.
 //
-// DOCNAMES is opened to be appended to, or created empty (converted from the old format), without
-// a word to `said`; where it can't be written it is opened to be read, or not at all, and the
-// store says why (NameStore::whyNotWritable). Then, unless the database is open read-only, the
-// journal (db/journal.h): a change that a killed writer left unfinished is undone before anything
-// else is read, and `noted` is told so in one line ("ftindex: undid an interrupted change in
-// DIR").
-Status dbopen(Database& db, const std::string& dir, const Said& said = {}, const Said& noted = {},
-              Unwritable unwritable = Unwritable::OpenToRead);
+// DOCNAMES is opened to be appended to, created or converted from the old format, silently; where
+// it can't be written the store says why (NameStore::whyNotWritable). Then, unless the database is
+// open read-only, the journal (db/journal.h): a change a killed writer left unfinished is undone
+// before anything else is read, and told to `repaired` (Notice::Kind::UndidChange).
+Status dbopen(Database& db, const std::string& dir, const NoticeCallback& opening = {},
+              const NoticeCallback& repaired = {}, Unwritable unwritable = Unwritable::OpenToRead);
 
 // Takes the lock of `db`, opened by dbopen in `dir` and let go since (db.lock.unlock()), again
 // as `kind`, waiting as lockDatabase does and refusing as it does. When another program changed
 // the database meanwhile (CHANGES), the lock is taken exclusively, whatever `kind`, and the files
-// are closed and opened again as dbopen opens them, saying nothing but to `noted` (an undone
+// are closed and opened again as dbopen opens them, telling nothing but to `repaired` (an undone
 // change, a file created beside data), before anything is read. A failure to open them again
 // leaves `db` without files.
-Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind, const Said& noted = {},
-                      Unwritable unwritable = Unwritable::OpenToRead);
+Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind,
+                      const NoticeCallback& repaired = {}, Unwritable unwritable = Unwritable::OpenToRead);
 
 // Pauses a program that let the lock go with work still to do, for a millisecond, before it takes
 // the lock again (retakeDatabase): a program waiting for the lock tries every half millisecond,
@@ -147,31 +140,32 @@ void giveWaitersATurn();
 // null when all three can be changed.
 const char* firstReadOnly(const Database& db);
 
-// Ok when `db` can be changed; refused, "Error: FILE is open read-only - nothing changed", FILE
-// the first that is (firstReadOnly), otherwise.
+// The reason a change is refused when `file` is open to be read only (Condition::OpenReadOnly).
+Status openReadOnly(const char* file);
+
+// Ok when `db` can be changed; otherwise refused, Condition::NothingChanged because the first file
+// that is open read-only (firstReadOnly) is (Condition::OpenReadOnly).
 Status changeable(const Database& db);
 
 // Loads the parameters of `dir`, takes the lock shared (unless db holds it) and opens the three
 // files to be read. Nothing is created or written: a missing file is "cannot open FILE: ...",
 // except DOCNAMES, without which no document has a name. A database that holds a change a killed
-// writer left unfinished is refused ("ftindex: DIR holds an interrupted change that a writer
-// must finish"): only a writer may undo it.
+// writer left unfinished is refused (Condition::WriterMustFinish): only a writer may undo it.
 Status dbopenReadOnly(Database& db, const std::string& dir);
 
 // Undoes the change a killed writer left unfinished in the database in `dir`, whose pages are of
 // `pageSize` bytes, if it holds one, with the files opened as they are for that alone, and tells
-// `noted` so ("ftindex: undid an interrupted change in DIR"). A journal that can't be trusted
-// (db/journal.h) is not applied and nothing is written: Corrupted, "ftindex: DIR holds an
-// interrupted change whose journal is damaged (REASON); ...", said on the error stream. dbopen
-// calls it before anything else; a program that replaces files rather than opening them
-// (rebuild) calls it itself. REQUIRES: the lock, held exclusively.
-Status undoInterruptedChange(const io::Directory& at, int pageSize, const Said& noted = {});
+// `repaired` so (Notice::Kind::UndidChange). A journal that can't be trusted (db/journal.h) is not
+// applied and nothing is written: Condition::JournalDamaged, because of the reason. dbopen calls
+// it before anything else; a program that replaces files rather than opening them (rebuild) calls
+// it itself. REQUIRES: the lock, held exclusively.
+Status undoInterruptedChange(const io::Directory& at, int pageSize, const NoticeCallback& repaired = {});
 
 // Completes the renames of a rebuild that was stopped while it put its files in place, and
-// removes what rebuilds stopped earlier left, each said to `noted` (db/renames.h), raising the
+// removes what rebuilds stopped earlier left, each told to `repaired` (db/renames.h), raising the
 // change count of `db` first. dbopen calls it before anything else; so does a rebuild, before it
 // reads TEXTFILE. REQUIRES: db's lock, held exclusively.
-Status finishInterruptedRebuild(Database& db, const Said& noted = {});
+Status finishInterruptedRebuild(Database& db, const NoticeCallback& repaired = {});
 
 // Runs `change`, which changes the database opened by dbopen, as one unit: all of it or nothing.
 // When it raises (a failed write, damage met midway, a refusal), every file is put back byte for

@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "btree/treesearch.h"
@@ -23,6 +25,13 @@ void open(Database& db, const std::string& dir) {
 }
 
 void close(Database& db) { dbclose(db); }
+
+using Condition = Status::Condition;
+
+// A notice as a line that names its kind and its file.
+std::string noticeLine(const Notice& notice) {
+  return "notice " + std::to_string(static_cast<int>(notice.kind)) + " " + notice.file + "\n";
+}
 
 TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
   testing::TempDir counted;
@@ -73,10 +82,9 @@ TEST(DbOpen, AFailedCreationLeavesNoFileBehind) {
   Database db;
   ASSERT_TRUE(setparms(db, dir.path()).ok());
   io::fault::failWrite(4, io::fault::Action::Fail);  // the root page's (see the test above)
-  const Fatal fatal = testing::fatalOf(dbopen(db, dir.path()));
+  const Status failed = dbopen(db, dir.path());
   io::fault::disarm();
-  EXPECT_NE(fatal.message.find(std::string(BTREEFILE) + ".new: No space left on device"), std::string::npos)
-      << fatal.message;
+  EXPECT_EQ(failed, Status::systemRefused(Status::Action::Write, dir.file(std::string(BTREEFILE) + ".new"), ENOSPC));
   EXPECT_FALSE(dir.exists(BTREEFILE));
   EXPECT_FALSE(dir.exists(std::string(BTREEFILE) + ".new"));
 }
@@ -111,31 +119,36 @@ TEST(DbOpen, AFileThatCanNotBeWrittenOpensTheDatabaseReadOnly) {
   ASSERT_EQ(::chmod(t.dir().file(BTREEFILE).c_str(), 0444), 0);
   const std::string tree = t.file(BTREEFILE), text = t.file(TEXTFILE), names = t.file(DOCNAMESFILE);
   const std::string dir = t.dir().path();
+  // What the child met, a line each: the notices of the opening, then each result, a condition as
+  // Status::toString names it with its facts.
   const std::string said = asOrdinaryUser([&] {
     std::string said;
     Database db;
     Status opened = setparms(db, dir);
-    if (opened.ok()) opened = dbopen(db, dir, [&](std::string_view line) { said += line; });
-    if (!opened.ok()) return "not opened: " + opened.message();
+    if (opened.ok()) opened = dbopen(db, dir, [&](const Notice& notice) { said += noticeLine(notice); });
+    if (!opened.ok()) return "not opened: " + opened.toString();
     said += std::string(firstReadOnly(db)) + "\n";
     said += treesearch(db.tree, 1, "owls") != KEYNOTFOUND ? "owls found\n" : "owls not found\n";
-    said += insertText(db, "voles", "v").status.message();
-    said += removeDocument(db, 0).message();
-    said += changeWhole(db, [] {}).message();
+    said += insertText(db, "voles", "v").status.toString() + "\n";
+    said += removeDocument(db, 0).toString() + "\n";
+    said += changeWhole(db, [] {}).toString() + "\n";
     said += ::access((dir + "/" + JOURNALFILE).c_str(), F_OK) == 0 ? "JOURNAL made\n" : "no JOURNAL\n";
     dbclose(db);
     Database writer;
     raiseUnlessOk(setparms(writer, dir));
-    return said + dbopen(writer, dir, {}, {}, Unwritable::Refuse).message();
+    return said + dbopen(writer, dir, {}, {}, Unwritable::Refuse).toString() + "\n";
   });
-  EXPECT_EQ(said, "No write access on B-TREE_FILE - opening for read only\n"
-                  "B-TREE_FILE\n"
-                  "owls found\n"
-                  "Error: B-TREE_FILE is open read-only - v not inserted\n"
-                  "Error: B-TREE_FILE is open read-only - the removal not recorded\n"
-                  "Error: B-TREE_FILE is open read-only - nothing changed\n"
-                  "no JOURNAL\n"
-                  "ftindex: cannot write " + dir + "/B-TREE_FILE: Permission denied\n");
+  const Status readOnly = Status::refused(Condition::OpenReadOnly, {.file = BTREEFILE});
+  const Status met[] = {
+      Status::refused(Condition::NotInserted, {.name = "v"}).because(readOnly),
+      Status::refused(Condition::NotRecorded, {.name = "the removal"}).because(readOnly),
+      Status::refused(Condition::NothingChanged).because(readOnly),
+  };
+  const Status refusedToWriter =
+      Status::refused(Condition::CannotChange, {.file = dir + "/B-TREE_FILE", .systemError = EACCES});
+  EXPECT_EQ(said, noticeLine({Notice::Kind::OpenedToRead, BTREEFILE}) + "B-TREE_FILE\n" + "owls found\n" +
+                      met[0].toString() + "\n" + met[1].toString() + "\n" + met[2].toString() + "\n" +
+                      "no JOURNAL\n" + refusedToWriter.toString() + "\n");
   EXPECT_EQ(t.file(BTREEFILE), tree);
   EXPECT_EQ(t.file(TEXTFILE), text);
   EXPECT_EQ(t.file(DOCNAMESFILE), names);

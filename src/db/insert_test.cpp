@@ -21,10 +21,9 @@ namespace ftindex {
 namespace {
 
 using testing::TestDb;
+using Condition = Status::Condition;
 
-std::string refusal(const std::string& name) {
-  return "Error: " + name + " contains the byte 0x16 that separates documents - not inserted\n";
-}
+Status refusal(const std::string& name) { return Status::refused(Condition::HoldsSeparator, {.name = name}); }
 
 TEST(InsertDocument, RefusesAFileHoldingTheTagByteBeforeWritingAnything) {
   TestDb t(64, 1.5);
@@ -40,7 +39,7 @@ TEST(InsertDocument, RefusesAFileHoldingTheTagByteBeforeWritingAnything) {
     EXPECT_EQ(io::fault::writes(), 0u);
     io::fault::disarm();
     EXPECT_EQ(outcome.status.code(), Status::Code::Refused);
-    EXPECT_EQ(outcome.status.message(), refusal(path));
+    EXPECT_EQ(outcome.status, refusal(path));
     EXPECT_EQ(outcome.document, std::nullopt);
     EXPECT_TRUE(outcome.refusedWords.empty());
     EXPECT_EQ(t.file(TEXTFILE), before[0]);
@@ -50,7 +49,7 @@ TEST(InsertDocument, RefusesAFileHoldingTheTagByteBeforeWritingAnything) {
   }
   // The byte just before and after it are documents like any other.
   const InsertOutcome next = insertDocument(t.db(), t.document("near", "\x15 delta \x17"));
-  EXPECT_TRUE(next.status.ok()) << next.status.message();
+  EXPECT_TRUE(next.status.ok()) << next.status.toString();
   EXPECT_EQ(next.document, static_cast<TEXTPTR>(before[0].size()));
 }
 
@@ -86,12 +85,12 @@ TEST(InsertDocument, RefusesADocumentThatPostingsfileHasNoRoomForBeforeWritingAn
     EXPECT_TRUE(outcome.refusedWords.empty());
     EXPECT_EQ(t.db().postings.file().size(), 2147483640);
     if (c.fits) {
-      EXPECT_TRUE(outcome.status.ok()) << outcome.status.message();
+      EXPECT_TRUE(outcome.status.ok()) << outcome.status.toString();
       EXPECT_EQ(outcome.document, textSize);
       continue;
     }
-    EXPECT_EQ(outcome.status.message(),
-              "Error: " + path + " not inserted: its words would take POSTINGSFILE past 2147483647 bytes\n");
+    EXPECT_EQ(outcome.status,
+              Status::refused(Condition::WordsOverflow, {.file = POSTINGSFILE, .name = path, .number = 2147483647}));
     EXPECT_EQ(outcome.status.file(), POSTINGSFILE);
     EXPECT_EQ(writes, 0u);
     EXPECT_EQ(t.db().text.file().size(), textSize);
@@ -125,7 +124,7 @@ TEST(InsertDocument, ATagWrittenIntoTheFileDuringTheCopyIsNotLeftInTextfile) {
       ++inserted;
       continue;
     }
-    ASSERT_EQ(outcome.status.message(), refusal(path));
+    ASSERT_EQ(outcome.status, refusal(path));
     ++(writes == 0 ? refusedBeforeWriting : refusedAfterCopying);
   }
   stop = true;
@@ -148,15 +147,15 @@ TEST(InsertDocument, ReadsAnOpenFileAndNotWhatItsNameNamesByThen) {
   ASSERT_TRUE(opened);
   std::filesystem::rename(t.document("other", "secret words"), path);
   const InsertOutcome outcome = insertDocument(t.db(), std::move(*opened), path);
-  ASSERT_TRUE(outcome.status.ok()) << outcome.status.message();
+  ASSERT_TRUE(outcome.status.ok()) << outcome.status.toString();
   EXPECT_EQ(t.file(TEXTFILE), "\x16owls hunt");
   EXPECT_EQ(DocumentNames(t.db().names).nameOf(*outcome.document), path);
 
   std::optional<io::File> directory = io::File::open(t.dir().path(), io::File::Mode::ReadOnly);
   ASSERT_TRUE(directory);
   const InsertOutcome refused = insertDocument(t.db(), std::move(*directory), "the dir");
-  EXPECT_EQ(refused.status.message(), cannotOpenInput("the dir").message());
-  EXPECT_EQ(refused.status.message(), "Error: Cannot Open Input Word File: the dir\n");
+  EXPECT_EQ(refused.status, cannotOpenInput("the dir"));
+  EXPECT_EQ(refused.status, Status::refused(Condition::InputUnopened, {.name = "the dir"}));
   EXPECT_EQ(t.file(TEXTFILE), "\x16owls hunt");
 }
 

@@ -33,11 +33,11 @@ void storeInOrder(unsigned char* at, uint64_t word) {
 Status Journal::open(const io::Directory& at) {
   path_ = at.pathOf(JOURNALFILE);
   dir_ = at.reopen();
-  if (!dir_) return io::entryFailure("open", path_, errno);
+  if (!dir_) return io::entryFailure(Status::Action::Open, path_, errno);
   std::optional<io::File> f = dir_->openEntry(JOURNALFILE, io::File::Mode::Update);
   const bool created = !f && errno == ENOENT;
   if (created) f = dir_->openEntry(JOURNALFILE, io::File::Mode::CreateNew);
-  if (!f) return io::entryFailure("open", path_, errno);
+  if (!f) return io::entryFailure(Status::Action::Open, path_, errno);
   Status opened = statusOf([&] {
     // A new journal, one whose creation was stopped or one a build before the checksums left gets
     // the header of no unit by one write, so that no instant leaves a header of zeros, which
@@ -67,6 +67,11 @@ std::optional<std::string> headOf(const io::Directory& at) {
   return head;
 }
 
+// The journal can't be trusted: it can't be read, for the system's `error`.
+Status unreadable(int error) {
+  return Status::corrupted(Status::Condition::JournalUnreadable, Status::Facts{.systemError = error});
+}
+
 }  // namespace
 
 journal::State Journal::stateAt(const io::Directory& at) {
@@ -75,9 +80,9 @@ journal::State Journal::stateAt(const io::Directory& at) {
   return head ? journal::stateOf(*head) : journal::State::Damaged;
 }
 
-std::string Journal::whyDamagedAt(const io::Directory& at) {
+Status Journal::whyDamagedAt(const io::Directory& at) {
   const std::optional<std::string> head = headOf(at);
-  return head ? journal::whyDamaged(*head) : std::string("it can't be read: ") + std::strerror(errno);
+  return head ? journal::whyDamaged(*head) : unreadable(errno);
 }
 
 void Journal::keep(const Files& files) {
@@ -115,7 +120,7 @@ void Journal::watchFrom(const std::array<int64_t, kFiles>& marks) {
 void Journal::begin() {
   assert(!inUnit_);
   // Still hot only where undoing a unit failed: its records are all that can put the files back.
-  if (hot()) raise(Status::refused(format("%s holds an interrupted change that could not be undone\n", path_.c_str())));
+  if (hot()) raise(Status::refused(Status::Condition::JournalStillHot, Status::Facts{.file = path_}));
   inUnit_ = true;
   started_ = false;
 }
@@ -128,7 +133,7 @@ journal::FileStates Journal::filesNow() const {
 }
 
 void Journal::start() {
-  if (changes_ && !changes_->raise()) raise(io::entryFailure("write", changes_->path(), errno));
+  if (changes_ && !changes_->raise()) raise(io::entryFailure(Status::Action::Write, changes_->path(), errno));
   const journal::FileStates start = filesNow();
   for (int i = 0; i < kFiles; ++i) sizes_[i] = start[i].size;
   unsigned char* header = file_.change(0, kHeaderSize);
@@ -252,13 +257,13 @@ Status checkInterrupted(std::string_view journal, const Journal::Files& files, c
 
 Status Journal::checkAt(const io::Directory& at, const Files& files, const journal::Floors& floors) {
   std::optional<io::File> f = at.openEntry(JOURNALFILE, io::File::Mode::ReadOnly);
-  if (!f) return Status::corrupted(format("it can't be read: %s", std::strerror(errno)));
+  if (!f) return unreadable(errno);
   return statusOf([&] {
     const io::MappedFile journal(std::move(*f), io::MappedFile::Access::Read);
     const size_t size = static_cast<size_t>(journal.size());
     const std::string_view bytes(reinterpret_cast<const char*>(journal.bytes(0, size)), size);
     if (journal::stateOf(bytes.substr(0, kHeaderSize)) != journal::State::Hot)
-      raise(Status::corrupted("its header is damaged"));
+      raise(Status::corrupted(Status::Condition::JournalHeaderDamaged));
     raiseUnlessOk(checkInterrupted(bytes, files, floors));
   });
 }
@@ -277,9 +282,8 @@ Status Journal::undoInterrupted(const journal::Floors& floors) {
     if (undo.sizes[i] >= 0 && !files_[i]->writable() &&
         (files_[i]->size() != undo.sizes[i] ||
          std::ranges::any_of(undo.records, [&](const journal::Record& r) { return r.file == i; })))
-      return Status::refused(format("cannot undo the interrupted change in %s: a file it changed can't be written\n",
-                                    path_.c_str()));
-  if (changes_ && !changes_->raise()) return io::entryFailure("write", changes_->path(), errno);
+      return Status::refused(Status::Condition::CannotUndo, Status::Facts{.file = path_});
+  if (changes_ && !changes_->raise()) return io::entryFailure(Status::Action::Write, changes_->path(), errno);
   return statusOf([&] {
     io::fault::Suspended unhooked;
     apply(undo);

@@ -67,7 +67,7 @@ class Journal : public io::ChangeWatcher {
 
   // Why the journal in directory `at`, whose state is Damaged, can't be undone
   // (journal::whyDamaged), or that it can't be read.
-  static std::string whyDamagedAt(const io::Directory& at);
+  static Status whyDamagedAt(const io::Directory& at);
 
   // Keeps the changes to `files` (B-TREE_FILE, POSTINGSFILE, TEXTFILE, DOCNAMES; null for one
   // that is not open) from now on. REQUIRES: open.

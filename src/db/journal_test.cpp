@@ -284,7 +284,7 @@ TEST_F(JournalTest, EveryDamageOfAHotJournalIsRefusedOrUndoneExactly) {
     const bool hotNow = Journal::stateAt(directoryOf(dir_)) == journal::State::Hot;
     const Status outcome = undoWithNextJournal();
     EXPECT_EQ(outcome.code(), passesChecks(journal) || !hotNow ? Status::Code::Ok : Status::Code::Corrupted)
-        << outcome.message();
+        << outcome.toString();
     EXPECT_EQ(contents(dir_), passesChecks(journal) ? before : left);
   };
   int passed = 0;

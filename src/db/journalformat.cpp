@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "db/docrecords.h"
@@ -40,28 +41,31 @@ uint32_t recordChecksum(const unsigned char* record, size_t n) {
   return crc32c(record + 4, static_cast<size_t>(recordSize(n)) - 4);
 }
 
-Status untrusted(const std::string& why) { return Status::corrupted(why); }
+using Condition = Status::Condition;
 
-std::string naming(const char* what, int file) { return std::string(what) + " " + kFileNames[file]; }
+// Why the journal can't be trusted: `why`, of the file `file` when it names one.
+Status untrusted(Condition why, int file = -1) {
+  return Status::corrupted(why, Status::Facts{.file = file < 0 ? std::string() : kFileNames[file]});
+}
 
 // The counted records of `journal`, each checked against what the unit found of its file.
 Result<std::vector<Record>> readRecords(std::string_view journal, const FileStates& start) {
   const uint32_t count = static_cast<uint32_t>(io::get32(at(journal, kCountAt)));
   if (static_cast<uint32_t>(io::get32(at(journal, kCountAt + 4))) != ~count)
-    return untrusted("its count of records fails its check");
+    return untrusted(Condition::JournalCountCheck);
   std::vector<Record> records;
   int64_t offset = kHeaderSize;
   for (uint32_t k = 0; k < count; ++k) {
-    if (static_cast<int64_t>(journal.size()) - offset < kRecordHeaderSize) return untrusted("a record past its end");
+    if (static_cast<int64_t>(journal.size()) - offset < kRecordHeaderSize) return untrusted(Condition::JournalRecordPastEnd);
     const unsigned char* record = at(journal, offset);
     const int32_t file = io::get32(record + 4), from = io::get32(record + 8), length = io::get32(record + 12);
     if (length < 0 || static_cast<int64_t>(journal.size()) - offset < recordSize(static_cast<size_t>(length)))
-      return untrusted("a record past its end");
+      return untrusted(Condition::JournalRecordPastEnd);
     if (static_cast<uint32_t>(io::get32(record)) != recordChecksum(record, static_cast<size_t>(length)))
-      return untrusted("a record fails its checksum");
-    if (file < 0 || file >= kFiles || !start[file].open) return untrusted("a record of a file the change did not have");
+      return untrusted(Condition::JournalRecordChecksum);
+    if (file < 0 || file >= kFiles || !start[file].open) return untrusted(Condition::JournalRecordNoFile);
     if (from < 0 || int64_t{from} + length > start[file].size)
-      return untrusted(naming("a record outside what the change found of", file));
+      return untrusted(Condition::JournalRecordOutside, file);
     records.push_back(Record{file, from, journal.substr(static_cast<size_t>(offset + kRecordHeaderSize),
                                                        static_cast<size_t>(length))});
     offset += recordSize(static_cast<size_t>(length));
@@ -83,19 +87,19 @@ bool givenBack(const std::vector<Record>& records, int file, int64_t from, int64
 }
 
 // Why undoing would give file `file` a size a unit can't have started from, or empty.
-std::string whySizeImpossible(int file, int64_t size, const FileState& now, std::string_view bytes,
+std::optional<Condition> whySizeImpossible(int file, int64_t size, const FileState& now, std::string_view bytes,
                               const std::vector<Record>& records, const Floors& floors) {
-  if (size < floors[file]) return naming("a size below the smallest possible for", file);
-  if (size > now.size && !givenBack(records, file, now.size, size)) return naming("a size that would grow", file);
-  if (size >= now.size) return {};
+  if (size < floors[file]) return Condition::JournalSizeBelowFloor;
+  if (size > now.size && !givenBack(records, file, now.size, size)) return Condition::JournalSizeGrows;
+  if (size >= now.size) return std::nullopt;
   if (file == kText) {
     const std::string_view cut = bytes.substr(static_cast<size_t>(size), static_cast<size_t>(now.size - size));
     if (static_cast<unsigned char>(cut[0]) != TAG || cut.find(static_cast<char>(TAG), 1) != std::string_view::npos)
-      return "a size that would cut more than one document from TEXTFILE";
+      return Condition::JournalCutsDocuments;
   }
   if (file == kNames && now.size - size > kMostNamesAppended)
-    return "a size that would cut more from DOCNAMES than a change appends";
-  return {};
+    return Condition::JournalCutsNames;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -111,9 +115,8 @@ State stateOf(std::string_view bytes) {
   return oldEnded ? State::None : State::Damaged;
 }
 
-const char* whyDamaged(std::string_view bytes) {
-  return bytes.starts_with("FTJOURN1") ? "it was written by an earlier version, whose records can't be checked"
-                                       : "its header is damaged";
+Status whyDamaged(std::string_view bytes) {
+  return untrusted(bytes.starts_with("FTJOURN1") ? Condition::JournalOfEarlierBuild : Condition::JournalHeaderDamaged);
 }
 
 std::array<unsigned char, kHeaderSize> endedHeader() {
@@ -163,15 +166,15 @@ void sealRecord(unsigned char* record, int file, int64_t offset, size_t n) {
 Result<Undo> readUndo(std::string_view journal, const FileStates& now) {
   const unsigned char* header = at(journal, 0);
   if (static_cast<uint32_t>(io::get32(header + 16)) != crc32c(header + kChecksummed, kHeaderSize - kChecksummed))
-    return untrusted("its header fails its checksum");
+    return untrusted(Condition::JournalHeaderChecksum);
   FileStates start;
   for (int i = 0; i < kFiles; ++i) {
     const unsigned char* entry = header + kStartAt + kStartEntry * i;
     const FileState found{true, io::FileId{io::get64(entry + 8), io::get64(entry + 16)},
                           static_cast<int64_t>(io::get64(entry))};
     if (found.id == io::FileId{} && found.size == 0) continue;
-    if (!now[i].open || now[i].id != found.id) return untrusted(naming("it was made for another", i));
-    if (found.size > io::kMaxFileBytes) return untrusted(naming("a size past the limit of", i));
+    if (!now[i].open || now[i].id != found.id) return untrusted(Condition::JournalOtherFile, i);
+    if (found.size > io::kMaxFileBytes) return untrusted(Condition::JournalSizePastLimit, i);
     start[i] = found;
   }
   Result<std::vector<Record>> records = readRecords(journal, start);
@@ -186,8 +189,8 @@ Status checkSizes(const Undo& undo, const FileStates& now, const std::array<std:
                   const Floors& floors) {
   for (int i = 0; i < kFiles; ++i) {
     if (undo.sizes[i] < 0) continue;
-    if (std::string why = whySizeImpossible(i, undo.sizes[i], now[i], bytes[i], undo.records, floors); !why.empty())
-      return untrusted(why);
+    if (std::optional<Condition> why = whySizeImpossible(i, undo.sizes[i], now[i], bytes[i], undo.records, floors))
+      return untrusted(*why, i);
   }
   return Status();
 }

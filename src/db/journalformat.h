@@ -87,9 +87,9 @@ enum class State {
 // ended; a hot journal of that build is Damaged, since its records can't be checked.
 State stateOf(std::string_view bytes);
 
-// Why a journal whose first bytes are `bytes` and whose state is Damaged can't be undone: "it was
-// written by an earlier version, whose records can't be checked" or "its header is damaged".
-const char* whyDamaged(std::string_view bytes);
+// Why a journal whose first bytes are `bytes` and whose state is Damaged can't be undone: it was
+// written by a build before the checksums, or its header is damaged (a Corrupted status).
+Status whyDamaged(std::string_view bytes);
 
 // The header of a journal in which no unit is in progress.
 std::array<unsigned char, kHeaderSize> endedHeader();

@@ -92,7 +92,7 @@ TEST(JournalSizes, AreThoseAUnitCanHaveStartedFrom) {
     std::array<std::string_view, kFiles> bytes;
     bytes[c.file] = c.now;
     const Status checked = checkSizes(undo, now, bytes, floors);
-    EXPECT_EQ(checked.ok(), c.possible) << c.what << ": " << checked.message();
+    EXPECT_EQ(checked.ok(), c.possible) << c.what << ": " << checked.toString();
   }
 }
 

@@ -7,16 +7,21 @@
 
 namespace ftindex {
 
-NameStore NameStore::unopened(std::string why) {
+NameStore NameStore::unopened(int error) {
   NameStore store;
-  store.unopened_ = std::move(why);
+  store.unopened_ = error;
   return store;
 }
 
-std::string NameStore::whyNotWritable() const {
-  if (!file_.isOpen()) return "can't be read (" + (unopened_.empty() ? "no such file" : unopened_) + ")";
-  if (!file_.writable()) return "is open read-only";
-  return scanned().appendable ? "" : "is damaged (ftindex-tool rebuild --compact --salvage writes it anew)";
+Status NameStore::unopenedStatus() const {
+  return Status::ioError(Status::Condition::NamesUnopened, Status::Facts{.file = DOCNAMESFILE, .systemError = unopened_});
+}
+
+Status NameStore::whyNotWritable() const {
+  if (!file_.isOpen()) return unopenedStatus();
+  if (!file_.writable()) return Status::refused(Status::Condition::OpenReadOnly, Status::Facts{.file = DOCNAMESFILE});
+  if (scanned().appendable) return Status();
+  return Status::corrupted(Status::Condition::NamesDamaged, Status::Facts{.file = DOCNAMESFILE});
 }
 
 void NameStore::reread() { scan_.reset(); }
@@ -39,15 +44,15 @@ NameScan& NameStore::scanned() const {
   return scan;
 }
 
-std::string NameStore::whyDamaged() const {
-  if (!file_.isOpen()) return unopened_.empty() ? "" : "it can't be read (" + unopened_ + ")";
+Status NameStore::whyDamaged() const {
+  if (!file_.isOpen()) return unopened_ == 0 ? Status() : unopenedStatus();
   const RecordsRead read = decodeDocNames(bytes());
   if (read.damage)
-    return format("a damaged record at offset %lld: %s", static_cast<long long>(read.damage->offset),
-                  read.damage->why.c_str());
-  if (read.tornBytes == 0 || read.wholeEnd < static_cast<int64_t>(kDocRecordsMagic.size())) return "";
-  return format("its last %lld bytes, from offset %lld, are not a whole record", static_cast<long long>(read.tornBytes),
-                static_cast<long long>(read.wholeEnd));
+    return Status::corrupted(Status::Condition::NamesRecordDamaged,
+                             Status::Facts{.file = DOCNAMESFILE, .detail = read.damage->why, .where = read.damage->offset});
+  if (read.tornBytes == 0 || read.wholeEnd < static_cast<int64_t>(kDocRecordsMagic.size())) return Status();
+  return Status::corrupted(Status::Condition::NamesTornTail,
+                           Status::Facts{.file = DOCNAMESFILE, .where = read.wholeEnd, .number = read.tornBytes});
 }
 
 void NameStore::salvagePastDamage() {
@@ -95,14 +100,14 @@ void replaceDocNames(const io::Directory& at, std::string_view bytes) {
   // followed by no open of ours, but could stand in the way of one.
   at.removeEntry(fresh);
   std::optional<io::File> file = at.openEntry(fresh, io::File::Mode::CreateNew);
-  if (!file) raise(io::entryFailure("create", at.pathOf(fresh), errno));
+  if (!file) raise(io::entryFailure(Status::Action::Create, at.pathOf(fresh), errno));
   try {
     {
       io::MappedFile mapped(std::move(*file), io::MappedFile::Access::Write);
       mapped.writeAt(0, bytes.data(), bytes.size());
       mapped.sync();
     }
-    if (!at.renameEntry(fresh, DOCNAMESFILE)) io::failed("rename", at.pathOf(fresh) + " to " + at.pathOf(DOCNAMESFILE));
+    if (!at.renameEntry(fresh, DOCNAMESFILE)) io::failed(Status::Action::Rename, at.pathOf(fresh) + " to " + at.pathOf(DOCNAMESFILE));
   } catch (const StatusError&) {
     at.removeEntry(fresh);
     throw;

@@ -26,6 +26,7 @@
 #include "db/docrecords.h"
 #include "util/directory.h"
 #include "util/mappedfile.h"
+#include "util/status.h"
 #include "util/types.h"
 
 namespace ftindex {
@@ -47,9 +48,10 @@ class NameStore {
   // appended to, which documents are removed), not at the open: most runs of the console ask
   // none, and reading it means checking every record. Not for use by two threads at once.
   explicit NameStore(io::MappedFile&& file) : file_(std::move(file)) {}
-  // A store without a file, which is there but could not be opened for the reason `why`
-  // ("Permission denied"); a default one stands for a file that is not there.
-  static NameStore unopened(std::string why);
+  // A store without a file, which is there but could not be opened for the system's `error`
+  // (ELOOP for a symbolic link, EINVAL for a file that is not a regular one); a default one stands
+  // for a file that is not there.
+  static NameStore unopened(int error);
 
   io::MappedFile& file() { return file_; }
   const io::MappedFile& file() const { return file_; }
@@ -58,9 +60,10 @@ class NameStore {
   // empty) and not damaged.
   bool writable() const { return file_.writable() && scanned().appendable; }
 
-  // Why no record can be appended, as a message puts it after the file's name: "is open
-  // read-only", "is damaged (...)", "can't be read (<why it could not be opened>)"; empty when one can.
-  std::string whyNotWritable() const;
+  // Why no record can be appended: the file is open read-only (Condition::OpenReadOnly), damaged
+  // (NamesDamaged) or could not be opened (NamesUnopened, with the system's error; none when it is
+  // not there); ok when one can.
+  Status whyNotWritable() const;
 
   // The bytes of the file, where they lie in its mapping.
   std::string_view bytes() const;
@@ -74,10 +77,10 @@ class NameStore {
   // True when a record marks the document at `document` removed.
   bool isRemoved(TEXTPTR document) const { return scanned().removed.contains(document); }
 
-  // Why check finds the file damaged, as a message puts it in parentheses ("a damaged record at
-  // offset 412: its checksum does not match", "its last 9 bytes, from offset 70, are not a whole
-  // record", "it can't be read (Permission denied)"); empty when it is whole or missing.
-  std::string whyDamaged() const;
+  // Why check finds the file damaged: a damaged record (Condition::NamesRecordDamaged, at its
+  // offset, with why), a last stretch that is no whole record (NamesTornTail) or a file that could
+  // not be opened (NamesUnopened); ok when it is whole or missing.
+  Status whyDamaged() const;
 
   // From now on the records are read past damage (salvageDocNames): what a rebuild told to
   // salvage reads, the stretches it could not read being salvageUnread(). Nothing is appended
@@ -96,7 +99,10 @@ class NameStore {
   void append(const std::string& record);
 
   io::MappedFile file_;
-  std::string unopened_;  // why a file that is there could not be opened; empty for none there
+  // The NamesUnopened status of a store without a file.
+  Status unopenedStatus() const;
+
+  int unopened_ = 0;  // why a file that is there could not be opened (errno); 0 for none there
   mutable std::optional<NameScan> scan_;   // none until a question needs it
   bool salvaging_ = false;
 };

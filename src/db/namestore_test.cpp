@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,11 @@ namespace {
 using testing::TestDb;
 
 const std::string kMagic(kDocRecordsMagic);
+
+// The refusal of the document `name` because DOCNAMES can't take its record, for `why`.
+Status notInserted(const std::string& name, Status why) {
+  return Status::refused(Status::Condition::NotInserted, {.name = name}).because(std::move(why));
+}
 
 // An old DOCNAMES record: TEXTPTR, name length, name.
 std::string oldRecord(TEXTPTR document, std::string_view name) {
@@ -130,7 +136,7 @@ TEST_F(Named, AFailedRecordTakesItsDocumentOffTheText) {
   io::fault::failWrite(4, io::fault::Action::Fail);
   const InsertOutcome failed = insertDocument(t_.db(), t_.document("b", "mice"));
   io::fault::disarm();
-  EXPECT_EQ(failed.status.message(), "cannot write " + t_.dir().file(DOCNAMESFILE) + ": No space left on device\n");
+  EXPECT_EQ(failed.status, Status::systemRefused(Status::Action::Write, t_.dir().file(DOCNAMESFILE), ENOSPC));
   EXPECT_EQ(failed.document, std::nullopt);
   EXPECT_EQ(t_.file(TEXTFILE), text);
   EXPECT_EQ(t_.file(DOCNAMESFILE), names);
@@ -146,7 +152,8 @@ TEST_F(Named, WhereDocNamesCanNotBeReadADocumentIsRefused) {
   const std::string text = t_.file(TEXTFILE), tree = t_.file(BTREEFILE);
   const std::string a = t_.document("a", "owls hunt mice");
   const InsertOutcome inserted = insertDocument(t_.db(), a);
-  EXPECT_EQ(inserted.status.message(), "Error: DOCNAMES can't be read (not a regular file) - " + a + " not inserted\n");
+  EXPECT_EQ(inserted.status, notInserted(a, Status::ioError(Status::Condition::NamesUnopened,
+                                                            {.file = DOCNAMESFILE, .systemError = EINVAL})));
   EXPECT_EQ(inserted.words, 0);
   EXPECT_EQ(t_.file(TEXTFILE), text);
   EXPECT_EQ(t_.file(BTREEFILE), tree);
@@ -165,7 +172,8 @@ TEST_F(Named, ADamagedFileIsNotWritten) {
   const std::string text = t_.file(TEXTFILE);
   const std::string c = t_.document("c", "voles");
   const InsertOutcome inserted = insertDocument(t_.db(), c);
-  EXPECT_EQ(inserted.status.message(), "Error: DOCNAMES is damaged (ftindex-tool rebuild --compact --salvage writes it anew) - " + c + " not inserted\n");
+  EXPECT_EQ(inserted.status,
+            notInserted(c, Status::corrupted(Status::Condition::NamesDamaged, {.file = DOCNAMESFILE})));
   EXPECT_EQ(t_.file(TEXTFILE), text);
   EXPECT_EQ(t_.file(DOCNAMESFILE), damaged);
   const DocumentNames read(t_.db().names);

@@ -31,10 +31,9 @@ std::string readUpToLimit(const io::File& file) {
   return text;
 }
 
-// The diagnostic for growth factor `gf`, which violates `condition`.
-Status growthFactorViolates(double gf, const char* condition) {
-  return Status::invalid(
-      format("ftindex: file parms: growth factor %s violates %s\n", growthFactorText(gf).c_str(), condition), true);
+// Growth factor `gf` violates the bound `violated`.
+Status growthFactorViolates(double gf, Status::Condition violated) {
+  return Status::invalid(violated, Status::Facts{.detail = growthFactorText(gf)});
 }
 
 }  // namespace
@@ -46,11 +45,11 @@ Result<Parms> parseParms(std::string_view text) {
   const long size = std::strtol(start, &afterSize, 10);  // as %d: white space, a sign, digits
   double gf;
   if (afterSize == start || std::sscanf(afterSize, "%lf", &gf) != 1)
-    return Status::invalid("file parms: expected a page size and a growth factor\n");
-  if (size < MINPAGESIZE) return Status::invalid(format("file parms: page size must be at least %d\n", MINPAGESIZE));
-  if (size > MAXPAGESIZE) return Status::invalid(format("file parms: page size must be at most %d\n", MAXPAGESIZE));
-  if (!(gf >= 1.5)) return growthFactorViolates(gf, "gf>=1.5");
-  if (gf > MAXGROWTHFACTOR) return growthFactorViolates(gf, "gf<=1000");
+    return Status::invalid(Status::Condition::ParmsUnreadable);
+  if (size < MINPAGESIZE) return Status::invalid(Status::Condition::PageSizeTooSmall, Status::Facts{.number = MINPAGESIZE});
+  if (size > MAXPAGESIZE) return Status::invalid(Status::Condition::PageSizeTooLarge, Status::Facts{.number = MAXPAGESIZE});
+  if (!(gf >= 1.5)) return growthFactorViolates(gf, Status::Condition::GrowthFactorTooSmall);
+  if (gf > MAXGROWTHFACTOR) return growthFactorViolates(gf, Status::Condition::GrowthFactorTooLarge);
   return Parms{static_cast<int>(size), gf, buildListSize(gf)};
 }
 
@@ -63,7 +62,7 @@ Result<Parms> readParms(const std::string& dir) {
   const std::optional<io::Directory> at = io::Directory::open(dir);
   std::optional<io::File> file = at ? at->openEntry(PARMSFILE, io::File::Mode::ReadOnly) : std::nullopt;
   if (!file && errno == ELOOP) return io::symbolicLink(at->pathOf(PARMSFILE));
-  if (!file) return Status::notFound("file parms not found\n");
+  if (!file) return Status::notFound(Status::Condition::ParmsNotFound);
   std::string text;
   Status read = statusOf([&] { text = readUpToLimit(*file); });
   if (!read.ok()) return read;
@@ -74,10 +73,10 @@ Status writeParms(const std::string& dir, const std::string& text) {
   const std::string partial = std::string(PARMSFILE) + ".new";
   return statusOf([&] {
     const std::optional<io::Directory> at = io::Directory::open(dir);
-    if (!at) io::failed("open", io::directoryName(dir));
+    if (!at) io::failed(Status::Action::Open, io::directoryName(dir));
     at->removeEntry(partial);
     std::optional<io::File> file = at->openEntry(partial, io::File::Mode::CreateNew);
-    if (!file) raise(io::entryFailure("create", at->pathOf(PARMSFILE), errno));
+    if (!file) raise(io::entryFailure(Status::Action::Create, at->pathOf(PARMSFILE), errno));
     try {
       file->writeAt(0, text.data(), text.size());
     } catch (const StatusError&) {
@@ -85,7 +84,7 @@ Status writeParms(const std::string& dir, const std::string& text) {
       throw;
     }
     file->close();
-    if (!at->renameEntry(partial, PARMSFILE)) io::failed("create", at->pathOf(PARMSFILE));
+    if (!at->renameEntry(partial, PARMSFILE)) io::failed(Status::Action::Create, at->pathOf(PARMSFILE));
   });
 }
 

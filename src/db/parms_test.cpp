@@ -9,7 +9,7 @@
 namespace ftindex {
 namespace {
 
-using testing::expectFatal;
+using Condition = Status::Condition;
 
 TEST(ParseParms, ReadsAPageSizeAndAGrowthFactorAsPercentDPercentLf) {
   struct Case {
@@ -34,33 +34,32 @@ TEST(ParseParms, ReadsAPageSizeAndAGrowthFactorAsPercentDPercentLf) {
 }
 
 TEST(ParseParms, RefusesMissingNumbersAndAPageSizeOutOfBounds) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "file parms: expected a page size and a growth factor\n"},
-      {" \n ", "file parms: expected a page size and a growth factor\n"},
-      {"256", "file parms: expected a page size and a growth factor\n"},
-      {"256 \n", "file parms: expected a page size and a growth factor\n"},
-      {"abc 1.5", "file parms: expected a page size and a growth factor\n"},
-      {"256 x1.5", "file parms: expected a page size and a growth factor\n"},
+  const Status noNumbers = Status::invalid(Condition::ParmsUnreadable);
+  const Status tooSmall = Status::invalid(Condition::PageSizeTooSmall, {.number = 17});
+  const Status tooLarge = Status::invalid(Condition::PageSizeTooLarge, {.number = 1048576});
+  const std::pair<const char*, Status> cases[] = {
+      {"", noNumbers},
+      {" \n ", noNumbers},
+      {"256", noNumbers},
+      {"256 \n", noNumbers},
+      {"abc 1.5", noNumbers},
+      {"256 x1.5", noNumbers},
       // An item that %lf can't complete is no number, though strtod would read a part of it.
-      {"64 0x", "file parms: expected a page size and a growth factor\n"},
-      {"64 infinit", "file parms: expected a page size and a growth factor\n"},
-      {"0 1.5", "file parms: page size must be at least 17\n"},
-      {"-256 1.5", "file parms: page size must be at least 17\n"},
-      {"-99999999999 1.5", "file parms: page size must be at least 17\n"},
-      {"1048577 1.5", "file parms: page size must be at most 1048576\n"},
-      {"1000000000 1.5", "file parms: page size must be at most 1048576\n"},
-      {"2147483647 1.5", "file parms: page size must be at most 1048576\n"},
-      {"99999999999 1.5", "file parms: page size must be at most 1048576\n"},  // beyond int
-      {"999999999999999999999999999 1.5", "file parms: page size must be at most 1048576\n"},
-      {"1048577 inf", "file parms: page size must be at most 1048576\n"},  // the page size first
+      {"64 0x", noNumbers},
+      {"64 infinit", noNumbers},
+      {"0 1.5", tooSmall},
+      {"-256 1.5", tooSmall},
+      {"-99999999999 1.5", tooSmall},
+      {"1048577 1.5", tooLarge},
+      {"1000000000 1.5", tooLarge},
+      {"2147483647 1.5", tooLarge},
+      {"99999999999 1.5", tooLarge},  // beyond int
+      {"999999999999999999999999999 1.5", tooLarge},
+      {"1048577 inf", tooLarge},  // the page size first
   };
-  for (const auto& [text, message] : cases) {
+  for (const auto& [text, refusal] : cases) {
     SCOPED_TRACE(text);
-    const Status refused = parseParms(text).status();
-    Fatal fatal = testing::fatalOf(refused);
-    EXPECT_EQ(fatal.status, -1);
-    EXPECT_EQ(fatal.message, message);
-    EXPECT_FALSE(refused.diagnostic());
+    EXPECT_EQ(parseParms(text).status(), refusal);
   }
 }
 
@@ -76,7 +75,7 @@ TEST(ParseParms, TheSmallestPageSizeHoldsTheEmptyRootLeaf) {
     const Result<Parms> parms = parseParms(std::to_string(pageSize) + " 1.5");
     ASSERT_EQ(parms.ok(), accepted);
     if (accepted) EXPECT_EQ(parms->PAGESIZE, pageSize);
-    else EXPECT_EQ(parms.status().message(), "file parms: page size must be at least 17\n");
+    else EXPECT_EQ(parms.status(), Status::invalid(Condition::PageSizeTooSmall, {.number = 17}));
   }
 }
 
@@ -84,38 +83,31 @@ TEST(ParseParms, RefusesAGrowthFactorOutOfBoundsOnTheErrorStreamAsItReadsBack) {
   const struct {
     const char* text;
     const char* shown;
-    const char* condition;
+    Condition violated;
   } cases[] = {
-      {"256 1.49", "1.49", "gf>=1.5"},
-      {"256.5 1.5", "0.5", "gf>=1.5"},  // as %d stops at the point: the growth factor is .5
-      {"256 0", "0", "gf>=1.5"},
-      {"256 -2", "-2", "gf>=1.5"},
-      {"256 nan", "nan", "gf>=1.5"},
-      {"256 1.0000001", "1.0000001", "gf>=1.5"},  // not rounded to 1
-      {"256 1.4999999999999998", "1.4999999999999998", "gf>=1.5"},
-      {"256 1000.0000000000001", "1000.0000000000001", "gf<=1000"},
-      {"256 1e10", "1e+10", "gf<=1000"},
-      {"256 inf", "inf", "gf<=1000"},
-      {"256 infinity", "inf", "gf<=1000"},
-      {"256 1e5000", "inf", "gf<=1000"},  // too large for a double
+      {"256 1.49", "1.49", Condition::GrowthFactorTooSmall},
+      {"256.5 1.5", "0.5", Condition::GrowthFactorTooSmall},  // as %d stops at the point: the growth factor is .5
+      {"256 0", "0", Condition::GrowthFactorTooSmall},
+      {"256 -2", "-2", Condition::GrowthFactorTooSmall},
+      {"256 nan", "nan", Condition::GrowthFactorTooSmall},
+      {"256 1.0000001", "1.0000001", Condition::GrowthFactorTooSmall},  // not rounded to 1
+      {"256 1.4999999999999998", "1.4999999999999998", Condition::GrowthFactorTooSmall},
+      {"256 1000.0000000000001", "1000.0000000000001", Condition::GrowthFactorTooLarge},
+      {"256 1e10", "1e+10", Condition::GrowthFactorTooLarge},
+      {"256 inf", "inf", Condition::GrowthFactorTooLarge},
+      {"256 infinity", "inf", Condition::GrowthFactorTooLarge},
+      {"256 1e5000", "inf", Condition::GrowthFactorTooLarge},  // too large for a double
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const Status refused = parseParms(c.text).status();
-    Fatal fatal = testing::fatalOf(refused);
-    EXPECT_EQ(fatal.status, -1);
-    EXPECT_EQ(fatal.message,
-              std::string("ftindex: file parms: growth factor ") + c.shown + " violates " + c.condition + "\n");
-    EXPECT_TRUE(refused.diagnostic());
+    EXPECT_EQ(parseParms(c.text).status(), Status::invalid(c.violated, {.detail = c.shown}));
   }
 }
 
 TEST(Setparms, AMissingParameterFileEndsTheRun) {
   testing::TempDir dir;
   Database db;
-  Fatal fatal = testing::fatalOf(setparms(db, dir.path()));
-  EXPECT_EQ(fatal.status, -1);
-  EXPECT_EQ(fatal.message, "file parms not found\n");
+  EXPECT_EQ(setparms(db, dir.path()), Status::notFound(Condition::ParmsNotFound));
   EXPECT_FALSE(dir.exists(POSTINGSFILE));
 }
 

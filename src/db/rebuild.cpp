@@ -18,7 +18,7 @@ namespace {
 
 TextStore openText(const io::Directory& at) {
   std::optional<io::File> text = at.openEntry(TEXTFILE, io::File::Mode::ReadOnly);
-  if (!text) raise(io::entryFailure("open", at.pathOf(TEXTFILE), errno));
+  if (!text) raise(io::entryFailure(Status::Action::Open, at.pathOf(TEXTFILE), errno));
   return TextStore(io::MappedFile(std::move(*text), io::MappedFile::Access::Read));
 }
 
@@ -39,7 +39,7 @@ class NewFiles {
   io::MappedFile create(int file, io::MappedFile::Access access) {
     at_.removeEntry(newName(file));
     std::optional<io::File> created = at_.openEntry(newName(file), io::File::Mode::CreateNew);
-    if (!created) raise(io::entryFailure("create", at_.pathOf(newName(file)), errno));
+    if (!created) raise(io::entryFailure(Status::Action::Create, at_.pathOf(newName(file)), errno));
     created_.push_back(NewFile{file, {}, 0});
     io::MappedFile mapped(std::move(*created), access);
     created_.back().id = mapped.id();
@@ -55,7 +55,7 @@ class NewFiles {
       for (NewFile created : created_)
         if (created.file == file) {
           const std::optional<io::FileFacts> facts = at_.examineEntry(newName(file));
-          if (!facts) io::failed("examine", at_.pathOf(newName(file)));
+          if (!facts) io::failed(Status::Action::Examine, at_.pathOf(newName(file)));
           created.size = facts->size;
           placed.push_back(created);
         }
@@ -84,22 +84,20 @@ void refuseLinks(const io::Directory& at) {
 // What a rebuild could not read of DOCNAMES.
 struct NamesSalvage {
   std::vector<UnreadBytes> unread;
-  std::string unreadable;
+  Status unreadable;
 };
 
 // Makes `names` ready for a rebuild: one that check finds damaged is refused, or with `salvage`
 // read past its damage; returns what could not be read.
 NamesSalvage readNames(NameStore& names, bool salvage) {
-  const std::string why = names.whyDamaged();
-  if (why.empty()) return {};
+  Status why = names.whyDamaged();
+  if (why.ok()) return {};
   if (!salvage)
-    raise(Status::refused(format("ftindex: %s is damaged (%s): a rebuild would bring back the documents it marks "
-                                 "removed there; ftindex-tool rebuild --salvage rebuilds without what can't be read\n",
-                                 DOCNAMESFILE, why.c_str()))
-              .onErrorStream());
-  if (!names.file().isOpen()) return NamesSalvage{{}, why};
+    raise(Status::refused(Status::Condition::NamesDamagedForRebuild, Status::Facts{.file = DOCNAMESFILE})
+              .because(std::move(why)));
+  if (!names.file().isOpen()) return NamesSalvage{{}, std::move(why)};
   names.salvagePastDamage();
-  return NamesSalvage{names.salvageUnread(), ""};
+  return NamesSalvage{names.salvageUnread(), Status()};
 }
 
 // Where each document that a compaction keeps goes: its offset in the old TEXTFILE and in the new.
@@ -161,8 +159,7 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
     const io::Directory& at = settings.lock.directory();
     // Another rebuild's renames come first: this one would read files half replaced.
     if (rebuildInterrupted(at))
-      raise(Status::refused(format("%s holds an interrupted rebuild, which a writer completes first\n",
-                                   at.pathOf(RENAMESFILE).c_str())));
+      raise(Status::refused(Status::Condition::RebuildInterrupted, Status::Facts{.file = at.pathOf(RENAMESFILE)}));
     refuseLinks(at);
     db.text = openText(at);
     db.names = openNamesToRead(at);
@@ -207,7 +204,7 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
     // Whoever opened the old files opens them again before reading a byte.
     ChangeCount changes;
     changes.open(at);
-    if (!changes.raise()) raise(io::entryFailure("write", changes.path(), errno));
+    if (!changes.raise()) raise(io::entryFailure(Status::Action::Write, changes.path(), errno));
     files.putInPlace();
   });
   if (!status.ok()) return status;

@@ -26,7 +26,7 @@ struct RebuildProgress {
   int64_t skipped = 0;    // bytes before the first TAG, which belong to no document
   // What a salvage could not read of DOCNAMES: the stretches of it, or why none of it could be.
   std::vector<UnreadBytes> namesUnread;
-  std::string namesUnreadable;
+  Status namesUnreadable;  // ok when DOCNAMES could be read
 };
 
 // Builds a fresh index (buildIndex into new, empty files) of the TEXTFILE of the database whose

@@ -50,14 +50,12 @@ bool leftNewFiles() {
          exists((std::string(BTREEFILE) + REBUILDSUFFIX).c_str());
 }
 
-// The key a refusal of indexing names: "offending key:"KEY"".
+// The key a refusal of indexing names.
 std::string offendingKey(const Status& refused) {
-  const std::string& message = refused.message();
-  const std::string mark = "offending key:\"";
-  const size_t start = message.find(mark);
-  fuzzing::require(start != std::string::npos, "indexing refuses only keys");
-  const size_t from = start + mark.size();
-  return message.substr(from, message.find('"', from) - from);
+  fuzzing::require(refused.condition() == Status::Condition::KeyTooLong ||
+                       refused.condition() == Status::Condition::KeyDoesNotFit,
+                   "indexing refuses only keys");
+  return refused.facts().key;
 }
 
 // What indexing refused, as rebuild reported it.
@@ -137,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Told before each document: it starts where the skipped bytes and the documents before it end.
       [&](const RebuildProgress& progress) { document = static_cast<TEXTPTR>(progress.skipped + progress.bytes); });
 
-  if (!rebuilt.ok()) std::fputs(rebuilt.status().message().c_str(), stderr);
+  if (!rebuilt.ok()) std::fputs(rebuilt.status().toString().c_str(), stderr);
   fuzzing::require(rebuilt.ok(), "rebuild indexes any TEXTFILE");
   requireSoundIndex(db, settings, refusals, *rebuilt, text);
   return 0;

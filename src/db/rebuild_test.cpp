@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "db/commands.h"
-#include "check/check.h"
 #include "support/testdb.h"
 
 namespace ftindex {
@@ -89,7 +88,9 @@ TEST(Rebuild, ThatFailsChangesNothing) {
   Database& tinyPages = t.db();
   const int pageSize = tinyPages.PAGESIZE;
   tinyPages.PAGESIZE = 10;  // can't hold the root page: fails after the new files exist
-  EXPECT_EQ(testing::fatalOf(rebuildIndex(tinyPages, {}).status()).status, -2);
+  const Status failed = rebuildIndex(tinyPages, {}).status();
+  EXPECT_EQ(failed.code(), Status::Code::Aborted);
+  EXPECT_EQ(failed.condition(), Status::Condition::PageTooBig);
   tinyPages.PAGESIZE = pageSize;
   EXPECT_TRUE(indexFiles(t) == before);
   EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + REBUILDSUFFIX));
@@ -135,7 +136,7 @@ TEST(Rebuild, SkipsTheBytesBeforeTheFirstTagAndIndexesTheDocumentsAfterThem) {
     ASSERT_EQ(expected.file(TEXTFILE), text);
 
     Result<RebuildProgress> done = rebuildIndex(t.db(), {});
-    ASSERT_TRUE(done.ok()) << done.status().message();
+    ASSERT_TRUE(done.ok()) << done.status().toString();
     EXPECT_EQ(done->skipped, skipped);
     EXPECT_EQ(done->documents, documents);
     EXPECT_EQ(done->totalDocuments, documents);
@@ -156,7 +157,7 @@ TEST(Rebuild, OfATextWithoutATagIsAnEmptyIndex) {
   t.db().text.file().writeAt(0, text.data(), text.size());
   std::vector<RebuildProgress> reports;
   Result<RebuildProgress> done = rebuildIndex(t.db(), {}, [&](const RebuildProgress& p) { reports.push_back(p); });
-  ASSERT_TRUE(done.ok()) << done.status().message();
+  ASSERT_TRUE(done.ok()) << done.status().toString();
   EXPECT_EQ(done->skipped, static_cast<int64_t>(text.size()));
   EXPECT_EQ(done->documents, 0);
   EXPECT_EQ(done->bytes, 0);

@@ -11,6 +11,11 @@
 namespace ftindex {
 namespace {
 
+// No document of TEXTFILE begins at `offset`.
+Status noDocumentAt(TEXTPTR offset) {
+  return Status::refused(Status::Condition::NoDocumentAt, Status::Facts{.where = offset});
+}
+
 // The posting lists of a database, as removal asks for them.
 class DatabasePostingRemoval : public PostingRemoval {
  public:
@@ -27,7 +32,7 @@ class DatabasePostingRemoval : public PostingRemoval {
 
 Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd) {
   const std::optional<std::string_view> text = documentText(db.text, docStart);
-  if (!text) return Status::refused(format("no document of %s begins at offset %d\n", TEXTFILE, docStart));
+  if (!text) return noDocumentAt(docStart);
   WordSet words;
   words.inithash();
   collectDocumentWords(*text, words);
@@ -45,21 +50,22 @@ namespace {
 // record would come back at the next rebuild. Nothing is changed, either, while a file of the
 // index is open read-only.
 Status refusalBeforeChanging(const Database& db, const char* what) {
+  Status why;
   if (const char* file = firstReadOnly(db))
-    return Status::refused(format("Error: %s is open read-only - %s not recorded\n", file, what));
-  if (!db.names.writable())
-    return Status::refused(
-        format("Error: %s %s - %s not recorded\n", DOCNAMESFILE, db.names.whyNotWritable().c_str(), what));
-  return Status();
+    why = openReadOnly(file);
+  else if (!db.names.writable())
+    why = db.names.whyNotWritable();
+  if (why.ok()) return why;
+  return Status::refused(Status::Condition::NotRecorded, Status::Facts{.name = what}).because(std::move(why));
 }
 
 }  // namespace
 
 Status removeDocument(Database& db, TEXTPTR document) {
   const std::optional<std::string_view> text = documentText(db.text, document);
-  if (!text) return Status::refused(format("no document of %s begins at offset %d\n", TEXTFILE, document));
+  if (!text) return noDocumentAt(document);
   if (db.names.isRemoved(document))
-    return Status::refused(format("the document at offset %d of %s is removed already\n", document, TEXTFILE));
+    return Status::refused(Status::Condition::RemovedAlready, Status::Facts{.where = document});
   if (Status refused = refusalBeforeChanging(db, "the removal"); !refused.ok()) return refused;
   const TEXTPTR end = document + 1 + static_cast<TEXTPTR>(text->size());
   return changeWhole(db, [&] {

@@ -59,18 +59,18 @@ std::string renamesNew() { return std::string(RENAMESFILE) + ".new"; }
 // The bytes of RENAMES in `at`, as many as it may hold and one more.
 Result<std::string> readRenames(const io::Directory& at) {
   std::optional<io::File> f = at.openEntry(RENAMESFILE, io::File::Mode::ReadOnly);
-  if (!f) return io::entryFailure("open", at.pathOf(RENAMESFILE), errno);
+  if (!f) return io::entryFailure(Status::Action::Open, at.pathOf(RENAMESFILE), errno);
   std::string bytes(kLargest + 1, '\0');
   Status read = statusOf([&] { bytes.resize(f->readAt(0, bytes.data(), bytes.size())); });
   if (!read.ok()) return read;
   return bytes;
 }
 
-Status interruptedRebuildRefused(const io::Directory& at, const std::string& why) {
-  return Status::refused(format("ftindex: %s holds an interrupted rebuild that can't be completed (%s); remove "
-                                "%s to go on with the files in place\n",
-                                io::directoryName(at.path()).c_str(), why.c_str(), at.pathOf(RENAMESFILE).c_str()))
-      .onErrorStream();
+// The rebuild RENAMES records in `at` can't be completed, for the reason `why`.
+Status interruptedRebuildRefused(const io::Directory& at, Status why) {
+  return Status::refused(Status::Condition::RebuildUnfinishable,
+                         Status::Facts{.file = io::directoryName(at.path()), .name = at.pathOf(RENAMESFILE)})
+      .because(std::move(why));
 }
 
 // The new files among `files` still waiting under their NAME.rebuild, in order; refused when one
@@ -85,7 +85,8 @@ Result<std::vector<int>> waitingOf(const io::Directory& at, const std::vector<Ne
     }
     const std::optional<io::FileFacts> placed = at.examineEntry(kReplaceableFiles[file.file]);
     if (!placed || placed->id != file.id)
-      return interruptedRebuildRefused(at, std::string("its new ") + kReplaceableFiles[file.file] + " is not there");
+      return interruptedRebuildRefused(at, Status::notFound(Status::Condition::RenamedFileMissing,
+                                                            Status::Facts{.file = kReplaceableFiles[file.file]}));
   }
   return waiting;
 }
@@ -98,7 +99,7 @@ std::string encodeRenames(const std::vector<NewFile>& files) {
 }
 
 Result<std::vector<NewFile>> decodeRenames(std::string_view bytes) {
-  if (!bytes.starts_with(kMagic)) return Status::corrupted("its magic is not RENAMES's");
+  if (!bytes.starts_with(kMagic)) return Status::corrupted(Status::Condition::RenamesMagic);
   bytes.remove_prefix(kMagic.size());
   if (std::optional<std::vector<NewFile>> first = readCopy(bytes)) return std::move(*first);
   // The second copy starts where a whole first one would end; its length is its own to tell,
@@ -107,19 +108,19 @@ Result<std::vector<NewFile>> decodeRenames(std::string_view bytes) {
     if (bytes.size() > kCopyHead + kEntry * n)
       if (std::optional<std::vector<NewFile>> second = readCopy(bytes.substr(kCopyHead + kEntry * n)))
         return std::move(*second);
-  return Status::corrupted("both copies of its record fail their checksums");
+  return Status::corrupted(Status::Condition::RenamesCopies);
 }
 
 void recordRenames(const io::Directory& at, const std::vector<NewFile>& files) {
   const std::string record = encodeRenames(files);
   at.removeEntry(renamesNew());
   std::optional<io::File> f = at.openEntry(renamesNew(), io::File::Mode::CreateNew);
-  if (!f) raise(io::entryFailure("create", at.pathOf(renamesNew()), errno));
+  if (!f) raise(io::entryFailure(Status::Action::Create, at.pathOf(renamesNew()), errno));
   try {
     f->writeAt(0, record.data(), record.size());
     f->sync();
     f->close();
-    if (!at.renameEntry(renamesNew(), RENAMESFILE)) io::failed("rename", at.pathOf(renamesNew()));
+    if (!at.renameEntry(renamesNew(), RENAMESFILE)) io::failed(Status::Action::Rename, at.pathOf(renamesNew()));
   } catch (const StatusError&) {
     at.removeEntry(renamesNew());
     throw;
@@ -130,7 +131,7 @@ void recordRenames(const io::Directory& at, const std::vector<NewFile>& files) {
 void renameIntoPlace(const io::Directory& at, const std::vector<NewFile>& files) {
   for (const NewFile& file : files)
     if (!at.renameEntry(waitingName(file.file), kReplaceableFiles[file.file]))
-      io::failed("rename", at.pathOf(waitingName(file.file)) + " to " + at.pathOf(kReplaceableFiles[file.file]));
+      io::failed(Status::Action::Rename, at.pathOf(waitingName(file.file)) + " to " + at.pathOf(kReplaceableFiles[file.file]));
   at.sync();
   at.removeEntry(RENAMESFILE);
 }
@@ -138,7 +139,7 @@ void renameIntoPlace(const io::Directory& at, const std::vector<NewFile>& files)
 bool rebuildInterrupted(const io::Directory& at) { return at.examineEntry(RENAMESFILE).has_value(); }
 
 Status finishInterruptedRebuild(const io::Directory& at, const std::function<void()>& beforeChange,
-                                const std::function<void(std::string_view)>& noted) {
+                                const NoticeCallback& repaired) {
   return statusOf([&] {
     bool changing = false;
     auto change = [&] {
@@ -149,25 +150,26 @@ Status finishInterruptedRebuild(const io::Directory& at, const std::function<voi
       Result<std::string> bytes = readRenames(at);
       if (!bytes.ok()) raise(bytes.status());
       Result<std::vector<NewFile>> files = decodeRenames(*bytes);
-      if (!files.ok()) raise(interruptedRebuildRefused(at, "its " + std::string(RENAMESFILE) + " is damaged: " +
-                                                               files.status().message()));
+      if (!files.ok())
+        raise(interruptedRebuildRefused(
+            at, Status::corrupted(Status::Condition::RenamesDamaged).because(files.status())));
       Result<std::vector<int>> waiting = waitingOf(at, *files);
       if (!waiting.ok()) raise(waiting.status());
       change();
       for (const int file : *waiting)
         if (!at.renameEntry(waitingName(file), kReplaceableFiles[file]))
-          io::failed("rename", at.pathOf(waitingName(file)) + " to " + at.pathOf(kReplaceableFiles[file]));
+          io::failed(Status::Action::Rename, at.pathOf(waitingName(file)) + " to " + at.pathOf(kReplaceableFiles[file]));
       at.sync();
-      if (!at.removeEntry(RENAMESFILE)) io::failed("remove", at.pathOf(RENAMESFILE));
-      if (noted) noted(format("ftindex: finished an interrupted rebuild in %s\n", io::directoryName(at.path()).c_str()));
+      if (!at.removeEntry(RENAMESFILE)) io::failed(Status::Action::Remove, at.pathOf(RENAMESFILE));
+      if (repaired) repaired(Notice{Notice::Kind::FinishedRebuild, io::directoryName(at.path())});
     }
     std::vector<std::string> leftovers{renamesNew()};
     for (int file = 0; file < journal::kFiles; ++file) leftovers.push_back(waitingName(file));
     for (const std::string& leftover : leftovers) {
       if (!at.examineEntry(leftover)) continue;
       change();
-      if (!at.removeEntry(leftover)) io::failed("remove", at.pathOf(leftover));
-      if (noted) noted(format("ftindex: removed %s, left by a rebuild that did not finish\n", at.pathOf(leftover).c_str()));
+      if (!at.removeEntry(leftover)) io::failed(Status::Action::Remove, at.pathOf(leftover));
+      if (repaired) repaired(Notice{Notice::Kind::RemovedLeftover, at.pathOf(leftover)});
     }
   });
 }

@@ -32,6 +32,7 @@
 #include "db/namestore.h"
 #include "util/directory.h"
 #include "util/file.h"
+#include "util/notice.h"
 #include "util/status.h"
 #include "util/types.h"
 
@@ -74,13 +75,13 @@ void renameIntoPlace(const io::Directory& at, const std::vector<NewFile>& files)
 bool rebuildInterrupted(const io::Directory& at);
 
 // For a writer, before it opens the files: completes the renames of a rebuild that RENAMES
-// records (said to `noted` as "ftindex: finished an interrupted rebuild in DIR"), then removes
-// every NAME.rebuild, and RENAMES.new, that no such rebuild is putting in place, each said to
-// `noted` ("ftindex: removed TEXTFILE.rebuild, left by a rebuild that did not finish").
+// records (told to `repaired`, Notice::Kind::FinishedRebuild), then removes every NAME.rebuild, and
+// RENAMES.new, that no such rebuild is putting in place, each told to `repaired`
+// (Notice::Kind::RemovedLeftover).
 // `beforeChange` is called once before the first rename or removal (to raise the change count;
 // it may raise). Refused, with nothing changed, when RENAMES is damaged in both its copies or a
 // file it names is neither waiting nor in place. REQUIRES: the lock, held exclusively.
 Status finishInterruptedRebuild(const io::Directory& at, const std::function<void()>& beforeChange,
-                                const std::function<void(std::string_view)>& noted);
+                                const NoticeCallback& repaired);
 
 }  // namespace ftindex

@@ -1,7 +1,6 @@
 #include "postings/blockstore.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <vector>
 
 #include "postings/sizeclass.h"
@@ -10,30 +9,25 @@
 namespace ftindex {
 namespace {
 
-// Raises "POSTINGSFILE: damaged - " and what is damaged at `offset`, printf-style.
-[[noreturn]] void damaged(int64_t offset, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void damaged(int64_t offset, const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  const std::string what = vformat(fmt, args);
-  va_end(args);
-  raise(Status::corrupted("POSTINGSFILE: damaged - " + what + "\n", offset));
+// Raises POSTINGSFILE's damage `condition`, met at `offset`, which names `number`.
+[[noreturn]] void damaged(Status::Condition condition, int64_t offset, int64_t number = 0) {
+  raise(Status::corrupted(condition, Status::Facts{.where = offset, .number = number}));
 }
 
 // Corrupted unless a block of class `cls` at `pptr` lies wholly within the file, after the
 // header and on a word boundary.
 void checkBlock(const BlockStore& store, int64_t pptr, int cls) {
   if (!isBlockOf(store, pptr, cls))
-    damaged(pptr, "no block of size class %d at offset %lld", cls, static_cast<long long>(pptr));
+    damaged(Status::Condition::NoBlock, pptr, cls);
 }
 
 // `count`, read as the count word of a block in use at `pptr`, checked: not negative, and the
 // block of the class that holds it lies within the file.
 NUMPTRS checkedCount(const BlockStore& store, POSTINGSPTR pptr, NUMPTRS count) {
-  if (count < 0) damaged(pptr, "negative count %d in the block at offset %d", count, pptr);
+  if (count < 0) damaged(Status::Condition::NegativeCount, pptr, count);
   const int cls = sizeClass(store.LISTSIZE(), count);
   if (pptr + blockBytes(store.LISTSIZE(), cls) > store.file().size())
-    damaged(pptr, "count %d in the block at offset %d runs past the end of the file", count, pptr);
+    damaged(Status::Condition::CountPastEnd, pptr, count);
   checkBlock(store, pptr, cls);
   return count;
 }
@@ -53,7 +47,7 @@ FreeListHead freeListHead(const BlockStore& store, int cls) {
   if (head == EmptyList) return {head, EmptyList};
   checkBlock(store, head, cls);
   int32_t next = readPostingsWord(store, head);
-  if (next == head) damaged(head, "free chain of size class %d loops", cls);
+  if (next == head) damaged(Status::Condition::FreeChainLoops, head, cls);
   return {head, next};
 }
 
@@ -61,9 +55,8 @@ FreeListHead freeListHead(const BlockStore& store, int cls) {
 // that says the file is full.
 Status roomToAppend(const BlockStore& store, int cls) {
   if (store.file().size() + blockBytes(store.LISTSIZE(), cls) <= MAXFILEOFFSET) return Status();
-  return Status::refused(format("POSTINGSFILE is full: a block of %d offsets would take it past %lld bytes\n",
-                                store.LISTSIZE()[cls], static_cast<long long>(MAXFILEOFFSET)),
-                         POSTINGSFILE);
+  return Status::refused(Status::Condition::PostingsFull,
+                         Status::Facts{.file = POSTINGSFILE, .number = store.LISTSIZE()[cls], .other = MAXFILEOFFSET});
 }
 
 // Takes a block of class `cls` whose free list starts at `free` (as just read): the head popped,
@@ -82,7 +75,7 @@ POSTINGSPTR takeBlock(BlockStore& store, int cls, FreeListHead free) {
 
 int32_t readPostingsWord(const BlockStore& store, int64_t offset) {
   const unsigned char* word = store.file().bytes(offset, 4);
-  if (!word) damaged(offset, "no word at offset %lld", static_cast<long long>(offset));
+  if (!word) damaged(Status::Condition::NoWord, offset);
   return io::get32(word);
 }
 
@@ -168,8 +161,8 @@ int getcount(const BlockStore& store, int i) {
   int count = 0;
   const FreeChainEnd end = walkFreeChain(store, i, [&](POSTINGSPTR) { return ++count <= maxBlocks; });
   if (end.kind == FreeChainEnd::Kind::NotABlock)
-    damaged(end.link, "no block of size class %d at offset %lld", i, static_cast<long long>(end.link));
-  if (end.kind == FreeChainEnd::Kind::Refused) damaged(end.link, "free chain of size class %d loops", i);
+    damaged(Status::Condition::NoBlock, end.link, i);
+  if (end.kind == FreeChainEnd::Kind::Refused) damaged(Status::Condition::FreeChainLoops, end.link, i);
   return count;
 }
 

@@ -87,9 +87,7 @@ Result<NUMPTRS> RemoveDocumentPostings(BlockStore& store, POSTINGSPTR* pptr, TEX
   Result<POSTINGSPTR> moved = getrec(store, static_cast<int64_t>(left));
   if (!moved.ok()) return moved.status();
   if (*moved < old + 4 + 4 * static_cast<int64_t>(count) && old < *moved + 4 + 4 * static_cast<int64_t>(left))
-    raise(Status::corrupted(
-        format("POSTINGSFILE: damaged - the free block at offset %d overlaps the list at offset %d\n", *moved, old),
-        *moved));
+    raise(Status::corrupted(Status::Condition::FreeBlockOverlaps, Status::Facts{.where = *moved, .other = old}));
   unsigned char* copy = store.file().change(*moved + 4, 4 * left);
   slots = slotsOf(store, old, count);  // where they lie, after the file grew for the new block
   std::memcpy(copy, slots, 4 * first);

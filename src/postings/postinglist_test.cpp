@@ -10,31 +10,40 @@
 
 #include "postings/blockstore.h"
 #include "postings/sizeclass.h"
-#include "console/printers.h"
+#include "support/blockfile.h"
 #include "support/filewords.h"
-#include "support/testdb.h"
 #include "util/fault.h"
 
 namespace ftindex {
 namespace {
 
-using testing::expectFatal;
+using testing::BlockFile;
 using testing::putWord32;
-using testing::TestDb;
 using testing::word32;
+using Condition = Status::Condition;
+
+// POSTINGSFILE damaged at `offset`, which names `number`.
+Status damaged(Condition condition, int64_t offset, int64_t number = 0) {
+  return Status::corrupted(condition, {.where = offset, .number = number});
+}
+
+// A block of `offsets` offsets would take POSTINGSFILE past its limit.
+Status full(int64_t offsets) {
+  return Status::refused(Condition::PostingsFull, {.file = POSTINGSFILE, .number = offsets, .other = MAXFILEOFFSET});
+}
 
 TEST(CreatePosting, AOneEntryListInAClassZeroBlock) {
-  TestDb t;
-  EXPECT_EQ(CreatePosting(t.db().postings, 77), 400);
-  EXPECT_EQ(t.db().postings.file().size(), 408);
-  EXPECT_EQ(word32(t.db().postings.file(), 400), 1);
-  EXPECT_EQ(word32(t.db().postings.file(), 404), 77);
+  BlockFile t;
+  EXPECT_EQ(CreatePosting(t.store(), 77), 400);
+  EXPECT_EQ(t.file().size(), 408);
+  EXPECT_EQ(word32(t.file(), 400), 1);
+  EXPECT_EQ(word32(t.file(), 404), 77);
 }
 
 TEST(UpdatePostingsFile, MovesAFullListToTheNextClassAndWritesInPlaceOtherwise) {
-  TestDb t;  // gf 1.5: capacities 1, 2, 3, 4, 6, 8, 12, ...
-  Database& db = t.db();
-  POSTINGSPTR list = *CreatePosting(db.postings, 0);
+  BlockFile t;  // gf 1.5: capacities 1, 2, 3, 4, 6, 8, 12, ...
+  BlockStore& store = t.store();
+  POSTINGSPTR list = *CreatePosting(store, 0);
   std::vector<TEXTPTR> documents{0};
   // The n-th document of a list moves it when the first n - 1 fill their block exactly.
   const std::vector<int> movesAt = {2, 3, 4, 5, 7, 9, 13};
@@ -42,72 +51,55 @@ TEST(UpdatePostingsFile, MovesAFullListToTheNextClassAndWritesInPlaceOtherwise) 
     SCOPED_TRACE(n);
     const bool moves = std::find(movesAt.begin(), movesAt.end(), n) != movesAt.end();
     const POSTINGSPTR before = list;
-    const int64_t sizeBefore = db.postings.file().size();
+    const int64_t sizeBefore = store.file().size();
     documents.push_back(10 * n);
-    ASSERT_TRUE(UpdatePostingsFile(db.postings, &list, 10 * n).ok());
+    ASSERT_TRUE(UpdatePostingsFile(store, &list, 10 * n).ok());
     EXPECT_EQ(list != before, moves);
     // A move appends one block of the list's new class, since no block of that class is free.
-    const int64_t grown = moves ? blockBytes(db.LISTSIZE, sizeClass(db.LISTSIZE, n)) : 0;
-    EXPECT_EQ(db.postings.file().size(), sizeBefore + grown);
-    EXPECT_EQ(readPostings(db.postings, list), documents);
+    const int64_t grown = moves ? blockBytes(t.LISTSIZE(), sizeClass(t.LISTSIZE(), n)) : 0;
+    EXPECT_EQ(store.file().size(), sizeBefore + grown);
+    EXPECT_EQ(readPostings(store, list), documents);
   }
-  EXPECT_EQ(t.output(), "");
 }
 
 TEST(UpdatePostingsFile, TheOldBlockGoesOntoTheFreeListOfItsClass) {
-  TestDb t;
-  Database& db = t.db();
-  POSTINGSPTR a = *CreatePosting(db.postings, 0);  // 400
-  ASSERT_TRUE(UpdatePostingsFile(db.postings, &a, 10).ok());   // 400 freed, a at 408 (class 1)
-  POSTINGSPTR b = *CreatePosting(db.postings, 20);  // takes 400 back
-  ASSERT_TRUE(UpdatePostingsFile(db.postings, &b, 30).ok());   // 400 freed again, b at 420 (class 1)
+  BlockFile t;
+  BlockStore& store = t.store();
+  POSTINGSPTR a = *CreatePosting(store, 0);  // 400
+  ASSERT_TRUE(UpdatePostingsFile(store, &a, 10).ok());   // 400 freed, a at 408 (class 1)
+  POSTINGSPTR b = *CreatePosting(store, 20);  // takes 400 back
+  ASSERT_TRUE(UpdatePostingsFile(store, &b, 30).ok());   // 400 freed again, b at 420 (class 1)
   ASSERT_EQ(a, 408);
   ASSERT_EQ(b, 420);
 
-  ASSERT_TRUE(UpdatePostingsFile(db.postings, &a, 40).ok());  // a's third document
-  EXPECT_EQ(word32(db.postings.file(), 4), 408);        // header word 1: the old class-1 block
-  EXPECT_EQ(word32(db.postings.file(), 408), EmptyList);  // the chain's previous head
-  ASSERT_TRUE(UpdatePostingsFile(db.postings, &b, 50).ok());
-  EXPECT_EQ(word32(db.postings.file(), 4), 420);
-  EXPECT_EQ(word32(db.postings.file(), 420), 408);
-  EXPECT_EQ(getcount(db.postings, 0), 1);
-  EXPECT_EQ(getcount(db.postings, 1), 2);
-  EXPECT_EQ(readPostings(db.postings, a), (std::vector<TEXTPTR>{0, 10, 40}));
-  EXPECT_EQ(readPostings(db.postings, b), (std::vector<TEXTPTR>{20, 30, 50}));
-}
-
-TEST(Getpostings, PrintsEachDocumentUnderItsNumber) {
-  TestDb t;
-  Database& db = t.db();
-  const std::string text = "\x16" "first document\n" "\x16" "second";
-  db.text.file().writeAt(0, text.data(), text.size());
-  POSTINGSPTR list = *CreatePosting(db.postings, 0);
-  ASSERT_TRUE(UpdatePostingsFile(db.postings, &list, 16).ok());
-  getpostings(t.out(), db, list);
-  EXPECT_EQ(t.output(),
-            "-------document #1-----\nfirst document\n"
-            "-------document #2-----\nsecond"
-            "\n");
+  ASSERT_TRUE(UpdatePostingsFile(store, &a, 40).ok());  // a's third document
+  EXPECT_EQ(word32(store.file(), 4), 408);        // header word 1: the old class-1 block
+  EXPECT_EQ(word32(store.file(), 408), EmptyList);  // the chain's previous head
+  ASSERT_TRUE(UpdatePostingsFile(store, &b, 50).ok());
+  EXPECT_EQ(word32(store.file(), 4), 420);
+  EXPECT_EQ(word32(store.file(), 420), 408);
+  EXPECT_EQ(getcount(store, 0), 1);
+  EXPECT_EQ(getcount(store, 1), 2);
+  EXPECT_EQ(readPostings(store, a), (std::vector<TEXTPTR>{0, 10, 40}));
+  EXPECT_EQ(readPostings(store, b), (std::vector<TEXTPTR>{20, 30, 50}));
 }
 
 TEST(PostingLists, RefuseABlockPastTheFileLimitAndChangeNothing) {
-  TestDb t;
-  Database& db = t.db();
-  POSTINGSPTR list = *CreatePosting(db.postings, 0);
-  db.postings.file().truncate(2147483640);  // sparse: room for no more block
-  const std::vector<TEXTPTR> documents = readPostings(db.postings, list);
+  BlockFile t;
+  BlockStore& store = t.store();
+  POSTINGSPTR list = *CreatePosting(store, 0);
+  store.file().truncate(2147483640);  // sparse: room for no more block
+  const std::vector<TEXTPTR> documents = readPostings(store, list);
 
-  EXPECT_EQ(UpdatePostingsFile(db.postings, &list, 10).message(),
-            "POSTINGSFILE is full: a block of 2 offsets would take it past 2147483647 bytes\n");
+  EXPECT_EQ(UpdatePostingsFile(store, &list, 10), full(2));
   EXPECT_EQ(list, 400);
-  const Result<POSTINGSPTR> created = CreatePosting(db.postings, 10);
+  const Result<POSTINGSPTR> created = CreatePosting(store, 10);
   EXPECT_EQ(created, std::nullopt);
-  EXPECT_EQ(created.status().message(),
-            "POSTINGSFILE is full: a block of 1 offsets would take it past 2147483647 bytes\n");
+  EXPECT_EQ(created.status(), full(1));
 
-  EXPECT_EQ(db.postings.file().size(), 2147483640);
-  EXPECT_EQ(readPostings(db.postings, list), documents);
-  for (int i = 0; i < NUMCLASSES; ++i) EXPECT_EQ(word32(db.postings.file(), 4 * i), EmptyList) << "class " << i;
+  EXPECT_EQ(store.file().size(), 2147483640);
+  EXPECT_EQ(readPostings(store, list), documents);
+  for (int i = 0; i < NUMCLASSES; ++i) EXPECT_EQ(word32(store.file(), 4 * i), EmptyList) << "class " << i;
 }
 
 // Batches of appends, as a document's words make them: to new lists and to lists of every size,
@@ -117,8 +109,8 @@ TEST(PostingLists, RefuseABlockPastTheFileLimitAndChangeNothing) {
 TEST(GrowthPlan, ForeseesWhatABatchOfAppendsAddsAndTheBoundCoversIt) {
   for (double gf : {1.5, 2.0, 1000.0}) {
     SCOPED_TRACE(gf);
-    TestDb t(256, gf);
-    BlockStore& store = t.db().postings;
+    BlockFile t(gf);
+    BlockStore& store = t.store();
     std::vector<POSTINGSPTR> lists;
     std::vector<NUMPTRS> counts;
     std::mt19937 random(7);
@@ -159,43 +151,34 @@ TEST(PostingLists, DamagedFileEndsTheRunBeforeAnythingIsWritten) {
     const char* what;
     int64_t offset;  // the word damaged
     int32_t value;
-    std::function<void(TestDb&)> operation;
-    std::string message;
+    std::function<void(BlockStore&)> operation;
+    Status raised;
   };
-  const auto append = [](TestDb& t) {
+  const auto append = [](BlockStore& store) {
     POSTINGSPTR list = 400;
-    UpdatePostingsFile(t.db().postings, &list, 99);
+    UpdatePostingsFile(store, &list, 99);
   };
-  const auto print = [](TestDb& t) { getpostings(t.out(), t.db(), 400); };
+  const auto read = [](BlockStore& store) { readPostings(store, 400); };
   const Case cases[] = {
-      {"negative count, append", 400, -3, append,
-       "POSTINGSFILE: damaged - negative count -3 in the block at offset 400\n"},
-      {"negative count, print", 400, -3, print,
-       "POSTINGSFILE: damaged - negative count -3 in the block at offset 400\n"},
-      {"count larger than the file, append", 400, 1000000, append,
-       "POSTINGSFILE: damaged - count 1000000 in the block at offset 400 runs past the end of the file\n"},
-      {"count larger than the file, print", 400, 1000000, print,
-       "POSTINGSFILE: damaged - count 1000000 in the block at offset 400 runs past the end of the file\n"},
+      {"negative count, append", 400, -3, append, damaged(Condition::NegativeCount, 400, -3)},
+      {"negative count, read", 400, -3, read, damaged(Condition::NegativeCount, 400, -3)},
+      {"count larger than the file, append", 400, 1000000, append, damaged(Condition::CountPastEnd, 400, 1000000)},
+      {"count larger than the file, read", 400, 1000000, read, damaged(Condition::CountPastEnd, 400, 1000000)},
       // The list is full, so it moves to class 1, whose free list leads out of the file.
-      {"free list of the next class past the end", 4, 1 << 30, append,
-       "POSTINGSFILE: damaged - no block of size class 1 at offset 1073741824\n"},
-      {"free list of the next class loops", 4, 408, append,
-       "POSTINGSFILE: damaged - free chain of size class 1 loops\n"},
+      {"free list of the next class past the end", 4, 1 << 30, append, damaged(Condition::NoBlock, 1 << 30, 1)},
+      {"free list of the next class loops", 4, 408, append, damaged(Condition::FreeChainLoops, 408, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestDb t;
-    Database& db = t.db();
-    CreatePosting(db.postings, 0);  // 400: one entry, full
-    putWord32(db.postings.file(), 408 + 8, 0);  // a class-1 block at 408 whose link is itself
-    putWord32(db.postings.file(), 408, 408);
-    putWord32(db.postings.file(), c.offset, c.value);
-    const std::string before = t.file(POSTINGSFILE);
-    Fatal fatal = expectFatal([&] { c.operation(t); });
-    EXPECT_EQ(fatal.status, -1);
-    EXPECT_EQ(fatal.message, c.message);
-    EXPECT_EQ(t.file(POSTINGSFILE), before);
-    EXPECT_EQ(t.output(), "");
+    BlockFile t;
+    BlockStore& store = t.store();
+    CreatePosting(store, 0);  // 400: one entry, full
+    putWord32(store.file(), 408 + 8, 0);  // a class-1 block at 408 whose link is itself
+    putWord32(store.file(), 408, 408);
+    putWord32(store.file(), c.offset, c.value);
+    const std::string before = t.bytes();
+    EXPECT_EQ(statusOf([&] { c.operation(store); }), c.raised);
+    EXPECT_EQ(t.bytes(), before);
   }
 }
 
@@ -203,16 +186,16 @@ TEST(PostingLists, DamagedFileEndsTheRunBeforeAnythingIsWritten) {
 // the block (its first word becomes a free-chain link) and then pops it from the next class,
 // whose new head is that link as it reads after the free.
 TEST(UpdatePostingsFile, AMoveIntoTheBlockItFreesReadsTheLinkTheFreeWrote) {
-  TestDb t;  // gf 1.5: class 0 holds 1 offset (8 bytes), class 1 holds 2 (12 bytes)
-  Database& db = t.db();
-  POSTINGSPTR list = *CreatePosting(db.postings, 100);  // 400, full
-  for (int k = 0; k < 3; ++k) CreatePosting(db.postings, 0);
-  putWord32(db.postings.file(), 4, 400);  // the head of class 1: the block in use
-  ASSERT_TRUE(UpdatePostingsFile(db.postings, &list, 200).ok());
+  BlockFile t;  // gf 1.5: class 0 holds 1 offset (8 bytes), class 1 holds 2 (12 bytes)
+  BlockStore& store = t.store();
+  POSTINGSPTR list = *CreatePosting(store, 100);  // 400, full
+  for (int k = 0; k < 3; ++k) CreatePosting(store, 0);
+  putWord32(store.file(), 4, 400);  // the head of class 1: the block in use
+  ASSERT_TRUE(UpdatePostingsFile(store, &list, 200).ok());
   EXPECT_EQ(list, 400);
-  EXPECT_EQ(word32(db.postings.file(), 0), 400) << "freed into class 0";
-  EXPECT_EQ(word32(db.postings.file(), 4), EmptyList) << "the link the free wrote, not the count it replaced";
-  EXPECT_EQ(readPostings(db.postings, list), (std::vector<TEXTPTR>{100, 200}));
+  EXPECT_EQ(word32(store.file(), 0), 400) << "freed into class 0";
+  EXPECT_EQ(word32(store.file(), 4), EmptyList) << "the link the free wrote, not the count it replaced";
+  EXPECT_EQ(readPostings(store, list), (std::vector<TEXTPTR>{100, 200}));
 }
 
 // A list built as insertion builds it, document by document: in the smallest class that holds it.
@@ -254,15 +237,15 @@ TEST(RemoveDocumentPostings, KeepsTheOthersInOrderInTheSmallestClassThatHoldsThe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestDb t(256, c.gf);
-    BlockStore& store = t.db().postings;
+    BlockFile t(c.gf);
+    BlockStore& store = t.store();
     const CapacityTable& LISTSIZE = store.LISTSIZE();
     const POSTINGSPTR old = buildList(store, c.list);
     const int from = sizeClass(LISTSIZE, static_cast<int64_t>(c.list.size()));
     const int to = sizeClass(LISTSIZE, static_cast<int64_t>(c.kept.size()));
     std::vector<int32_t> headsBefore = freeHeads(store);
     const int32_t poppedLink = headsBefore[to] == EmptyList ? EmptyList : word32(store.file(), headsBefore[to]);
-    const std::string before = t.file(POSTINGSFILE);
+    const std::string before = t.bytes();
 
     POSTINGSPTR list = old;
     io::fault::countWrites();
@@ -276,7 +259,7 @@ TEST(RemoveDocumentPostings, KeepsTheOthersInOrderInTheSmallestClassThatHoldsThe
     if (c.kept == c.list) {
       EXPECT_EQ(writes, 0u);
       EXPECT_EQ(list, old);
-      EXPECT_EQ(t.file(POSTINGSFILE), before);
+      EXPECT_EQ(t.bytes(), before);
       continue;
     }
     if (c.kept.empty()) {
@@ -291,7 +274,7 @@ TEST(RemoveDocumentPostings, KeepsTheOthersInOrderInTheSmallestClassThatHoldsThe
         headsBefore[to] = poppedLink;
       }
     }
-    EXPECT_EQ(t.file(POSTINGSFILE).size(), before.size()) << "no block appended";
+    EXPECT_EQ(t.bytes().size(), before.size()) << "no block appended";
     if (c.kept.empty() || to != from) {
       // The old block heads the free list of its class, linked to the head before it.
       EXPECT_EQ(headsAfter[from], old);
@@ -303,8 +286,8 @@ TEST(RemoveDocumentPostings, KeepsTheOthersInOrderInTheSmallestClassThatHoldsThe
 }
 
 TEST(RemoveDocumentPostings, AShrunkListGrowsAgainThroughTheBlocksItFreed) {
-  TestDb t;  // gf 1.5: capacities 1, 2, 3, 4, 6
-  BlockStore& store = t.db().postings;
+  BlockFile t;  // gf 1.5: capacities 1, 2, 3, 4, 6
+  BlockStore& store = t.store();
   POSTINGSPTR list = buildList(store, {10, 20, 30, 40, 50});  // class 4, classes 0-3 each one block free
   ASSERT_EQ(list, 456);
   ASSERT_EQ(RemoveDocumentPostings(store, &list, 20, 50), 2);  // to class 1: the block at 408
@@ -321,13 +304,13 @@ TEST(RemoveDocumentPostings, AShrunkListGrowsAgainThroughTheBlocksItFreed) {
 // A damaged free chain that hands out a block inside the list being shrunk is damage, not a copy
 // of the list over itself.
 TEST(RemoveDocumentPostings, AFreeBlockInsideTheListIsDamage) {
-  TestDb t;  // gf 1.5: capacities 1, 2, 3, 4, 6
-  BlockStore& store = t.db().postings;
+  BlockFile t;  // gf 1.5: capacities 1, 2, 3, 4, 6
+  BlockStore& store = t.store();
   POSTINGSPTR list = buildList(store, {10, 20, 30, 40, 50});  // class 4 at 456
   putWord32(store.file(), 4, 460);  // the head of class 1: inside the list
   putWord32(store.file(), 460, EmptyList);
-  const Fatal fatal = expectFatal([&] { (void)RemoveDocumentPostings(store, &list, 20, 50); });
-  EXPECT_EQ(fatal.message, "POSTINGSFILE: damaged - the free block at offset 460 overlaps the list at offset 456\n");
+  EXPECT_EQ(statusOf([&] { (void)RemoveDocumentPostings(store, &list, 20, 50); }),
+            Status::corrupted(Condition::FreeBlockOverlaps, {.where = 460, .other = 456}));
 }
 
 TEST(RemoveDocumentPostings, RefusesADamagedBlockBeforeWritingAnything) {
@@ -335,26 +318,23 @@ TEST(RemoveDocumentPostings, RefusesADamagedBlockBeforeWritingAnything) {
     const char* what;
     POSTINGSPTR list;
     int32_t count;  // stored at 400
-    std::string message;
+    Status raised;
   } cases[] = {
-      {"negative count", 400, -3, "POSTINGSFILE: damaged - negative count -3 in the block at offset 400\n"},
-      {"count past the end of the file", 400, 1000000,
-       "POSTINGSFILE: damaged - count 1000000 in the block at offset 400 runs past the end of the file\n"},
-      {"block outside the file", 1 << 30, 1, "POSTINGSFILE: damaged - no word at offset 1073741824\n"},
+      {"negative count", 400, -3, damaged(Condition::NegativeCount, 400, -3)},
+      {"count past the end of the file", 400, 1000000, damaged(Condition::CountPastEnd, 400, 1000000)},
+      {"block outside the file", 1 << 30, 1, damaged(Condition::NoWord, 1 << 30)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TestDb t;
-    BlockStore& store = t.db().postings;
+    BlockFile t;
+    BlockStore& store = t.store();
     buildList(store, {10, 20, 30});
     putWord32(store.file(), 400, c.count);
-    const std::string before = t.file(POSTINGSFILE);
+    const std::string before = t.bytes();
     POSTINGSPTR list = c.list;
-    const Fatal fatal = expectFatal([&] { (void)RemoveDocumentPostings(store, &list, 0, 100); });
-    EXPECT_EQ(fatal.status, -1);
-    EXPECT_EQ(fatal.message, c.message);
+    EXPECT_EQ(statusOf([&] { (void)RemoveDocumentPostings(store, &list, 0, 100); }), c.raised);
     EXPECT_EQ(list, c.list);
-    EXPECT_EQ(t.file(POSTINGSFILE), before);
+    EXPECT_EQ(t.bytes(), before);
   }
 }
 

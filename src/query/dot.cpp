@@ -84,7 +84,7 @@ class TreePicture {
 
   void drawPage(PAGENO number) {
     PageHdr page = FetchPage(store_, number);
-    if (!page.isLeaf() && !page.isNonLeaf()) illegalPageType("dot", page);
+    if (!page.isLeaf() && !page.isNonLeaf()) illegalPageType(page, "dot");
     write_(format("  %s [label=%s];\n", nodeName(page.PgNum).c_str(), tableLabel(page).c_str()));
     drawn_.reach(page.PgNum);  // FetchPage made sure that PgNum is the page's place in the file
     if (page.isLeaf()) {

@@ -24,7 +24,6 @@
 namespace ftindex {
 namespace {
 
-using testing::expectFatal;
 using testing::TestDb;
 
 struct KeyCount {
@@ -436,17 +435,17 @@ class DamagedTree : public RandomCollection {
 TEST_F(DamagedTree, LeafChainThatLoopsEndsTheWalks) {
   PAGENO leaf = firstLeaf();
   damage(leaf, [&](PageHdr& page) { page.PgNumOfNxtLfPg = leaf; });
-  Fatal fatal = testing::fatalOf(range(t.db(), RangeBounds("aa", "zz"), ignore));
-  EXPECT_EQ(fatal.status, -1);
-  EXPECT_EQ(fatal.message, "FetchPage: corrupted Page " + std::to_string(leaf) + "\n");
-  EXPECT_EQ(testing::fatalOf(prefix(t.db(), "", ignore).status).status, -1);
-  EXPECT_EQ(testing::fatalOf(near(t.db(), 1.0, [](const KeyPair&) {})).status, -1);
-  EXPECT_EQ(testing::fatalOf(countNear(t.db(), 1.0).status()).status, -1);
+  const Status looped = Status::corrupted(Status::Condition::PageCorrupted, {.where = leaf});
+  EXPECT_EQ(range(t.db(), RangeBounds("aa", "zz"), ignore), looped);
+  EXPECT_EQ(prefix(t.db(), "", ignore).status, looped);
+  EXPECT_EQ(near(t.db(), 1.0, [](const KeyPair&) {}), looped);
+  EXPECT_EQ(countNear(t.db(), 1.0).status(), looped);
 }
 
 TEST_F(DamagedTree, ChildPointerBackToTheRootEndsTheDescentAndIsDrawnOnce) {
   damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 1; });
-  EXPECT_EQ(testing::fatalOf(range(t.db(), RangeBounds("zz", "zzz"), ignore)).status, -1);
+  EXPECT_EQ(range(t.db(), RangeBounds("zz", "zzz"), ignore),
+            Status::corrupted(Status::Condition::PageCorrupted, {.where = 1}));
   Picture pic = picture(t, FindNumPagesInTree(t.db().tree));
   EXPECT_EQ(pic.nodes.at(1), 1);
   EXPECT_NE(std::find(pic.edges.begin(), pic.edges.end(), std::make_pair(PAGENO{1}, PAGENO{1})), pic.edges.end());
@@ -455,8 +454,10 @@ TEST_F(DamagedTree, ChildPointerBackToTheRootEndsTheDescentAndIsDrawnOnce) {
 TEST_F(DamagedTree, ChildPointerOutsideTheFileIsReported) {
   damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 9999; });
   std::string graph;
-  EXPECT_TRUE(testing::fatalOf(dot(t.db(), 1000, writer(graph))).message.ends_with("FetchPage: corrupted Page 9999\n"));
-  EXPECT_EQ(testing::fatalOf(query(t.db(), {"zz"}, false).status).status, -1);
+  const Status outside = Status::corrupted(Status::Condition::PageOutOfRange,
+                                           {.where = 9999, .other = FindNumPagesInTree(t.db().tree)});
+  EXPECT_EQ(dot(t.db(), 1000, writer(graph)), outside);
+  EXPECT_EQ(query(t.db(), {"zz"}, false).status, outside);
 }
 
 // A page number past the file met by the walk of range in a one-page file: reported as FetchPage
@@ -473,10 +474,9 @@ TEST(Range, PageBeyondTheFileIsOutOfRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestDb t;
-    testing::setTreeFile(t.db(), testing::pageImage(c.root, t.db().PAGESIZE));
-    Fatal fatal = testing::fatalOf(range(t.db(), RangeBounds("cat", "dog"), ignore));
-    EXPECT_EQ(fatal.status, -1);
-    EXPECT_EQ(fatal.message, "FetchPage: Pagenum 5 out of range (1,1)\nFetchPage: corrupted Page 5\n");
+    testing::setTreeFile(t.db().tree, testing::pageImage(c.root, t.db().PAGESIZE));
+    EXPECT_EQ(range(t.db(), RangeBounds("cat", "dog"), ignore),
+              Status::corrupted(Status::Condition::PageOutOfRange, {.where = 5, .other = 1}));
   }
 }
 

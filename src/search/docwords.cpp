@@ -274,11 +274,11 @@ void DocWords::save(const io::Directory& at) const {
   const std::string fresh = std::string(DOCWORDSFILE) + ".new";
   at.removeEntry(fresh);
   std::optional<io::File> file = at.openEntry(fresh, io::File::Mode::CreateNew);
-  if (!file) raise(io::entryFailure("create", at.pathOf(fresh), errno));
+  if (!file) raise(io::entryFailure(Status::Action::Create, at.pathOf(fresh), errno));
   try {
     file->writeAt(0, bytes_.data(), bytes_.size());
     file->close();
-    if (!at.renameEntry(fresh, DOCWORDSFILE)) io::failed("rename", at.pathOf(fresh) + " to " + at.pathOf(DOCWORDSFILE));
+    if (!at.renameEntry(fresh, DOCWORDSFILE)) io::failed(Status::Action::Rename, at.pathOf(fresh) + " to " + at.pathOf(DOCWORDSFILE));
   } catch (const StatusError&) {
     at.removeEntry(fresh);
     throw;
@@ -289,7 +289,7 @@ namespace {
 
 TextStore textToRead(const io::Directory& at) {
   std::optional<io::File> file = at.openEntry(TEXTFILE, io::File::Mode::ReadOnly);
-  if (!file) raise(io::entryFailure("open", at.pathOf(TEXTFILE), errno));
+  if (!file) raise(io::entryFailure(Status::Action::Open, at.pathOf(TEXTFILE), errno));
   return TextStore(io::MappedFile(std::move(*file), io::MappedFile::Access::Read));
 }
 

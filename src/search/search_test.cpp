@@ -67,7 +67,7 @@ class SearchAgainstBruteForce : public ::testing::Test {
       for (int w = 0; w < n; ++w)
         text += kVocabulary[rng() % kVocabulary.size()] + kSeparators[rng() % kSeparators.size()];
       const InsertOutcome inserted = insertText(db_.db(), text, "");
-      ASSERT_TRUE(inserted.status.ok()) << inserted.status.message();
+      ASSERT_TRUE(inserted.status.ok()) << inserted.status.toString();
       docs_[*inserted.document] = scannedWords(text);
     }
   }

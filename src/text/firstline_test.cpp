@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "db/commands.h"
-#include "support/testdb.h"
+#include "support/textfile.h"
 #include "text/textstore.h"
 
 namespace ftindex {
 namespace {
 
 TEST(FirstLine, EndsAtANewlineTheNextDocumentOrTheEndOfTheFile) {
-  testing::TestDb t;
+  testing::TextFile t;
   // TEXTFILE: TAG "Title\nbody\n" TAG "one line" TAG TAG "last"
-  insertDocument(t.db(), t.document("a", "Title\nbody\n"));
-  insertDocument(t.db(), t.document("b", "one line"));
-  insertDocument(t.db(), t.document("c", ""));
-  insertDocument(t.db(), t.document("d", "last"));
+  for (const char* document : {"Title\nbody\n", "one line", "", "last"})
+    ASSERT_TRUE(appendDocument(t.store(), document).ok());
   struct Case {
     TEXTPTR start;
     size_t maxBytes;
@@ -26,7 +23,7 @@ TEST(FirstLine, EndsAtANewlineTheNextDocumentOrTheEndOfTheFile) {
       {27, 80, std::nullopt},  // past the end of the file
       {-5, 80, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(firstLine(t.db().text, c.start, c.maxBytes), c.line) << "at " << c.start;
+  for (const Case& c : cases) EXPECT_EQ(firstLine(t.store(), c.start, c.maxBytes), c.line) << "at " << c.start;
 }
 
 }  // namespace

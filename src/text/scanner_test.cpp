@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "support/testdb.h"
+#include "support/textfile.h"
 #include "text/wordfilter.h"
 
 namespace ftindex {
 namespace {
 
-using testing::TestDb;
+using testing::TextFile;
 
 constexpr const char* kTag = "<TAG>";
 
@@ -120,10 +120,10 @@ TEST(Getword, FromTextFileAsFromMemory) {
   std::mt19937 rng(13);
   for (int n = 0; n < 3 * 65536; ++n) text.push_back(static_cast<char>(n % 7 == 0 ? rng() % 256 : 'a' + rng() % 26));
   text += std::string(70000, 'Q') + "\x16" + "end";  // a run longer than a read, and a TAG
-  TestDb t;
+  TextFile t;
   const std::string stored = "\x16" + text;
-  t.db().text.file().writeAt(0, stored.data(), stored.size());
-  io::ByteStream fromFile(t.db().text.file(), 1);
+  t.file().writeAt(0, stored.data(), stored.size());
+  io::ByteStream fromFile(t.file(), 1);
   io::ByteStream fromMemory(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   std::string a, b;
   for (int got; (got = getword(fromFile, a)) != END_OF_TEXT;) {

@@ -48,8 +48,7 @@ bool holdsTag(std::string_view bytes) { return bytes.find(static_cast<char>(TAG)
 
 Status roomFor(const TextStore& store, int64_t size) {
   if (store.file().size() + 1 + size <= MAXFILEOFFSET) return Status();
-  return Status::refused(
-      format("TEXTFILE is full: the document would take it past %lld bytes\n", static_cast<long long>(MAXFILEOFFSET)));
+  return Status::refused(Status::Condition::TextFull, Status::Facts{.number = MAXFILEOFFSET});
 }
 
 Result<TEXTPTR> appendDocument(TextStore& store, std::string_view document) {

@@ -10,29 +10,28 @@
 #include <string>
 #include <vector>
 
-#include "query/documentprint.h"
-#include "support/testdb.h"
+#include "support/textfile.h"
 
 namespace ftindex {
 namespace {
 
-using testing::TestDb;
+using testing::TextFile;
 
 constexpr size_t kPiece = 64 * 1024;  // what a document is copied in
 
 // The document of the first `size` bytes of a file holding `text`, read as insert reads it.
-DocumentInput inputOf(TestDb& t, const std::string& text, int64_t size, const std::string& name = "input") {
+DocumentInput inputOf(const TextFile& t, const std::string& text, int64_t size, const std::string& name = "input") {
   std::optional<io::File> input = io::File::open(t.document(name, text), io::File::Mode::ReadOnly);
   return DocumentInput::read(std::move(*input), size);
 }
 
 // Appends `text` as a document through an input file, as insert does.
-Result<TEXTPTR> append(TestDb& t, const std::string& text) {
-  return appendDocument(t.db().text, inputOf(t, text, static_cast<int64_t>(text.size())).bytes());
+Result<TEXTPTR> append(TextFile& t, const std::string& text) {
+  return appendDocument(t.store(), inputOf(t, text, static_cast<int64_t>(text.size())).bytes());
 }
 
 TEST(AppendDocument, WritesATagThenTheInputExactly) {
-  TestDb t;
+  TextFile t;
   const std::string large(3 * kPiece + 17, 'x');  // copied in several pieces
   struct Case {
     std::string input;
@@ -43,32 +42,7 @@ TEST(AppendDocument, WritesATagThenTheInputExactly) {
   for (const Case& c : cases) {
     EXPECT_EQ(append(t, c.input), c.start);
     text += '\x16' + c.input;
-    EXPECT_EQ(t.file(TEXTFILE), text);
-  }
-  EXPECT_EQ(t.output(), "");
-}
-
-TEST(PrMsg, PrintsUpToTheNextTagAndWarnsWhenNoTagStandsAtTheStart) {
-  TestDb t;
-  const std::string text = "\x16hello\x16\x16in\x16side";
-  t.db().text.file().writeAt(0, text.data(), text.size());
-  const std::string warning = "pr_msg: WARNING -document does not start with TAG at ";
-  struct Case {
-    TEXTPTR start;
-    std::string printed;
-  };
-  const Case cases[] = {
-      {0, "hello"},
-      {6, ""},  // an empty document
-      {7, "in"},  // a TAG inside the input ends the print
-      {10, "side"},
-      {2, warning + "2\nllo"},
-      {15, warning + "15\n"},  // the end of the file
-      {-1, warning + "-1\n"},
-  };
-  for (const Case& c : cases) {
-    pr_msg(t.out(), t.db(), c.start);
-    EXPECT_EQ(t.output(), c.printed) << "at " << c.start;
+    EXPECT_EQ(t.bytes(), text);
   }
 }
 
@@ -87,33 +61,18 @@ TEST(AppendDocument, RefusesADocumentThatWouldTakeTheFilePastItsLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileSize);
     SCOPED_TRACE(c.input);
-    TestDb t;
-    t.db().text.file().truncate(c.fileSize);  // sparse: costs no disk
+    TextFile t;
+    t.file().truncate(c.fileSize);  // sparse: costs no disk
     const Result<TEXTPTR> start = append(t, c.input);
     if (c.fits) {
       EXPECT_EQ(start, c.fileSize);
-      EXPECT_EQ(t.db().text.file().size(), MAXFILEOFFSET);
-      pr_msg(t.out(), t.db(), *start);
-      EXPECT_EQ(t.output(), c.input);
+      EXPECT_EQ(t.file().size(), MAXFILEOFFSET);
+      EXPECT_EQ(documentText(t.store(), *start), c.input);
     } else {
       EXPECT_EQ(start, std::nullopt);
-      EXPECT_EQ(t.db().text.file().size(), c.fileSize);
-      EXPECT_EQ(start.status().message(), "TEXTFILE is full: the document would take it past 2147483647 bytes\n");
+      EXPECT_EQ(t.file().size(), c.fileSize);
+      EXPECT_EQ(start.status(), Status::refused(Status::Condition::TextFull, {.number = 2147483647}));
     }
-  }
-}
-
-TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
-  TestDb t;
-  const size_t slice = kPiece;
-  for (size_t length : {slice - 2, slice - 1, slice, slice + 1, 3 * slice + 5}) {
-    std::string doc(length, 'x');
-    for (size_t k = 0; k < length; k += 97) doc[k] = static_cast<char>('a' + k % 26);
-    const TEXTPTR start = static_cast<TEXTPTR>(t.db().text.file().size());
-    const std::string stored = '\x16' + doc + '\x16' + "next";
-    t.db().text.file().writeAt(start, stored.data(), stored.size());
-    pr_msg(t.out(), t.db(), start);
-    EXPECT_EQ(t.output(), doc) << length;
   }
 }
 
@@ -125,10 +84,10 @@ TEST(ReadTextAt, GivesWhatTheMappingHoldsFromThePieceWhenItFits) {
     for (const size_t length : {size_t{0}, size_t{5}, kTextPieceBytes - 3, kTextPieceBytes - 2,
                                 kTextPieceBytes - 1, kTextPieceBytes, 3 * kTextPieceBytes}) {
       SCOPED_TRACE(::testing::Message() << length << (last ? " last" : " followed"));
-      TestDb t;
+      TextFile t;
       const std::string stored = '\x16' + std::string(length, 'w') + (last ? "" : "\x16next");
-      t.db().text.file().writeAt(0, stored.data(), stored.size());
-      const TextStore& text = t.db().text;
+      t.file().writeAt(0, stored.data(), stored.size());
+      const TextStore& text = t.store();
       for (const int64_t start : {int64_t{0}, int64_t{1}}) {  // the document's TAG, then a byte after it
         TextPiece piece;
         const std::optional<TextAt> at = readTextAt(text, start, piece);
@@ -151,27 +110,25 @@ TEST(ReadTextAt, GivesWhatTheMappingHoldsFromThePieceWhenItFits) {
 // A document whose bytes can't all be read (the pages of a mapped input that another process cut
 // short) fails in the write that reaches them, EFAULT; no part of it stays in TEXTFILE.
 TEST(AppendDocument, LeavesNothingOfADocumentWhoseBytesCantBeRead) {
-  TestDb t;
+  TextFile t;
   ASSERT_TRUE(append(t, "before").ok());
-  const std::string before = t.file(TEXTFILE);
+  const std::string before = t.bytes();
   void* region = ::mmap(nullptr, 2 * kPiece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(region, MAP_FAILED);
   std::memset(region, 'r', kPiece);
   ASSERT_EQ(::mprotect(static_cast<char*>(region) + kPiece, kPiece, PROT_NONE), 0);
   // The first piece (the TAG and kPiece - 1 bytes) can be read; the second reaches the gap.
-  try {
-    (void)appendDocument(t.db().text, std::string_view(static_cast<const char*>(region), kPiece + 100));
-    ADD_FAILURE() << "the document was appended";
-  } catch (const StatusError& error) {
-    EXPECT_EQ(error.status().systemError(), EFAULT) << error.status().message();
-  }
+  EXPECT_EQ(statusOf([&] {
+              (void)appendDocument(t.store(), std::string_view(static_cast<const char*>(region), kPiece + 100));
+            }),
+            Status::systemRefused(Status::Action::Write, t.path(), EFAULT));
   ::munmap(region, 2 * kPiece);
-  EXPECT_EQ(t.file(TEXTFILE), before);
-  EXPECT_EQ(t.db().text.file().size(), static_cast<int64_t>(before.size()));
+  EXPECT_EQ(t.bytes(), before);
+  EXPECT_EQ(t.file().size(), static_cast<int64_t>(before.size()));
 }
 
 TEST(DocumentInput, TakesTheInputAsLongAsItWasWhenExamined) {
-  TestDb t;
+  TextFile t;
   const std::string large(kPiece + 3, 'y');  // mapped rather than read
   EXPECT_EQ(inputOf(t, "abcdefgh", 5).bytes(), "abcde");
   EXPECT_EQ(inputOf(t, "abcdefgh", 20).bytes(), "abcdefgh");  // shrank since: what there is
@@ -181,7 +138,7 @@ TEST(DocumentInput, TakesTheInputAsLongAsItWasWhenExamined) {
 }
 
 TEST(DocumentInput, KeepsItsBytesWhereverItIsMoved) {
-  TestDb t;
+  TextFile t;
   std::vector<DocumentInput> inputs;
   for (const std::string& text : {std::string("short"), std::string(kPiece, 'z'), std::string(3, 'w')})
     inputs.push_back(inputOf(t, text, static_cast<int64_t>(text.size()), "input" + std::to_string(inputs.size())));

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "console/printers.h"
-#include "support/testdb.h"
 
 namespace ftindex {
 namespace {
@@ -81,12 +79,20 @@ TEST(WordSet, InithashAndHfreeForgetEveryWordAndRestartThePass) {
   }
 }
 
-TEST(WordSet, HprintListsTheNonEmptyBucketsInHandOutOrder) {
-  testing::TestDb t;
-  hprint(t.out(), setOf({"ab", "dog", "ba", "cat"}));
-  EXPECT_EQ(t.output(), "slot 12: cat \nslot 14: dog \nslot 95: ba ab \n");
-  hprint(t.out(), WordSet());
-  EXPECT_EQ(t.output(), "");
+// What the console's hprint lists: each bucket's chain, the buckets in turn giving the words in
+// the order a pass hands them out.
+TEST(WordSet, BucketsHoldTheirChainsInHandOutOrder) {
+  WordSet set = setOf({"ab", "dog", "ba", "cat"});
+  const std::map<int, Words> chains = {{12, {"cat"}}, {14, {"dog"}}, {95, {"ba", "ab"}}};
+  Words listed;
+  for (int b = 0; b < WordSet::HASHSIZE; ++b) {
+    const std::vector<std::string_view> held = set.bucket(b);
+    const Words chain(held.begin(), held.end());
+    EXPECT_EQ(chain, chains.contains(b) ? chains.at(b) : Words{}) << "bucket " << b;
+    listed.insert(listed.end(), chain.begin(), chain.end());
+  }
+  EXPECT_EQ(listed, pass(set));
+  for (int b = 0; b < WordSet::HASHSIZE; ++b) EXPECT_TRUE(WordSet().bucket(b).empty()) << "bucket " << b;
 }
 
 // The set as a table of chains, each word pushed at the head of its bucket's chain unless the

@@ -169,13 +169,12 @@ bool Directory::list(const std::function<void(const DirectoryEntry&)>& each) con
 }
 
 Status symbolicLink(const std::string& path) {
-  return Status::refused(format("ftindex: %s is a symbolic link - refusing to use it\n", path.c_str()), path)
-      .onErrorStream();
+  return Status::refused(Status::Condition::SymbolicLink, Status::Facts{.file = path});
 }
 
-Status entryFailure(const char* what, const std::string& path, int error) {
+Status entryFailure(Status::Action action, const std::string& path, int error) {
   if (error == ELOOP) return symbolicLink(path);
-  return Status::ioError(format("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error)), path, error);
+  return Status::systemRefused(action, path, error);
 }
 
 const Directory* DirectoryTree::open(std::string_view path) {

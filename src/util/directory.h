@@ -98,14 +98,14 @@ class Directory {
   std::string path_;
 };
 
-// "ftindex: PATH is a symbolic link - refusing to use it", said on the error stream: what an open
-// of an entry that must not be a link (a database's file) comes to when the system says ELOOP.
+// Refused, Condition::SymbolicLink: what an open of an entry that must not be a link (a
+// database's file) comes to when the system says ELOOP.
 Status symbolicLink(const std::string& path);
 
 // What a use of the entry at `path` (an open, a write) that the system refused with `error` comes
 // to: symbolicLink for ELOOP, which an open that does not follow links meets at a link; otherwise
-// the I/O error "cannot WHAT PATH: <system error>".
-Status entryFailure(const char* what, const std::string& path, int error);
+// the I/O error of `action` (Status::systemRefused).
+Status entryFailure(Status::Action action, const std::string& path, int error);
 
 // A directory held open and the directories below it, each opened by its path below the top one
 // component after the other (Directory::openBelow), so never through a symbolic link. The last

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "util/file.h"
-#include "support/testdb.h"
+#include "support/tempdir.h"
 
 namespace ftindex::io {
 namespace {
@@ -26,9 +28,7 @@ TEST_F(FaultHook, TheChosenWriteFailsAsAFullDiskAndTheOthersRun) {
   File f = create();
   fault::failWrite(2, fault::Action::Fail);
   f.writeAt(0, "ab", 2);
-  Fatal fatal = testing::expectFatal([&] { f.writeAt(2, "cd", 2); });
-  EXPECT_EQ(fatal.status, -1);
-  EXPECT_EQ(fatal.message, "cannot write " + path_ + ": No space left on device\n");
+  EXPECT_EQ(statusOf([&] { f.writeAt(2, "cd", 2); }), Status::systemRefused(Status::Action::Write, path_, ENOSPC));
   f.writeAt(2, "ef", 2);
   EXPECT_EQ(contents(), "abef");
   EXPECT_EQ(fault::writes(), 3u);
@@ -37,8 +37,7 @@ TEST_F(FaultHook, TheChosenWriteFailsAsAFullDiskAndTheOthersRun) {
 TEST_F(FaultHook, TruncateIsAWriteToo) {
   File f = create();
   fault::failWrite(1, fault::Action::Fail);
-  Fatal fatal = testing::expectFatal([&] { f.truncate(10); });
-  EXPECT_EQ(fatal.message, "cannot truncate " + path_ + ": No space left on device\n");
+  EXPECT_EQ(statusOf([&] { f.truncate(10); }), Status::systemRefused(Status::Action::Truncate, path_, ENOSPC));
   EXPECT_EQ(f.size(), 0);
 }
 

@@ -13,10 +13,7 @@
 
 namespace ftindex::io {
 
-void failed(const char* what, const std::string& name) {
-  const int error = errno;
-  raise(Status::ioError(format("cannot %s %s: %s\n", what, name.c_str(), std::strerror(error)), name, error));
-}
+void failed(Status::Action action, const std::string& name) { raise(Status::systemRefused(action, name, errno)); }
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), writable_(other.writable_), name_(std::move(other.name_)) {}
@@ -64,7 +61,7 @@ std::optional<File> File::duplicate() const {
 
 int64_t File::size() const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) failed("examine", name_);
+  if (::fstat(fd_, &st) != 0) failed(Status::Action::Examine, name_);
   return st.st_size;
 }
 
@@ -94,7 +91,7 @@ size_t File::readAt(int64_t offset, void* buf, size_t n) const {
     ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, offset + done);
     if (r < 0) {
       if (errno == EINTR) continue;
-      failed("read", name_);
+      failed(Status::Action::Read, name_);
     }
     if (r == 0) break;
     done += r;
@@ -103,29 +100,29 @@ size_t File::readAt(int64_t offset, void* buf, size_t n) const {
 }
 
 void File::writeAt(int64_t offset, const void* data, size_t n) {
-  if (fault::writeFails()) failed("write", name_);
+  if (fault::writeFails()) failed(Status::Action::Write, name_);
   size_t done = 0;
   while (done < n) {
     ssize_t w = ::pwrite(fd_, static_cast<const char*>(data) + done, n - done, offset + done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      failed("write", name_);
+      failed(Status::Action::Write, name_);
     }
     if (w == 0) {
       errno = ENOSPC;
-      failed("write", name_);
+      failed(Status::Action::Write, name_);
     }
     done += w;
   }
 }
 
 void File::truncate(int64_t length) {
-  if (fault::writeFails()) failed("truncate", name_);
-  if (::ftruncate(fd_, length) != 0) failed("truncate", name_);
+  if (fault::writeFails()) failed(Status::Action::Truncate, name_);
+  if (::ftruncate(fd_, length) != 0) failed(Status::Action::Truncate, name_);
 }
 
 void File::sync() const {
-  if (fault::writeFails() || ::fsync(fd_) != 0) failed("sync", name_);
+  if (fault::writeFails() || ::fsync(fd_) != 0) failed(Status::Action::Sync, name_);
 }
 
 bool File::allocate(int64_t offset, int64_t length) {

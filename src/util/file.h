@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "util/status.h"
+
 struct stat;
 
 namespace ftindex::io {
@@ -111,8 +113,8 @@ inline int64_t ffsize(const File& f) { return f.size(); }
 enum class Links { Follow, Keep };
 std::optional<FileFacts> examinePath(const std::string& path, Links links);
 
-// Raises the I/O error of a failed system call `what` ("read", "write", ...) on the file `name`,
-// with the system's error in errno: "cannot WHAT NAME: <system error>".
-[[noreturn]] void failed(const char* what, const std::string& name);
+// Raises the I/O error of a failed system call, `action` on the file `name`, with the system's
+// error in errno (Status::systemRefused).
+[[noreturn]] void failed(Status::Action action, const std::string& name);
 
 }  // namespace ftindex::io

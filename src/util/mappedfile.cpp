@@ -102,7 +102,7 @@ void handleMappingFaults(const char* program, int status) {
 
 MappedFile::MappedFile(File&& file, Access access) : file_(std::move(file)), access_(access) {
   std::optional<FileFacts> facts = file_.examine();
-  if (!facts) failed("examine", file_.name());
+  if (!facts) failed(Status::Action::Examine, file_.name());
   id_ = facts->id;
   blockSize_ = facts->blockSize;
   size_ = allocated_ = facts->size;
@@ -111,13 +111,13 @@ MappedFile::MappedFile(File&& file, Access access) : file_(std::move(file)), acc
   const bool grows = access_ != Access::Read;
   reserved_ = roundUpToPages(grows ? std::max(size_, kMaxFileBytes + 1) : size_);
   void* range = ::mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (range == MAP_FAILED) failed("map", file_.name());
+  if (range == MAP_FAILED) failed(Status::Action::Map, file_.name());
   base_ = static_cast<unsigned char*>(range);
   if (!mapFile(grows ? roundUpToPages(std::max(size_, kFirstMapping)) : reserved_)) {
     const int error = errno;
     ::munmap(base_, reserved_);  // no destructor runs for a constructor that fails
     errno = error;
-    failed("map", file_.name());
+    failed(Status::Action::Map, file_.name());
   }
   remember(base_, reserved_, file_.name());
 }
@@ -141,7 +141,7 @@ bool MappedFile::mapFile(size_t length) {
 void MappedFile::mapThrough(int64_t end) {
   if (end <= static_cast<int64_t>(mapped_)) return;
   if (!mapFile(std::min(reserved_, roundUpToPages(std::max(end, 2 * static_cast<int64_t>(mapped_))))))
-    failed("map", file_.name());
+    failed(Status::Action::Map, file_.name());
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
@@ -196,9 +196,9 @@ size_t MappedFile::readAt(int64_t offset, void* buf, size_t n) const {
 unsigned char* MappedFile::change(int64_t offset, size_t n) {
   assert(access_ == Access::Store && offset >= 0);
   ++changes_;
-  if (fault::writeFails()) failed("write", file_.name());
+  if (fault::writeFails()) failed(Status::Action::Write, file_.name());
   tell(offset, n);
-  if (fault::writeFails()) failed("write", file_.name());
+  if (fault::writeFails()) failed(Status::Action::Write, file_.name());
   const int64_t end = offset + static_cast<int64_t>(n);
   if (end > size_) growTo(end);
   return base_ + offset;
@@ -207,16 +207,16 @@ unsigned char* MappedFile::change(int64_t offset, size_t n) {
 void MappedFile::moveDown(int64_t offset, size_t n, size_t moved) {
   assert(access_ == Access::Store && bytes(offset, n + moved));
   ++changes_;
-  if (fault::writeFails()) failed("write", file_.name());
+  if (fault::writeFails()) failed(Status::Action::Write, file_.name());
   tell(offset, n + moved);
-  if (fault::writeFails()) failed("write", file_.name());
+  if (fault::writeFails()) failed(Status::Action::Write, file_.name());
   // In two halves with the hook between them, as a kill in the middle of the move would leave
   // it. The second half's bytes lie past every byte the first one writes.
   unsigned char* to = base_ + offset;
   const unsigned char* from = to + n;
   const size_t half = moved / 2;
   std::memmove(to, from, half);
-  if (fault::writeFails()) failed("write", file_.name());
+  if (fault::writeFails()) failed(Status::Action::Write, file_.name());
   std::memmove(to + half, from + half, moved - half);
 }
 
@@ -231,7 +231,7 @@ void MappedFile::writeAt(int64_t offset, const void* data, size_t n) {
   const int64_t end = offset + static_cast<int64_t>(n);
   if (end > static_cast<int64_t>(reserved_)) {
     errno = EFBIG;
-    failed("write", file_.name());
+    failed(Status::Action::Write, file_.name());
   }
   tell(offset, n);
   file_.writeAt(offset, data, n);
@@ -244,7 +244,7 @@ void MappedFile::truncate(int64_t length) {
   ++changes_;
   if (length > static_cast<int64_t>(reserved_)) {
     errno = EFBIG;
-    failed("truncate", file_.name());
+    failed(Status::Action::Truncate, file_.name());
   }
   if (watcher_ && std::min(length, size_) < watchedBelow_) watcher_->beforeResize(*this, length);
   file_.truncate(length);
@@ -256,7 +256,7 @@ void MappedFile::growTo(int64_t end) {
   const int64_t limit = std::min(static_cast<int64_t>(reserved_), kMaxFileBytes);
   if (end > limit) {
     errno = EFBIG;
-    failed("write", file_.name());
+    failed(Status::Action::Write, file_.name());
   }
   if (end > allocated_) {
     int64_t wanted = ahead_ ? std::min(endOfBlock(end, blockSize_), limit) : end;
@@ -270,7 +270,7 @@ void MappedFile::growTo(int64_t end) {
       const int error = errno;
       ::ftruncate(file_.fd(), allocated_);  // whatever part of the way the file grew
       errno = error;
-      failed("write", file_.name());
+      failed(Status::Action::Write, file_.name());
     }
     allocated_ = wanted;
   }

@@ -3,13 +3,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
 
 #include "util/fault.h"
 #include "support/tempdir.h"
-#include "support/testdb.h"
 
 namespace ftindex::io {
 namespace {
@@ -29,6 +29,8 @@ class Mapped : public ::testing::Test {
     return ::stat(path_.c_str(), &st) == 0 ? st.st_size : -1;
   }
   std::string contents() const { return dir_.read("f"); }
+  // How a write to the file fails: the system refused it with `error`.
+  Status refusedWrite(int error) const { return Status::systemRefused(Status::Action::Write, path_, error); }
 
   testing::TempDir dir_;
   std::string path_ = dir_.file("f");
@@ -110,13 +112,12 @@ TEST_F(Mapped, EveryChangePassesTheFaultHookAtEachOfItsInstants) {
   EXPECT_EQ(contents(), std::string("bc\0\0\0", 5));
   for (uint64_t instant : {1, 2}) {
     fault::failWrite(instant, fault::Action::Fail);
-    Fatal fatal = testing::expectFatal([&] { f.writeAt(1, "z", 1); });
-    EXPECT_EQ(fatal.message, "cannot write " + path_ + ": No space left on device\n");
+    EXPECT_EQ(statusOf([&] { f.writeAt(1, "z", 1); }), refusedWrite(ENOSPC));
     EXPECT_EQ(contents(), std::string("bc\0\0\0", 5));
   }
   f.writeAt(0, "abcde", 5);
   fault::failWrite(3, fault::Action::Fail);
-  testing::expectFatal([&] { f.moveDown(0, 1, 4); });
+  EXPECT_EQ(statusOf([&] { f.moveDown(0, 1, 4); }), refusedWrite(ENOSPC));
   EXPECT_EQ(contents(), "bccde");
   EXPECT_EQ(f.size(), 5);
   fault::disarm();
@@ -133,10 +134,10 @@ TEST_F(Mapped, GrowthPastAFileSizeLimitIsAFailedWriteAndLeavesTheFileAsItWas) {
   auto previous = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   f.writeAt(4000, "b", 1);  // within the limit, although a step ahead would pass it
-  Fatal fatal = testing::expectFatal([&] { f.writeAt(4096, "c", 1); });
+  const Status grown = statusOf([&] { f.writeAt(4096, "c", 1); });
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(fatal.message, "cannot write " + path_ + ": File too large\n");
+  EXPECT_EQ(grown, refusedWrite(EFBIG));
   EXPECT_EQ(f.size(), 4001);
   f.allocateAhead(false);
   EXPECT_EQ(onDisk(), 4001);
@@ -147,8 +148,7 @@ TEST_F(Mapped, NoFileGrowsPastTheLimitOfItsOffsets) {
   f.truncate(kMaxFileBytes - 2);  // sparse: costs no disk
   f.writeAt(kMaxFileBytes - 2, "ab", 2);
   EXPECT_EQ(f.size(), kMaxFileBytes);
-  Fatal fatal = testing::expectFatal([&] { f.writeAt(kMaxFileBytes, "c", 1); });
-  EXPECT_EQ(fatal.message, "cannot write " + path_ + ": File too large\n");
+  EXPECT_EQ(statusOf([&] { f.writeAt(kMaxFileBytes, "c", 1); }), refusedWrite(EFBIG));
   EXPECT_EQ(f.size(), kMaxFileBytes);
 }
 

@@ -61,15 +61,8 @@ Status closeStandardOutput() {
   if (error == 0 && failedBefore) error = left;
   if (flushed && closed && !failedBefore) return Status();
   if (error == 0) error = EIO;
-  return Status::ioError(format("write error on standard output: %s\n", std::strerror(error)), "standard output",
-                         error);
-}
-
-int exitAfterClosingOutput(const char* program, int status, int failed) {
-  const Status closed = closeStandardOutput();
-  if (closed.ok()) return status;
-  std::fprintf(stderr, "%s: %s", program, closed.message().c_str());
-  return status >= 0 && status < failed ? failed : status;
+  return Status::ioError(Status::Condition::OutputFailed,
+                         Status::Facts{.file = "standard output", .systemError = error});
 }
 
 void writeMapped(std::FILE* out, const MappedFile& file, int64_t offset, std::string_view bytes) {

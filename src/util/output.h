@@ -23,17 +23,11 @@ class MappedFile;
 // and stay below.
 inline constexpr size_t kPassOnAtLeast = 64 * 1024;
 
-// Flushes and closes standard output. Ok, or an I/O error that names it, "write error on
-// standard output: <system error>\n", when a write to it failed, at the end or before. stdio
-// keeps that an earlier write failed but not always why: the reason is then the errno that the
-// failed write left, or EIO when none is left.
+// Flushes and closes standard output. Ok, or an I/O error that names it (Condition::OutputFailed,
+// with the system's error), when a write to it failed, at the end or before. stdio keeps that an
+// earlier write failed but not always why: the reason is then the errno that the failed write
+// left, or EIO when none is left.
 Status closeStandardOutput();
-
-// The exit status of a program whose run came to `status`, once standard output is closed: when
-// that fails, "PROGRAM: write error on standard output: <system error>" goes to standard error
-// and `failed` replaces a status below it (success, and for ftindex-tool "problems found"); a
-// status that reports a failure of its own (negative, or `failed` and above) is kept.
-int exitAfterClosingOutput(const char* program, int status, int failed);
 
 // Writes `bytes`, the bytes that `file` holds at `offset` (read from it, or where they lie in its
 // mapping), to `out` as one fwrite of them would: after what `out` holds and before what is

@@ -1,9 +1,7 @@
 #include "util/output.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,56 +9,33 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 
+#include "support/childoutput.h"
 #include "support/tempdir.h"
 #include "util/mappedfile.h"
 
 namespace ftindex::io {
 namespace {
 
-constexpr size_t kBuffer = 4096;  // standard output's buffer in the child, made sure of
+constexpr size_t kBuffer = testing::kChildBuffer;
 
-// Runs `prepare` and then `finish` in a child whose standard output is descriptor `out` (closed
-// when -1), after `bytes` bytes written to it one at a time; returns what `finish` reports, with
-// the child's standard error.
-std::string inChild(int out, size_t bytes, const std::function<std::string()>& finish) {
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe";
-  std::fflush(nullptr);  // nothing of this process's own output is left for the child to write
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(report[1], STDERR_FILENO);
-    if (out >= 0) ::dup2(out, STDOUT_FILENO);
-    else ::close(STDOUT_FILENO);
-    ::signal(SIGPIPE, SIG_IGN);
-    std::setvbuf(stdout, nullptr, _IOFBF, kBuffer);
-    for (size_t k = 0; k < bytes; ++k) std::fputc('x', stdout);
-    const std::string said = finish();
-    std::fputs(said.c_str(), stderr);
-    std::fflush(stderr);
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string said;
-  char chunk[256];
-  for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return said;
-}
-
+// What closing standard output reports in a child (testing::inChild): "ok", or the condition.
 std::string closing(int out, size_t bytes) {
-  return inChild(out, bytes, [] {
+  return testing::inChild(out, bytes, [] {
     const Status closed = closeStandardOutput();
-    return closed.ok() ? std::string("ok") : closed.message();
+    return closed.ok() ? std::string("ok") : closed.toString();
   });
 }
 
-const std::string kFull = "write error on standard output: No space left on device\n";
+// How closing a standard output whose write failed with `error` reports it.
+std::string failedWith(int error) {
+  return Status::ioError(Status::Condition::OutputFailed, {.file = "standard output", .systemError = error})
+      .toString();
+}
+
+const std::string kFull = failedWith(ENOSPC);
 
 TEST(CloseStandardOutput, NamesTheErrorOfAWriteThatFailedAtTheEndOrBefore) {
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -80,29 +55,11 @@ TEST(CloseStandardOutput, NamesTheErrorOfAWriteThatFailedAtTheEndOrBefore) {
   int pipe[2];
   ASSERT_EQ(::pipe(pipe), 0);
   ::close(pipe[0]);  // nobody reads: with SIGPIPE ignored, a write fails with EPIPE
-  EXPECT_EQ(closing(pipe[1], 10), "write error on standard output: Broken pipe\n");
+  EXPECT_EQ(closing(pipe[1], 10), failedWith(EPIPE));
   ::close(pipe[1]);
 
   EXPECT_EQ(closing(-1, 0), "ok");  // no standard output, and nothing for it
-  EXPECT_EQ(closing(-1, 10), "write error on standard output: Bad file descriptor\n");
-}
-
-TEST(ExitAfterClosingOutput, SaysTheErrorAndFailsARunThatHadNotFailedOfItsOwn) {
-  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(full, 0);
-  auto exitStatus = [&](int out, size_t bytes, int status) {
-    return inChild(out, bytes, [status] {
-      return "status " + std::to_string(exitAfterClosingOutput("prog", status, 2)) + "\n";
-    });
-  };
-  const std::string line = "prog: " + kFull;
-  EXPECT_EQ(exitStatus(full, 10, 0), line + "status 2\n");
-  EXPECT_EQ(exitStatus(full, 10, 1), line + "status 2\n");
-  EXPECT_EQ(exitStatus(full, 10, 2), line + "status 2\n");
-  EXPECT_EQ(exitStatus(full, 10, 3), line + "status 3\n");
-  EXPECT_EQ(exitStatus(full, 10, -1), line + "status -1\n");
-  EXPECT_EQ(exitStatus(full, 0, 1), "status 1\n");
-  ::close(full);
+  EXPECT_EQ(closing(-1, 10), failedWith(EBADF));
 }
 
 // What a stream is given comes out where one fwrite of it would put it, between what the stream

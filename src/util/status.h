@@ -1,25 +1,51 @@
 // What an operation of ftindex comes to, when it does not simply succeed.
 //
-// A Status is ok, or names a condition with a message in the system's own words, ready to be
-// shown as it stands ("FetchPage: corrupted Page 7\n", ending with its newline), and the facts a
-// program may act on: the page or offset at fault, the file and the system's error.
+// A Status is ok, or names a condition: its code (what a program does about it: not found,
+// refused, corrupted, aborted, an I/O error, in use, invalid), which condition it is, and the
+// facts a program may act on or put in words (the file, the page or offset at fault, the key, the
+// system's error, the numbers it names, the reason it came from). The core words nothing: the
+// console, the tool and the library turn a Status into text, each in one place of its own, with
+// the words of src/messages/ (messages.h).
 //
-// Operations return what they were asked for, and the refusals they foresee (a word too long to
-// be a key, a file that can't be opened) as Status values in their results. A condition that ends
-// an operation where it is met, deep inside it (a damaged page, a failed write), is raised as a
-// StatusError and carried to the program, library call or test that started the operation, which
-// turns its Status into text and an exit status or an exception of its own. Every write reaches
-// its file before it returns, so nothing written before the condition is lost on that path.
+// The rule of reporting. An operation returns what it was asked for, and the refusals it foresees
+// (a word too long to be a key, a file that can't be opened) as a Status in its result, never as
+// an out-parameter beside it. A condition that ends an operation where it is met, deep inside it
+// (a damaged page, a failed write), is raised as a StatusError and carried to the program, library
+// call or test that started the operation. A Status is ignored only where the operation it reports
+// is an optimisation or a courtesy whose failure changes no result (a cache not written, advice
+// the system refused), and the code says so where it drops one. Every write reaches its file
+// before it returns, so nothing written before the condition is lost on that path.
 #pragma once
 
 #include <cstdarg>
 #include <cstdint>
 #include <exception>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace ftindex {
+
+// What a system call was refused (Status::Condition::SystemRefused).
+enum class StatusAction : uint8_t { Open, Read, Write, Create, Rename, Remove, Sync, Truncate, Map, Examine };
+
+// The facts of a condition (Status::Facts); those its condition does not name are left as they are.
+struct StatusFacts {
+  std::string file{};       // a file or directory, as messages name it
+  std::string name{};       // a document's or an input's name
+  std::string key{};        // a key or a word
+  std::string detail{};     // a word the condition names: a file system, a growth factor, a why
+  std::string operation{};  // the operation that met the condition (a page of an illegal type)
+  int64_t where = -1;       // the page or offset at fault
+  int64_t number = 0;       // a count, size, limit or size class the condition names
+  int64_t other = 0;        // a second one
+  int systemError = 0;      // the system's error (errno)
+  StatusAction action = StatusAction::Open;
+
+  bool operator==(const StatusFacts&) const = default;
+};
 
 class Status {
  public:
@@ -34,67 +60,171 @@ class Status {
     Invalid,    // the parameters can't be used
   };
 
+  // Which condition it is. Each has the facts its words name (Facts), in brackets below; those
+  // marked (a reason) are said inside the words of the condition they are the `cause` of.
+  enum class Condition : uint8_t {
+    None,
+    // Files and the system.
+    SystemRefused,         // the system refused to `action` the `file` [systemError]
+    OutputFailed,          // standard output could not be written [systemError]
+    SymbolicLink,          // `file` is a symbolic link, which no file of a database may be
+    CutShort,              // `file` was cut short by another process
+    InputCutShort,         // the input `name` was cut short by another process while read
+    // TEXTFILE and POSTINGSFILE.
+    TextFull,              // TEXTFILE can't take the document [number: its limit]
+    PostingsFull,          // a block of `number` offsets would take POSTINGSFILE past `other` bytes
+    NoBlock,               // no block of size class `number` at offset `where`
+    NegativeCount,         // the block at `where` holds the count `number`
+    CountPastEnd,          // the count `number` of the block at `where` runs past the file's end
+    FreeChainLoops,        // the free chain of size class `number` loops
+    NoWord,                // no word of POSTINGSFILE at offset `where`
+    FreeBlockOverlaps,     // the free block at `where` overlaps the list at `other`
+    // The tree.
+    KeyTooLong,            // `key` is too long to be a key
+    KeyDoesNotFit,         // `key` fits in no page however it is split
+    PageCorrupted,         // page `where` is corrupted
+    PageOutOfRange,        // page `where` is past the tree's `other` pages
+    PageTooBig,            // page `where` takes `number` bytes, more than a page
+    IllegalPageType,       // page `where` has the type byte `number`, met by `operation`
+    // Documents.
+    InputUnopened,         // the input `name` can't be opened
+    HoldsSeparator,        // the input `name` holds the byte 0x16
+    SizeNotReported,       // the input `name` is on the file system `detail`, which reports no sizes
+    WordsOverflow,         // the words of `name` would take POSTINGSFILE past `number` bytes
+    NotInserted,           // `name` was not inserted, for the `cause`
+    NotRecorded,           // `name` (a removal, a name) was not recorded, for the `cause`
+    NothingChanged,        // nothing was changed, for the `cause`
+    OpenReadOnly,          // (a reason) `file` is open read-only
+    NamesDamaged,          // (a reason) DOCNAMES is damaged
+    NamesUnopened,         // (a reason) DOCNAMES can't be opened [systemError; 0 when it is not there]
+    NoDocumentAt,          // no document of TEXTFILE begins at offset `where`
+    RemovedAlready,        // the document at `where` is removed already
+    // The database.
+    InUse,                 // the database in `file` is in use by another process
+    CannotLock,            // the database in `file` can't be locked [systemError]
+    Unreadable,            // the database file `file` can't be opened [systemError]
+    CannotChange,          // the database file `file` can't be written [systemError]
+    WriterMustFinish,      // the database in `file` holds an interrupted change only a writer undoes
+    JournalDamaged,        // the database in `file` holds an interrupted change whose journal has the `cause`
+    JournalStillHot,       // the journal `file` holds a change that could not be undone
+    CannotUndo,            // the journal `file` holds a change to a file that can't be written
+    AlreadyADatabase,      // the directory `file` holds a database already
+    RebuildUnfinishable,   // the database in `file` holds a rebuild that can't be completed, for the `cause`
+    RebuildInterrupted,    // `file` (RENAMES) records a rebuild a writer completes first
+    NamesDamagedForRebuild,  // DOCNAMES has the `cause`, so a rebuild would bring removals back
+    // What ftindex-tool refuses of its own.
+    ParmsGivenDiffer,      // --parms for a database whose parms are `number` `detail` already
+    RemovalsUnrecordable,  // DOCNAMES can't record removals, for the `cause`
+    AdditionsUnrecordable, // DOCNAMES can't record the documents add adds, for the `cause`
+    // Parameters.
+    ParmsNotFound,         // there is no parms file
+    ParmsUnreadable,       // parms holds no page size and growth factor
+    PageSizeTooSmall,      // the page size is below `number`
+    PageSizeTooLarge,      // the page size is above `number`
+    GrowthFactorTooSmall,  // the growth factor `detail` is below 1.5
+    GrowthFactorTooLarge,  // the growth factor `detail` is above 1000
+    // Reasons a journal is not trusted, a rebuild can't be completed, DOCNAMES is damaged.
+    JournalUnreadable,     // (a reason) it can't be read [systemError]
+    JournalHeaderDamaged,  // (a reason) its header is damaged
+    JournalOfEarlierBuild, // (a reason) it was written by a build before the checksums
+    JournalHeaderChecksum, // (a reason) its header fails its checksum
+    JournalCountCheck,     // (a reason) its count of records fails its check
+    JournalRecordPastEnd,  // (a reason) a record runs past its end
+    JournalRecordChecksum, // (a reason) a record fails its checksum
+    JournalRecordNoFile,   // (a reason) a record of a file the change did not have
+    JournalRecordOutside,  // (a reason) a record lies outside what the change found of `file`
+    JournalOtherFile,      // (a reason) it was made for another `file`
+    JournalSizePastLimit,  // (a reason) it gives `file` a size past the limit
+    JournalSizeBelowFloor, // (a reason) it gives `file` a size below the smallest possible
+    JournalSizeGrows,      // (a reason) it gives `file` a size that would grow it
+    JournalCutsDocuments,  // (a reason) it would cut more than one document from TEXTFILE
+    JournalCutsNames,      // (a reason) it would cut more from DOCNAMES than a change appends
+    JournalLeftByOther,    // (a reason) another writer left it while this one held the lock
+    RenamesMagic,          // (a reason) RENAMES does not start with its magic
+    RenamesCopies,         // (a reason) both copies of RENAMES's record fail their checksums
+    RenamesDamaged,        // (a reason) RENAMES is damaged, for the `cause`
+    RenamedFileMissing,    // (a reason) the new `file` RENAMES names is not there
+    NamesRecordDamaged,    // (a reason) DOCNAMES's record at `where` is damaged [detail: why]
+    NamesTornTail,         // (a reason) DOCNAMES's last `number` bytes, from `where`, are no whole record
+  };
+
+  using Action = StatusAction;
+  using Facts = StatusFacts;
+
   Status() = default;
 
-  static Status notFound(std::string message) { return Status(Code::NotFound, std::move(message)); }
-  // `file`: the database file that has no room for what was refused ("POSTINGSFILE is full").
-  static Status refused(std::string message, std::string file = {}) {
-    Status s(Code::Refused, std::move(message));
-    s.file_ = std::move(file);
-    return s;
+  static Status notFound(Condition condition, Facts facts = {}) {
+    return Status(Code::NotFound, condition, std::move(facts));
   }
-  static Status corrupted(std::string message, int64_t where = -1) {
-    Status s(Code::Corrupted, std::move(message));
-    s.where_ = where;
-    return s;
+  static Status refused(Condition condition, Facts facts = {}) {
+    return Status(Code::Refused, condition, std::move(facts));
+  }
+  static Status corrupted(Condition condition, Facts facts = {}) {
+    return Status(Code::Corrupted, condition, std::move(facts));
+  }
+  static Status aborted(Condition condition, Facts facts = {}) {
+    return Status(Code::Aborted, condition, std::move(facts));
+  }
+  static Status ioError(Condition condition, Facts facts = {}) {
+    return Status(Code::IoError, condition, std::move(facts));
+  }
+  static Status inUse(Condition condition, Facts facts = {}) { return Status(Code::InUse, condition, std::move(facts)); }
+  static Status invalid(Condition condition, Facts facts = {}) {
+    return Status(Code::Invalid, condition, std::move(facts));
+  }
+  // The system refused to `action` `file` with `error`: an I/O error.
+  static Status systemRefused(Action action, const std::string& file, int error) {
+    return ioError(Condition::SystemRefused, Facts{.file = file, .systemError = error, .action = action});
   }
   // `file`, which this program holds, found shorter than the program left it: another process
-  // cut it. Said on the error stream: "ftindex: FILE was cut short by another process".
-  static Status cutShort(const std::string& file) {
-    Status s(Code::Corrupted, "ftindex: " + file + " was cut short by another process\n");
-    s.file_ = file;
-    s.diagnostic_ = true;
-    return s;
-  }
-  static Status aborted(std::string message) { return Status(Code::Aborted, std::move(message)); }
-  static Status ioError(std::string message, std::string file, int systemError) {
-    Status s(Code::IoError, std::move(message));
-    s.file_ = std::move(file);
-    s.systemError_ = systemError;
-    return s;
-  }
-  static Status inUse(std::string message) { return Status(Code::InUse, std::move(message)); }
-  // `diagnostic`: a violated condition that is reported on the error stream, not beside results.
-  static Status invalid(std::string message, bool diagnostic = false) {
-    Status s(Code::Invalid, std::move(message));
-    s.diagnostic_ = diagnostic;
-    return s;
+  // cut it.
+  static Status cutShort(const std::string& file) { return corrupted(Condition::CutShort, Facts{.file = file}); }
+
+  // The same condition with `cause`, the one it came from, which its words name.
+  Status because(Status cause) && {
+    cause_ = std::make_shared<const Status>(std::move(cause));
+    return std::move(*this);
   }
 
-  // The same condition, reported on the error stream rather than beside results: one that
-  // keeps a program from starting at all.
-  Status onErrorStream() && {
-    diagnostic_ = true;
-    return std::move(*this);
+  // The same condition, as met by the operation `operation` (Facts::operation).
+  Status metBy(std::string operation) const {
+    Status named = *this;
+    named.facts_.operation = std::move(operation);
+    return named;
   }
 
   bool ok() const { return code_ == Code::Ok; }
   Code code() const { return code_; }
-  const std::string& message() const { return message_; }
-  int64_t where() const { return where_; }              // the page or offset at fault, or -1
-  const std::string& file() const { return file_; }     // the file of an I/O error, a full or cut file
-  int systemError() const { return systemError_; }      // its errno
-  bool diagnostic() const { return diagnostic_; }        // said on the error stream
+  Condition condition() const { return condition_; }
+  const Facts& facts() const { return facts_; }
+  const Status* cause() const { return cause_.get(); }
+
+  int64_t where() const { return facts_.where; }            // the page or offset at fault, or -1
+  const std::string& file() const { return facts_.file; }  // the file of an I/O error, a full or cut file
+  int systemError() const { return facts_.systemError; }   // its errno
+
+  // A rendering for logs and test failures, not for users: the code, the condition's number and
+  // the facts that are set.
+  std::string toString() const;
+
+  // The same code, condition and facts, because of the same cause.
+  friend bool operator==(const Status& a, const Status& b) {
+    if (a.code_ != b.code_ || a.condition_ != b.condition_ || !(a.facts_ == b.facts_)) return false;
+    if (!a.cause_ || !b.cause_) return !a.cause_ && !b.cause_;
+    return *a.cause_ == *b.cause_;
+  }
+
+  // How GoogleTest prints a Status: toString().
+  friend void PrintTo(const Status& status, std::ostream* os);
 
  private:
-  Status(Code code, std::string message) : code_(code), message_(std::move(message)) {}
+  Status(Code code, Condition condition, Facts facts)
+      : code_(code), condition_(condition), facts_(std::move(facts)) {}
 
   Code code_ = Code::Ok;
-  std::string message_;
-  int64_t where_ = -1;
-  std::string file_;
-  int systemError_ = 0;
-  bool diagnostic_ = false;
+  Condition condition_ = Condition::None;
+  Facts facts_;
+  std::shared_ptr<const Status> cause_;
 };
 
 // A value, or the Status that stands in its place.
@@ -123,12 +253,13 @@ class Result {
 // A condition that ends an operation where it is met, on its way to whoever started it.
 class StatusError : public std::exception {
  public:
-  explicit StatusError(Status status) : status_(std::move(status)) {}
+  explicit StatusError(Status status) : status_(std::move(status)), what_(status_.toString()) {}
   const Status& status() const { return status_; }
-  const char* what() const noexcept override { return status_.message().c_str(); }
+  const char* what() const noexcept override { return what_.c_str(); }
 
  private:
   Status status_;
+  std::string what_;
 };
 
 // Raises `status` as a StatusError.

@@ -58,7 +58,7 @@ Held heldIn(const std::string& dir) {
   Held held;
   Database db;
   const Status opened = dbopenReadOnly(db, dir);
-  EXPECT_TRUE(opened.ok()) << opened.message();
+  EXPECT_TRUE(opened.ok()) << opened.toString();
   if (!opened.ok()) return held;
   const DocumentNames names(db.names);
   for (const DocumentRecord& record : names.liveDocuments())

@@ -61,7 +61,7 @@ WordsFound findEveryWord(const std::string& dir) {
     }
   } catch (const StatusError& error) {
     found.lost = found.documents;
-    found.firstMiss = "the database can't be searched: " + error.status().message();
+    found.firstMiss = "the database can't be searched: " + error.status().toString();
   }
   return found;
 }

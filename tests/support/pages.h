@@ -7,7 +7,6 @@
 
 #include "btree/page.h"
 #include "btree/pagestore.h"
-#include "db/database.h"
 #include "util/status.h"
 #include "util/le.h"
 
@@ -53,8 +52,8 @@ inline std::string describe(const PageHdr& page) {
 }
 
 // Writes each page at its own number, in the order given (the file grows one page at a time).
-inline void writePages(Database& db, std::vector<PageHdr> pages) {
-  for (PageHdr& page : pages) FlushPage(db.tree, std::move(page));
+inline void writePages(PageStore& store, std::vector<PageHdr> pages) {
+  for (PageHdr& page : pages) FlushPage(store, std::move(page));
 }
 
 // The bytes of `page` as a file of `pageSize`-byte pages stores it.
@@ -71,9 +70,9 @@ inline std::string withWord(std::string bytes, size_t offset, int32_t value) {
 }
 
 // Replaces the whole of B-TREE_FILE with `bytes`.
-inline void setTreeFile(Database& db, const std::string& bytes) {
-  db.tree.file().truncate(0);
-  db.tree.file().writeAt(0, bytes.data(), bytes.size());
+inline void setTreeFile(PageStore& store, const std::string& bytes) {
+  store.file().truncate(0);
+  store.file().writeAt(0, bytes.data(), bytes.size());
 }
 
 // The four bytes of a 32-bit word as the database files store it.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/messages.h"
 
 namespace ftindex::testing {
 
@@ -33,19 +32,14 @@ std::string TestDb::document(const std::string& name, const std::string& text) c
   return dir_.file(name);
 }
 
-Fatal fatalOf(const Status& status) {
-  EXPECT_FALSE(status.ok()) << "the operation was expected to end";
-  return Fatal{exitStatusOf(status), status.message()};
-}
-
-Fatal expectFatal(const std::function<void()>& f) {
+Status expectRaised(const std::function<void()>& f) {
   try {
     f();
   } catch (const StatusError& error) {
-    return fatalOf(error.status());
+    return error.status();
   }
   ADD_FAILURE() << "the operation was expected to end";
-  return Fatal{0, ""};
+  return Status();
 }
 
 }  // namespace ftindex::testing

@@ -11,13 +11,6 @@
 
 namespace ftindex {
 
-// How a program ends on a condition the core raised: its exit status (-1, or -2 for a page too
-// large or of an illegal type) and the message it prints.
-struct Fatal {
-  int status;
-  std::string message;
-};
-
 namespace testing {
 
 class TestDb {
@@ -50,11 +43,8 @@ class TestDb {
   size_t consumed_ = 0;
 };
 
-// Runs `f`, which must end the operation with a condition; returns how a program ends on it.
-Fatal expectFatal(const std::function<void()>& f);
-
-// The same for a Status returned: it must be a condition.
-Fatal fatalOf(const Status& status);
+// Runs `f`, which must end the operation with a condition; returns the condition it raised.
+Status expectRaised(const std::function<void()>& f);
 
 }  // namespace testing
 }  // namespace ftindex

@@ -72,35 +72,34 @@ bool exists(const std::string& path) {
 // The parms of `dir` as add needs them: those there, or for a new database (no database file in
 // `dir`) `given` or the default ones, created. A database without parms can't be used: nothing
 // tells the page size of its tree. --parms for a database that has others is refused.
-Status settleParms(Context& ctx, const std::optional<std::string>& given, const Said& said) {
+Status settleParms(Context& ctx, const std::optional<std::string>& given, const LineWriter& note) {
   if (exists(pathIn(ctx.dir, PARMSFILE))) {
     Result<Parms> there = readParms(ctx.dir);
     if (!there.ok()) return there.status();
     if (!given) return Status();
     const Result<Parms> wanted = parseParms(*given);
     if (wanted->PAGESIZE == there->PAGESIZE && wanted->GF == there->GF) return Status();
-    return Status::refused(
-        format("the database has parms %d %s already: --parms is for a new one\n", there->PAGESIZE,
-               growthFactorText(there->GF).c_str()));
+    return Status::refused(Status::Condition::ParmsGivenDiffer,
+                           Status::Facts{.detail = growthFactorText(there->GF), .number = there->PAGESIZE});
   }
   for (const char* file : kDatabaseFiles)
-    if (exists(pathIn(ctx.dir, file))) return Status::notFound("file parms not found\n");
+    if (exists(pathIn(ctx.dir, file))) return Status::notFound(Status::Condition::ParmsNotFound);
   const std::string text = given.value_or(kDefaultParms);
-  said(format("Creating parms (%s)...\n", text.c_str()));
+  note(format("Creating parms (%s)...\n", text.c_str()));
   return writeParms(ctx.dir, text + "\n");
 }
 
 // Makes the database directory `dir` when nothing stands there, as mkdir does: its parent must
 // exist already.
-Status makeDirectory(const std::string& dir, const Said& said) {
+Status makeDirectory(const std::string& dir, const LineWriter& note) {
   if (dir.empty()) return Status();
   if (::mkdir(dir.c_str(), 0777) == 0) {
-    said(format("Creating directory %s...\n", dir.c_str()));
+    note(format("Creating directory %s...\n", dir.c_str()));
     return Status();
   }
   const int error = errno;
   if (error == EEXIST) return Status();
-  return Status::ioError(format("cannot create directory %s: %s\n", dir.c_str(), std::strerror(error)), dir, error);
+  return Status::systemRefused(Status::Action::Create, "directory " + dir, error);
 }
 
 // A message of the core in one line: the lines of "ERROR: key is too long-operation aborted" and
@@ -254,7 +253,7 @@ class Adding {
       hash = contentHash(bytes.bytes());
       binary = holdsNul(bytes.bytes());
     });
-    if (read.code() == Status::Code::IoError) return skip(read.message());
+    if (read.code() == Status::Code::IoError) return skip(messages::linesOf(read));
     if (!read.ok()) return read;
     if (hash == latest.facts.hash) {
       DocumentRecord record = latest;
@@ -282,7 +281,7 @@ class Adding {
   }
 
   // Skips an input that could not be opened, or not as a regular file, as insertion would.
-  Status skipUnopened(const Input& input) { return skip(cannotOpenInput(input.path).message()); }
+  Status skipUnopened(const Input& input) { return skip(messages::linesOf(cannotOpenInput(input.path))); }
 
   Status skipBinary(const Input& input) {
     ++skipped_;
@@ -297,14 +296,14 @@ class Adding {
   // what was refused; false when it is a condition that ends the run.
   bool counts(const Input& input, const InsertOutcome& inserted, int64_t& done) {
     for (const Status& refused : inserted.refusedWords)
-      note(format("ftindex-tool add: %s: %s", input.path.c_str(), oneLine(refused.message()).c_str()));
+      note(format("ftindex-tool add: %s: %s", input.path.c_str(), oneLine(messages::linesOf(refused)).c_str()));
     const Status& status = inserted.status;
     const bool unreadable = status.code() == Status::Code::IoError && status.file() == input.path;
     if (status.ok()) {
       ++done;
       words_ += inserted.words;
     } else if (status.code() == Status::Code::Refused || unreadable) {
-      skip(status.message());
+      skip(messages::linesOf(status));
       if (status.file() == POSTINGSFILE) noRoom_ = true;
     } else {
       return false;
@@ -380,18 +379,21 @@ int runAdd(Context& ctx, const Arguments& args) {
     return usageError(ctx, addCommand(), "--quiet and --verbose exclude each other");
   const Telling telling = args.has("quiet") ? Telling::Quiet : args.has("verbose") ? Telling::Verbose : Telling::Usual;
   Adding adding(ctx, args.has("binary"), telling);
-  const Said said = [&](std::string_view line) { adding.note(line); };
-  const Said noted = [&](std::string_view line) { adding.say(databaseLine(ctx, line)); };
-  Status opened = makeDirectory(ctx.dir, said);
+  const LineWriter note = [&](std::string_view line) { adding.note(line); };
+  const NoticeCallback opening = [&](const Notice& notice) { adding.note(messages::lineOf(notice)); };
+  const NoticeCallback repaired = [&](const Notice& notice) {
+    adding.say(databaseLine(ctx, messages::lineOf(notice)));
+  };
+  Status opened = makeDirectory(ctx.dir, note);
   if (opened.ok()) opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
-  if (opened.ok()) opened = settleParms(ctx, given, said);
+  if (opened.ok()) opened = settleParms(ctx, given, note);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
-  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, noted, Unwritable::Refuse);
+  if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, opening, repaired, Unwritable::Refuse);
   if (opened.ok() && !ctx.db.names.writable())
-    opened = Status::refused(format("%s %s: add records in it each document it adds\n", DOCNAMESFILE,
-                                    ctx.db.names.whyNotWritable().c_str()));
+    opened = Status::refused(Status::Condition::AdditionsUnrecordable).because(ctx.db.names.whyNotWritable());
   if (!opened.ok()) return unusable(ctx, opened);
-  WriterTurns turns(ctx.db, ctx.dir, said);
+  // What opening the files again repairs is told as the opening's lines are.
+  WriterTurns turns(ctx.db, ctx.dir, opening);
   adding.takingTurns(turns);
   if (update) adding.updating();
   turns.letGo();

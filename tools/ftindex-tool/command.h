@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "messages/messages.h"
 #include "util/status.h"
 
 namespace ftindex::tool {
@@ -105,12 +106,15 @@ void refreshSearchIndex(const Context& ctx);
 // Tells on ctx.err of a failure to write DOCWORDS, as refreshSearchIndex does.
 void reportSearchIndex(const Context& ctx, const Status& written);
 
-// A writer for ctx.out, line by line.
-std::function<void(std::string_view)> printTo(std::FILE* out);
+// What takes the tool's lines, one by one.
+using LineWriter = std::function<void(std::string_view)>;
 
-// A writer of the core's notes about the database ("undid an interrupted change ...") to ctx.err,
+// A writer for ctx.out, line by line.
+LineWriter printTo(std::FILE* out);
+
+// A writer of the core's notices about the database (an interrupted change undone) to ctx.err,
 // each as databaseLine says it.
-std::function<void(std::string_view)> notesTo(const Context& ctx);
+NoticeCallback notesTo(const Context& ctx);
 
 // What reading arguments came to: the arguments, whether help was asked for, and the first
 // mistake (empty when there is none): an unknown option, or one without the value it needs.

@@ -176,7 +176,7 @@ int runTool(std::span<char* const> argv) {
 void reportSearchIndex(const Context& ctx, const Status& written) {
   if (!written.ok())
     std::fprintf(ctx.err, "ftindex-tool: %s not brought up to date, so searches scan the documents it lacks: %s\n",
-                 DOCWORDSFILE, written.message().c_str());
+                 DOCWORDSFILE, messages::linesOf(written).c_str());
 }
 
 void refreshSearchIndex(const Context& ctx) { reportSearchIndex(ctx, refreshDocWords(ctx.db.lock.directory())); }
@@ -204,17 +204,17 @@ Found foundIn(const std::string& dir) {
 std::string databaseLine(const Context& ctx, std::string_view message) { return aboutDatabase(message, placeOf(ctx)); }
 
 int unusable(const Context& ctx, const Status& status) {
-  std::fputs(databaseLine(ctx, status.message()).c_str(), ctx.err);
+  std::fputs(databaseLine(ctx, messages::linesOf(status)).c_str(), ctx.err);
   if (status.code() == Status::Code::NotFound) std::fputs(parmsHelp(placeOf(ctx), foundIn(ctx.dir)).c_str(), ctx.err);
   return kUnusable;
 }
 
-std::function<void(std::string_view)> printTo(std::FILE* out) {
+LineWriter printTo(std::FILE* out) {
   return [out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); };
 }
 
-std::function<void(std::string_view)> notesTo(const Context& ctx) {
-  return [&ctx](std::string_view line) { std::fputs(databaseLine(ctx, line).c_str(), ctx.err); };
+NoticeCallback notesTo(const Context& ctx) {
+  return [&ctx](const Notice& notice) { std::fputs(databaseLine(ctx, messages::lineOf(notice)).c_str(), ctx.err); };
 }
 
 int usageError(const Context& ctx, const Command& command, const std::string& message) {
@@ -241,5 +241,5 @@ static int runProgram(int argc, char** argv) {
 // A failed write to standard output (a full disk, /dev/full) is said on standard error and makes
 // the status 2, whatever the command came to.
 int main(int argc, char** argv) {
-  return ftindex::io::exitAfterClosingOutput("ftindex-tool", runProgram(argc, argv), ftindex::tool::kUnusable);
+  return ftindex::messages::exitAfterClosingOutput("ftindex-tool", runProgram(argc, argv), ftindex::tool::kUnusable);
 }

@@ -16,9 +16,9 @@ namespace {
 // What --salvage could not read of DOCNAMES, in one line: the removals recorded there are lost,
 // so the documents they removed are indexed again.
 void reportSalvage(const Context& ctx, const RebuildProgress& done) {
-  if (!done.namesUnreadable.empty())
+  if (!done.namesUnreadable.ok())
     std::fprintf(ctx.err, "ftindex-tool rebuild: %s %s: every document it marks removed is indexed again\n",
-                 DOCNAMESFILE, done.namesUnreadable.c_str());
+                 DOCNAMESFILE, messages::reasonOf(done.namesUnreadable).c_str());
   if (done.namesUnread.empty()) return;
   int64_t bytes = 0;
   for (const UnreadBytes& unread : done.namesUnread) bytes += unread.length;
@@ -48,13 +48,13 @@ int runRebuild(Context& ctx, const Arguments& args) {
   const bool journalDamaged = undone.code() == Status::Code::Corrupted;
   if (!undone.ok() && !journalDamaged) return unusable(ctx, undone);
   if (journalDamaged)
-    std::fprintf(ctx.err, "ftindex-tool rebuild: %s", undone.message().substr(std::strlen("ftindex: ")).c_str());
+    std::fprintf(ctx.err, "ftindex-tool rebuild: %s", messages::linesOf(undone).substr(std::strlen("ftindex: ")).c_str());
   // What DOCWORDS says of the documents a compaction keeps still holds, under their new offsets.
   const bool compact = args.has("compact");
   const NameStore names = openNamesToRead(at);
   const Result<DocWords> words = compact ? loadDocWords(at) : Result<DocWords>(DocWords());
   const Result<RebuildProgress> done =
-      rebuildIndex(ctx.db, [&](const Status& refused) { std::fputs(refused.message().c_str(), ctx.err); }, progress,
+      rebuildIndex(ctx.db, [&](const Status& refused) { std::fputs(messages::linesOf(refused).c_str(), ctx.err); }, progress,
                    {.compact = compact, .salvage = args.has("salvage")});
   if (!done.ok()) return unusable(ctx, done.status());
   reportSalvage(ctx, *done);

@@ -38,7 +38,7 @@ class Removing {
     const Status status = removeDocument(ctx_.db, document);
     removed = status.ok();
     if (status.ok()) ++removed_;
-    else if (status.code() == Status::Code::Refused) say(status.message());
+    else if (status.code() == Status::Code::Refused) say(messages::linesOf(status));
     return status.code() == Status::Code::Refused ? Status() : status;
   }
 
@@ -85,13 +85,12 @@ int runRemove(Context& ctx, const Arguments& args) {
     if (!offset) return usageError(ctx, removeCommand(), "--offset needs offsets in TEXTFILE, not '" + operand + "'");
     offsets.push_back(*offset);
   }
-  const Said said = [&](std::string_view line) { std::fwrite(line.data(), 1, line.size(), ctx.err); };
+  const NoticeCallback said = [&](const Notice& notice) { std::fputs(messages::lineOf(notice).c_str(), ctx.err); };
   Status opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
   if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, notesTo(ctx), Unwritable::Refuse);
   if (opened.ok() && !ctx.db.names.writable())
-    opened = Status::refused(format("%s %s: a removal it did not record would come back\n", DOCNAMESFILE,
-                                    ctx.db.names.whyNotWritable().c_str()));
+    opened = Status::refused(Status::Condition::RemovalsUnrecordable).because(ctx.db.names.whyNotWritable());
   if (!opened.ok()) return unusable(ctx, opened);
 
   WriterTurns turns(ctx.db, ctx.dir, said);

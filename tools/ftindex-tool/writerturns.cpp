@@ -2,14 +2,14 @@
 
 namespace ftindex::tool {
 
-WriterTurns::WriterTurns(Database& db, const std::string& dir, Said noted)
-    : db_(db), dir_(dir), noted_(std::move(noted)), taken_(Clock::now()) {}
+WriterTurns::WriterTurns(Database& db, const std::string& dir, NoticeCallback repaired)
+    : db_(db), dir_(dir), repaired_(std::move(repaired)), taken_(Clock::now()) {}
 
 Status WriterTurns::take(const std::function<void()>& reopened) {
   if (db_.lock.exclusive()) return Status();
   giveWaitersATurn();
   const uint64_t openings = db_.openings;
-  const Status taken = retakeDatabase(db_, dir_, io::DirectoryLock::Kind::Exclusive, noted_, Unwritable::Refuse);
+  const Status taken = retakeDatabase(db_, dir_, io::DirectoryLock::Kind::Exclusive, repaired_, Unwritable::Refuse);
   taken_ = Clock::now();
   if (taken.ok() && db_.openings != openings && reopened) reopened();
   return taken;

@@ -20,7 +20,7 @@ class WriterTurns {
   static constexpr std::chrono::milliseconds kBatch{100};
 
   // For `db`, opened by dbopen in `dir` with the lock held, which the first batch goes on with.
-  WriterTurns(Database& db, const std::string& dir, Said noted);
+  WriterTurns(Database& db, const std::string& dir, NoticeCallback repaired);
 
   // Holds the lock for the change about to be made: takes it again when a batch ended, waiting
   // up to db.lockWait; the refusal when another program kept it for all that time. When the
@@ -38,7 +38,7 @@ class WriterTurns {
 
   Database& db_;
   std::string dir_;
-  Said noted_;
+  NoticeCallback repaired_;
   Clock::time_point taken_;  // when the lock was taken last
 };
 

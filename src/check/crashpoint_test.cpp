@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "db/commands.h"
+#include "util/dirlock.h"
 #include "util/fault.h"
 #include "check/check.h"
 #include "db/rebuild.h"
@@ -74,13 +77,18 @@ class Collection {
   TempDir dir_;
 };
 
-// Runs `work` with its `n`-th write failing as a full disk does; returns the Fatal it ends with.
-Fatal failAt(uint64_t n, const std::function<void()>& work) {
+// True when `failure` is the system's refusal of a write to a full disk.
+bool diskFull(const Status& failure) {
+  return failure.condition() == Status::Condition::SystemRefused && failure.systemError() == ENOSPC;
+}
+
+// Runs `work` with its `n`-th write failing as a full disk does; returns the condition it ends with.
+Status failAt(uint64_t n, const std::function<void()>& work) {
   io::fault::failWrite(n, io::fault::Action::Fail);
-  Fatal fatal = testing::expectFatal(work);
+  const Status failure = testing::expectRaised(work);
   io::fault::disarm();
-  EXPECT_NE(fatal.message.find(": No space left on device\n"), std::string::npos) << fatal.message;
-  return fatal;
+  EXPECT_TRUE(diskFull(failure)) << failure.toString();
+  return failure;
 }
 
 // Runs `work` in a child process that stops just before its `n`-th write.
@@ -261,8 +269,7 @@ TEST(CrashPoints, AnInterruptedRebuildIsCompletedOrUndoneByTheNextWriter) {
       io::fault::disarm();
       // A failed sync of the directory is no failure: its renames are as durable as the file
       // system makes them.
-      EXPECT_TRUE(failure.ok() || failure.message().find(": No space left on device\n") != std::string::npos)
-          << failure.message();
+      EXPECT_TRUE(failure.ok() || diskFull(failure)) << failure.toString();
       crashAt(n, [&] { rebuild(crashed.dir(), compact); });
       for (const Collection* collection : {&failed, &crashed}) expectWholeAfterRebuild(*collection, collectionLessOne());
     }
@@ -520,9 +527,8 @@ TEST(CrashPoints, ARebuildStoppedAmongItsRenamesIsFinishedByTheNextWriter) {
   ASSERT_TRUE(collection.has(RENAMESFILE));
   {
     Database db;
-    const Status refused = dbopenReadOnly(db, collection.dir());
-    EXPECT_NE(refused.message().find("holds an interrupted change that a writer must finish"), std::string::npos)
-        << refused.message();
+    EXPECT_EQ(dbopenReadOnly(db, collection.dir()),
+              Status::refused(Status::Condition::WriterMustFinish, {.file = io::directoryName(collection.dir())}));
   }
   expectWholeAfterRebuild(collection, kCollection);
 }

@@ -59,7 +59,7 @@ struct Indexed {
 
   void insert(size_t doc, const std::string& text) {
     const InsertOutcome outcome = insertText(t.db(), text, "");
-    ASSERT_TRUE(outcome.status.ok()) << outcome.status.message();
+    ASSERT_TRUE(outcome.status.ok()) << outcome.status.toString();
     ASSERT_TRUE(outcome.refusedWords.empty());
     documentOf[*outcome.document] = doc;
   }
@@ -85,7 +85,7 @@ struct Indexed {
       for (TEXTPTR e : readPostings(t.db().postings, posting)) docs.push_back(documentOf.at(e));
       keys.emplace_back(str2dbl(key), std::move(docs));
     });
-    EXPECT_TRUE(scanned.ok()) << scanned.message();
+    EXPECT_TRUE(scanned.ok()) << scanned.toString();
     return keys;
   }
 

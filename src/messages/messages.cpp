@@ -1,0 +1,255 @@
+#include "messages/messages.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "util/output.h"
+#include "util/types.h"
+
+namespace ftindex::messages {
+namespace {
+
+using Condition = Status::Condition;
+
+const char* verbOf(Status::Action action) {
+  switch (action) {
+    case Status::Action::Open: return "open";
+    case Status::Action::Read: return "read";
+    case Status::Action::Write: return "write";
+    case Status::Action::Create: return "create";
+    case Status::Action::Rename: return "rename";
+    case Status::Action::Remove: return "remove";
+    case Status::Action::Sync: return "sync";
+    case Status::Action::Truncate: return "truncate";
+    case Status::Action::Map: return "map";
+    case Status::Action::Examine: return "examine";
+  }
+  return "use";
+}
+
+const char* errorOf(const Status& status) { return std::strerror(status.systemError()); }
+
+long long ll(int64_t n) { return static_cast<long long>(n); }
+
+// The index file `name` as its creation's line calls it.
+const char* creatingName(const std::string& name) {
+  if (name == POSTINGSFILE) return "postings";
+  if (name == BTREEFILE) return "B-tree";
+  return "text";
+}
+
+std::string whyUnopened(const Status& reason);
+
+// The phrase of a reason a journal is not trusted, RENAMES is damaged, or a rebuild can't be
+// completed, as the words of the condition it is the cause of put it in parentheses; nullopt for a
+// condition that is no such reason.
+std::optional<std::string> reasonPhrase(const Status& reason) {
+  const Status::Facts& f = reason.facts();
+  switch (reason.condition()) {
+    case Condition::JournalUnreadable: return format("it can't be read: %s", errorOf(reason));
+    case Condition::JournalHeaderDamaged: return "its header is damaged";
+    case Condition::JournalOfEarlierBuild:
+      return "it was written by an earlier version, whose records can't be checked";
+    case Condition::JournalHeaderChecksum: return "its header fails its checksum";
+    case Condition::JournalCountCheck: return "its count of records fails its check";
+    case Condition::JournalRecordPastEnd: return "a record past its end";
+    case Condition::JournalRecordChecksum: return "a record fails its checksum";
+    case Condition::JournalRecordNoFile: return "a record of a file the change did not have";
+    case Condition::JournalRecordOutside: return "a record outside what the change found of " + f.file;
+    case Condition::JournalOtherFile: return "it was made for another " + f.file;
+    case Condition::JournalSizePastLimit: return "a size past the limit of " + f.file;
+    case Condition::JournalSizeBelowFloor: return "a size below the smallest possible for " + f.file;
+    case Condition::JournalSizeGrows: return "a size that would grow " + f.file;
+    case Condition::JournalCutsDocuments: return "a size that would cut more than one document from TEXTFILE";
+    case Condition::JournalCutsNames: return "a size that would cut more from DOCNAMES than a change appends";
+    case Condition::JournalLeftByOther: return "another writer left it while this one held the lock";
+    case Condition::RenamesMagic: return "its magic is not RENAMES's";
+    case Condition::RenamesCopies: return "both copies of its record fail their checksums";
+    case Condition::RenamesDamaged: return "its RENAMES is damaged: " + reasonOf(*reason.cause());
+    case Condition::RenamedFileMissing: return "its new " + f.file + " is not there";
+    case Condition::NamesRecordDamaged: return format("a damaged record at offset %lld: %s", ll(f.where), f.detail.c_str());
+    case Condition::NamesTornTail:
+      return format("its last %lld bytes, from offset %lld, are not a whole record", ll(f.number), ll(f.where));
+    case Condition::NamesUnopened: return "it can't be read (" + whyUnopened(reason) + ")";
+    default: return std::nullopt;
+  }
+}
+
+// Why DOCNAMES could not be opened (Condition::NamesUnopened), as its words put it in parentheses.
+std::string whyUnopened(const Status& reason) {
+  switch (reason.systemError()) {
+    case 0: return "no such file";
+    case ELOOP: return "a symbolic link";
+    case EINVAL: return "not a regular file";
+    default: return errorOf(reason);
+  }
+}
+
+// "FILE is open read-only", "DOCNAMES is damaged (...)" or "DOCNAMES can't be read (...)": the
+// reason something was not inserted, recorded or changed.
+std::string whyNotDone(const Status& reason) {
+  const std::string& file = reason.facts().file;
+  switch (reason.condition()) {
+    case Condition::OpenReadOnly: return file + " is open read-only";
+    case Condition::NamesDamaged: return file + " is damaged (ftindex-tool rebuild --compact --salvage writes it anew)";
+    case Condition::NamesUnopened: return file + " can't be read (" + whyUnopened(reason) + ")";
+    default: return reason.toString();
+  }
+}
+
+}  // namespace
+
+std::string linesOf(const Status& status) {
+  if (status.ok()) return {};
+  const Status::Facts& f = status.facts();
+  switch (status.condition()) {
+    case Condition::None: break;
+    case Condition::SystemRefused:
+      return format("cannot %s %s: %s\n", verbOf(f.action), f.file.c_str(), errorOf(status));
+    case Condition::OutputFailed: return format("write error on standard output: %s\n", errorOf(status));
+    case Condition::SymbolicLink: return format("ftindex: %s is a symbolic link - refusing to use it\n", f.file.c_str());
+    case Condition::CutShort: return "ftindex: " + f.file + " was cut short by another process\n";
+    case Condition::InputCutShort: return format("cannot read %s: it was cut short by another process\n", f.name.c_str());
+    case Condition::TextFull:
+      return format("TEXTFILE is full: the document would take it past %lld bytes\n", ll(f.number));
+    case Condition::PostingsFull:
+      return format("POSTINGSFILE is full: a block of %lld offsets would take it past %lld bytes\n", ll(f.number),
+                    ll(f.other));
+    case Condition::NoBlock:
+      return format("POSTINGSFILE: damaged - no block of size class %lld at offset %lld\n", ll(f.number), ll(f.where));
+    case Condition::NegativeCount:
+      return format("POSTINGSFILE: damaged - negative count %lld in the block at offset %lld\n", ll(f.number),
+                    ll(f.where));
+    case Condition::CountPastEnd:
+      return format("POSTINGSFILE: damaged - count %lld in the block at offset %lld runs past the end of the file\n",
+                    ll(f.number), ll(f.where));
+    case Condition::FreeChainLoops:
+      return format("POSTINGSFILE: damaged - free chain of size class %lld loops\n", ll(f.number));
+    case Condition::NoWord: return format("POSTINGSFILE: damaged - no word at offset %lld\n", ll(f.where));
+    case Condition::FreeBlockOverlaps:
+      return format("POSTINGSFILE: damaged - the free block at offset %lld overlaps the list at offset %lld\n",
+                    ll(f.where), ll(f.other));
+    case Condition::KeyTooLong:
+      return format("ERROR: key is too long-operation aborted\noffending key:\"%s\"\n", f.key.c_str());
+    case Condition::KeyDoesNotFit:
+      return format("ERROR: key does not fit in a page-operation aborted\noffending key:\"%s\"\n", f.key.c_str());
+    case Condition::PageCorrupted: return format("FetchPage: corrupted Page %lld\n", ll(f.where));
+    case Condition::PageOutOfRange:
+      return format("FetchPage: Pagenum %lld out of range (%d,%lld)\nFetchPage: corrupted Page %lld\n", ll(f.where), 1,
+                    ll(f.other), ll(f.where));
+    case Condition::PageTooBig:
+      return format("FlushPage: page %lld too big: %lld bytes\nexecution aborted\n", ll(f.where), ll(f.number));
+    case Condition::IllegalPageType:
+      return format("%s: Illegal PageType:%cin page# %lld - aborting\n", f.operation.c_str(),
+                    static_cast<char>(f.number), ll(f.where));
+    case Condition::InputUnopened: return format("Error: Cannot Open Input Word File: %s\n", f.name.c_str());
+    case Condition::HoldsSeparator:
+      return format("Error: %s contains the byte 0x16 that separates documents - not inserted\n", f.name.c_str());
+    case Condition::SizeNotReported:
+      return format("Error: %s is on %s, a file system that does not report file sizes - not inserted\n",
+                    f.name.c_str(), f.detail.c_str());
+    case Condition::WordsOverflow:
+      return format("Error: %s not inserted: its words would take %s past %lld bytes\n", f.name.c_str(), f.file.c_str(),
+                    ll(f.number));
+    case Condition::NotInserted:
+      return format("Error: %s - %s not inserted\n", whyNotDone(*status.cause()).c_str(), f.name.c_str());
+    case Condition::NotRecorded:
+      return format("Error: %s - %s not recorded\n", whyNotDone(*status.cause()).c_str(), f.name.c_str());
+    case Condition::NothingChanged: return format("Error: %s - nothing changed\n", whyNotDone(*status.cause()).c_str());
+    case Condition::NoDocumentAt: return format("no document of %s begins at offset %lld\n", TEXTFILE, ll(f.where));
+    case Condition::RemovedAlready:
+      return format("the document at offset %lld of %s is removed already\n", ll(f.where), TEXTFILE);
+    case Condition::InUse: return format("ftindex: %s is in use by another process\n", f.file.c_str());
+    case Condition::CannotLock: return format("ftindex: cannot lock %s: %s\n", f.file.c_str(), errorOf(status));
+    case Condition::Unreadable: return format("ftindex: cannot open %s: %s\n", f.file.c_str(), errorOf(status));
+    case Condition::CannotChange: return format("ftindex: cannot write %s: %s\n", f.file.c_str(), errorOf(status));
+    case Condition::WriterMustFinish:
+      return format("ftindex: %s holds an interrupted change that a writer must finish\n", f.file.c_str());
+    case Condition::JournalDamaged:
+      return format("ftindex: %s holds an interrupted change whose journal is damaged (%s); ftindex-tool rebuild "
+                    "indexes %s anew and removes it\n",
+                    f.file.c_str(), reasonOf(*status.cause()).c_str(), TEXTFILE);
+    case Condition::JournalStillHot:
+      return format("%s holds an interrupted change that could not be undone\n", f.file.c_str());
+    case Condition::CannotUndo:
+      return format("cannot undo the interrupted change in %s: a file it changed can't be written\n", f.file.c_str());
+    case Condition::AlreadyADatabase: return format("ftindex: %s already holds a database\n", f.file.c_str());
+    case Condition::RebuildUnfinishable:
+      return format("ftindex: %s holds an interrupted rebuild that can't be completed (%s); remove %s to go on with "
+                    "the files in place\n",
+                    f.file.c_str(), reasonOf(*status.cause()).c_str(), f.name.c_str());
+    case Condition::RebuildInterrupted:
+      return format("%s holds an interrupted rebuild, which a writer completes first\n", f.file.c_str());
+    case Condition::NamesDamagedForRebuild:
+      return "ftindex: " + f.file + " is damaged (" + reasonOf(*status.cause()) +
+             "): a rebuild would bring back the documents it marks removed there; ftindex-tool rebuild --salvage "
+             "rebuilds without what can't be read\n";
+    case Condition::ParmsGivenDiffer:
+      return format("the database has parms %lld %s already: --parms is for a new one\n", ll(f.number),
+                    f.detail.c_str());
+    case Condition::RemovalsUnrecordable:
+      return format("%s: a removal it did not record would come back\n", whyNotDone(*status.cause()).c_str());
+    case Condition::AdditionsUnrecordable:
+      return format("%s: add records in it each document it adds\n", whyNotDone(*status.cause()).c_str());
+    case Condition::ParmsNotFound: return "file parms not found\n";
+    case Condition::ParmsUnreadable: return "file parms: expected a page size and a growth factor\n";
+    case Condition::PageSizeTooSmall: return format("file parms: page size must be at least %lld\n", ll(f.number));
+    case Condition::PageSizeTooLarge: return format("file parms: page size must be at most %lld\n", ll(f.number));
+    case Condition::GrowthFactorTooSmall: return "ftindex: file parms: growth factor " + f.detail + " violates gf>=1.5\n";
+    case Condition::GrowthFactorTooLarge:
+      return "ftindex: file parms: growth factor " + f.detail + " violates gf<=1000\n";
+    default: break;
+  }
+  const std::optional<std::string> phrase = reasonPhrase(status);
+  return (phrase ? *phrase : status.toString()) + "\n";
+}
+
+std::string reasonOf(const Status& reason) {
+  std::optional<std::string> phrase = reasonPhrase(reason);
+  return phrase ? std::move(*phrase) : linesOf(reason);
+}
+
+std::string lineOf(const Notice& notice) {
+  const char* file = notice.file.c_str();
+  switch (notice.kind) {
+    case Notice::Kind::Creating: return format("Creating %s file...\n", creatingName(notice.file));
+    case Notice::Kind::InitializingPostings: return "Initializing Postings File...\n";
+    case Notice::Kind::OpenedToRead: return format("No write access on %s - opening for read only\n", file);
+    case Notice::Kind::CreatedBesideData:
+      return format("ftindex: %s was missing and is created empty beside files that hold data; ftindex-tool "
+                    "rebuild makes the index agree with %s again\n",
+                    file, TEXTFILE);
+    case Notice::Kind::UndidChange: return format("ftindex: undid an interrupted change in %s\n", file);
+    case Notice::Kind::FinishedRebuild: return format("ftindex: finished an interrupted rebuild in %s\n", file);
+    case Notice::Kind::RemovedLeftover:
+      return format("ftindex: removed %s, left by a rebuild that did not finish\n", file);
+  }
+  return {};
+}
+
+bool onErrorStream(const Status& status) {
+  switch (status.condition()) {
+    case Condition::SymbolicLink:
+    case Condition::CutShort:
+    case Condition::Unreadable:
+    case Condition::CannotChange:
+    case Condition::WriterMustFinish:
+    case Condition::JournalDamaged:
+    case Condition::RebuildUnfinishable:
+    case Condition::NamesDamagedForRebuild:
+    case Condition::GrowthFactorTooSmall:
+    case Condition::GrowthFactorTooLarge: return true;
+    default: return false;
+  }
+}
+
+int exitAfterClosingOutput(const char* program, int status, int failed) {
+  const Status closed = io::closeStandardOutput();
+  if (closed.ok()) return status;
+  std::fprintf(stderr, "%s: %s", program, linesOf(closed).c_str());
+  return status >= 0 && status < failed ? failed : status;
+}
+
+}  // namespace ftindex::messages

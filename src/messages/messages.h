@@ -1,0 +1,36 @@
+// The words of every condition the core reports (util/status.h): the one place where a Status
+// becomes text, which the console, the tool and the library each put where they say things
+// (the console on standard output or its error stream, the tool after its own name, the library
+// in an Error). The lines the specification of the console fixes are written here once.
+#pragma once
+
+#include <string>
+
+#include "util/notice.h"
+#include "util/status.h"
+
+namespace ftindex::messages {
+
+// The line or lines of `status`, each ending with a newline, as the console says them; none for
+// an ok status.
+std::string linesOf(const Status& status);
+
+// The phrase of `reason`, the cause of another condition, as that one's words put it ("its header
+// fails its checksum"); the lines of a condition that has no such phrase.
+std::string reasonOf(const Status& reason);
+
+// The line of `notice`, ending with a newline, as the console says it.
+std::string lineOf(const Notice& notice);
+
+// True when the console says `status` on its error stream rather than beside its results: a
+// condition that keeps a program from starting or from using the database at all.
+bool onErrorStream(const Status& status);
+
+// The exit status of a program whose run came to `status`, once standard output is closed
+// (io::closeStandardOutput): when that fails, "PROGRAM: write error on standard output: <system
+// error>" goes to standard error and `failed` replaces a status below it (success, and for
+// ftindex-tool "problems found"); a status that reports a failure of its own (negative, or
+// `failed` and above) is kept.
+int exitAfterClosingOutput(const char* program, int status, int failed);
+
+}  // namespace ftindex::messages
