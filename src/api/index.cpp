@@ -226,7 +226,7 @@ std::vector<DocumentInfo> Index::documents() {
 
 std::vector<KeyCount> Index::range(const std::string& low, const std::string& high) {
   const RangeBounds bounds(low, high);
-  if (!bounds.usable()) throw Error(Error::Code::Invalid, unterminated(bounds.said()));
+  if (!bounds.usable()) throw Error(Error::Code::Invalid, unterminated(messages::linesOf(bounds.filtered())));
   KeyCounts keys(impl_->db);
   return guarded([&] { return keys.after(ftindex::range(impl_->db, bounds, keys.visitor())); });
 }
@@ -235,7 +235,7 @@ std::vector<KeyCount> Index::prefix(const std::string& prefix) {
   KeyCounts keys(impl_->db);
   return guarded([&] {
     const QueryOutcome outcome = ftindex::prefix(impl_->db, prefix, keys.visitor());
-    if (outcome.refused) throw Error(Error::Code::Invalid, unterminated(outcome.said));
+    if (outcome.refused) throw Error(Error::Code::Invalid, unterminated(messages::linesOf(outcome.filtered)));
     return keys.after(outcome.status);
   });
 }

@@ -198,7 +198,7 @@ class Console {
   // (flag 1) is printed.
   void search(const std::string& key, int flag) {
     const WordLookup lookup = lookupWord(db_, key);
-    std::fputs(filterMessages(lookup.word).c_str(), out_);
+    std::fputs(messages::linesOf(lookup.word).c_str(), out_);
     goesOn(lookup.status);
     if (!lookup.word.searchable()) return;
     if (lookup.list == KEYNOTFOUND)
@@ -240,7 +240,7 @@ class Console {
     if (!token(high)) return Turn::Ends;
     std::fprintf(out_, echo, low.c_str(), high.c_str());
     const RangeBounds bounds(low, high);
-    std::fputs(bounds.said().c_str(), out_);
+    std::fputs(messages::linesOf(bounds.filtered()).c_str(), out_);
     if (!bounds.usable() || !takeLock(Kind::Shared)) return Turn::Goes;
     return goesOn(answer(db_, bounds, printLine()));
   }

@@ -211,6 +211,25 @@ std::string reasonOf(const Status& reason) {
   return phrase ? std::move(*phrase) : linesOf(reason);
 }
 
+std::string linesOf(const FilteredWord& word) {
+  std::string said;
+  if (word.overLong) said = "ERROR in \"search\":  Length of key Exceeds Maximum Allowed\n and key May Be Truncated\n";
+  switch (word.verdict) {
+    case FilteredWord::Verdict::Searchable: break;
+    case FilteredWord::Verdict::Common:
+      said += format("\"%s\" is a common word - no searching is done\n", word.word.c_str());
+      break;
+    case FilteredWord::Verdict::Illegal: said += format("illegal word:|%s|\n", word.word.c_str()); break;
+  }
+  return said;
+}
+
+std::string linesOf(const std::vector<FilteredWord>& words) {
+  std::string said;
+  for (const FilteredWord& word : words) said += linesOf(word);
+  return said;
+}
+
 std::string lineOf(const Notice& notice) {
   const char* file = notice.file.c_str();
   switch (notice.kind) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "text/wordfilter.h"
 #include "util/notice.h"
 #include "util/status.h"
 
@@ -14,6 +16,13 @@ namespace ftindex::messages {
 // The line or lines of `status`, each ending with a newline, as the console says them; none for
 // an ok status.
 std::string linesOf(const Status& status);
+
+// What the word filter says of `word`: for an over-long word the warning, then for a refused one
+// why; each line ends with its newline, and a searchable word of a fit length says nothing.
+std::string linesOf(const FilteredWord& word);
+
+// The same of each of `words`, in their order.
+std::string linesOf(const std::vector<FilteredWord>& words);
 
 // The phrase of `reason`, the cause of another condition, as that one's words put it ("its header
 // fails its checksum"); the lines of a condition that has no such phrase.

@@ -330,5 +330,26 @@ TEST(LineOf, WordsEachNoticeAsEver) {
     EXPECT_TRUE(seen.contains(static_cast<Notice::Kind>(k))) << "notice " << k << " is not in the table";
 }
 
+// The filter's words: the over-long warning first, then why a word is refused; a searchable word
+// of a fit length says nothing, and the words of several are said in their order.
+TEST(LinesOf, WordsWhatTheFilterSaysOfAWord) {
+  const std::string overLong = "ERROR in \"search\":  Length of key Exceeds Maximum Allowed\n and key May Be Truncated\n";
+  const std::pair<FilteredWord, std::string> cases[] = {
+      {{"dog", FilteredWord::Verdict::Searchable}, ""},
+      {{"the", FilteredWord::Verdict::Common}, "\"the\" is a common word - no searching is done\n"},
+      {{"dog42", FilteredWord::Verdict::Illegal}, "illegal word:|dog42|\n"},
+      {{"interestingly", FilteredWord::Verdict::Searchable, true}, overLong},
+      {{"interesting1y", FilteredWord::Verdict::Illegal, true}, overLong + "illegal word:|interesting1y|\n"},
+  };
+  std::vector<FilteredWord> words;
+  std::string all;
+  for (const auto& [word, lines] : cases) {
+    EXPECT_EQ(linesOf(word), lines) << word.word;
+    words.push_back(word);
+    all += lines;
+  }
+  EXPECT_EQ(linesOf(words), all);
+}
+
 }  // namespace
 }  // namespace ftindex::messages

@@ -36,6 +36,7 @@
 #include "console/console.h"
 #include "db/commands.h"
 #include "fuzzing.h"
+#include "messages/messages.h"
 #include "postings/blockstore.h"
 #include "query/query.h"
 #include "text/wordfilter.h"
@@ -234,7 +235,7 @@ class Queries {
   void search(const char* command, bool documents) {
     const std::string typed = word();
     const FilteredWord filtered = filterSearchWord(typed);
-    std::string answer = filterMessages(filtered);
+    std::string answer = messages::linesOf(filtered);
     if (filtered.searchable() && !isKey(filtered.word))
       answer += "key \"" + filtered.word + "\": not found\n";
     else if (filtered.searchable())
@@ -245,7 +246,7 @@ class Queries {
   void range(const char* command, bool count) {
     const std::string low = word(), high = word();
     const RangeBounds bounds(low, high);
-    std::string answer = bounds.said();
+    std::string answer = messages::linesOf(bounds.filtered());
     if (bounds.usable()) {
       double from = str2dbl(bounds.low.word), to = str2dbl(bounds.high.word);
       if (from > to) std::swap(from, to);

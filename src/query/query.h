@@ -24,7 +24,7 @@ using EntryVisitor = std::function<void(std::string_view key, POSTINGSPTR postin
 
 // What a query over typed words comes to.
 struct QueryOutcome {
-  std::string said;      // what the filter said of the words, in their order (filterMessages)
+  std::vector<FilteredWord> filtered;  // the words as the filter judged them, in their order
   bool refused = false;  // a word was refused, and nothing was searched
   Status status;         // ok, or the condition that ended the query
 };
@@ -38,8 +38,8 @@ struct RangeBounds {
 
   // Both searchable: a refused bound refuses the query.
   bool usable() const { return low.searchable() && high.searchable(); }
-  // What the filter said of them, in their order.
-  std::string said() const { return filterMessages(low) + filterMessages(high); }
+  // Both, in their order, for what the filter says of them.
+  std::vector<FilteredWord> filtered() const { return {low, high}; }
 };
 
 // The keys whose key value lies between those of the two bounds (both included, in either
@@ -91,7 +91,7 @@ std::vector<TEXTPTR> keyDocuments(Database& db, std::string_view word);
 // The documents that contain every one of some words, or any of them.
 struct DocumentsOutcome {
   std::vector<TEXTPTR> documents;  // ascending, each once
-  std::string said;                // what the filter said of the words, in their order
+  std::vector<FilteredWord> filtered;  // the words as the filter judged them, in their order
   Status status;
 };
 

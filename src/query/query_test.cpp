@@ -195,7 +195,8 @@ TEST_F(RandomCollection, RangeBoundsAreFilteredAsSearchWords) {
   EXPECT_FALSE(rangeOf("ab", "ca").empty());
   const RangeBounds refused("the", "dog42");
   EXPECT_FALSE(refused.usable());
-  EXPECT_EQ(refused.said(), "\"the\" is a common word - no searching is done\nillegal word:|dog42|\n");
+  EXPECT_EQ(refused.filtered(), (std::vector<FilteredWord>{{"the", FilteredWord::Verdict::Common},
+                                                           {"dog42", FilteredWord::Verdict::Illegal}}));
 }
 
 TEST_F(RandomCollection, PrefixEqualsTheKeysThatStartWithIt) {
@@ -248,7 +249,7 @@ TEST(Prefix, LongPrefixesReportTheKeyEqualToThem) {
   }
   const QueryOutcome refused = prefix(t.db(), "in-", [](std::string_view, POSTINGSPTR) { ADD_FAILURE() << "a key was reported"; });
   EXPECT_TRUE(refused.refused);
-  EXPECT_EQ(refused.said, "illegal word:|in-|\n");
+  EXPECT_EQ(refused.filtered, (std::vector<FilteredWord>{{"in-", FilteredWord::Verdict::Illegal}}));
 }
 
 TEST_F(RandomCollection, NearEqualsEveryPairOfTheLeafScanWithinEps) {
@@ -301,7 +302,9 @@ TEST(Query, RefusedWordsAreLeftOut) {
   InsertTree(t.db(), "dog", 20);
   const DocumentsOutcome partly = query(t.db(), {"the", "Cat", "dog42"}, false);
   EXPECT_EQ(partly.documents, (std::vector<TEXTPTR>{10, 20}));
-  EXPECT_EQ(partly.said, "\"the\" is a common word - no searching is done\nillegal word:|dog42|\n");
+  EXPECT_EQ(partly.filtered, (std::vector<FilteredWord>{{"the", FilteredWord::Verdict::Common},
+                                                        {"cat", FilteredWord::Verdict::Searchable},
+                                                        {"dog42", FilteredWord::Verdict::Illegal}}));
   EXPECT_EQ(query(t.db(), {"cat", "DOG"}, false).documents, (std::vector<TEXTPTR>{20}));
   EXPECT_EQ(query(t.db(), {"cat", "eel"}, false).documents, (std::vector<TEXTPTR>{}));
   EXPECT_EQ(query(t.db(), {"cat", "eel"}, true).documents, (std::vector<TEXTPTR>{10, 20}));

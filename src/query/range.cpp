@@ -53,11 +53,11 @@ Result<long long> countRange(Database& db, const RangeBounds& bounds) {
 }
 
 QueryOutcome prefix(Database& db, std::string p, const EntryVisitor& f) {
-  if (!check_word(p)) return QueryOutcome{filterMessages(FilteredWord{p, FilteredWord::Verdict::Illegal}), true, Status()};
+  if (!check_word(p)) return QueryOutcome{{FilteredWord{p, FilteredWord::Verdict::Illegal}}, true, Status()};
   strtolow(p);
   const double first = str2dbl(p);
   const double after = valueAfterExtensions(p);
-  return QueryOutcome{"", false, walkFrom(db, p, [&](std::string_view key) {
+  return QueryOutcome{{}, false, walkFrom(db, p, [&](std::string_view key) {
                         const double value = str2dbl(key);
                         return value < after || value == first;
                       }, f)};

@@ -39,7 +39,7 @@ DocumentsOutcome query(Database& db, std::vector<std::string> words, bool any) {
   outcome.status = statusOf([&] {
     for (std::string& typed : words) {
       const FilteredWord word = filterSearchWord(std::move(typed));
-      outcome.said += filterMessages(word);
+      outcome.filtered.push_back(word);
       if (!word.searchable()) continue;
       Documents docs = keyDocuments(db, word.word);
       result = result ? merge(*result, docs, any) : std::move(docs);

@@ -99,7 +99,10 @@ TEST(CheckWord, AcceptsLettersOnlyAndShowsTheRefusedWordBetweenBars) {
   for (const Case& c : cases) {
     EXPECT_EQ(check_word(c.word), c.accepted) << c.word;
     const FilteredWord filtered = filterSearchWord(c.word);
-    EXPECT_EQ(filterMessages(filtered), c.accepted ? "" : "illegal word:|" + c.word + "|\n");
+    std::string shown = c.word;  // a refused word is shown as typed
+    if (c.accepted) strtolow(shown);
+    const auto verdict = c.accepted ? FilteredWord::Verdict::Searchable : FilteredWord::Verdict::Illegal;
+    EXPECT_EQ(filtered, (FilteredWord{shown, verdict})) << c.word;
   }
 }
 

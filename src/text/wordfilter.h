@@ -19,16 +19,11 @@ struct FilteredWord {
   bool overLong = false;  // longer than MAXWORDSIZE: searched all the same, with a warning
 
   bool searchable() const { return verdict == Verdict::Searchable; }
+  bool operator==(const FilteredWord&) const = default;
 };
 
-// Filters `typed`: the common-word test comes before lower-casing.
+// Filters `typed`: the common-word test comes before lower-casing. What the filter says of a word
+// is worded at the edge (messages::linesOf).
 FilteredWord filterSearchWord(std::string typed);
-
-// What the filter says of `word`, in the system's words: for an over-long word the warning
-// ("ERROR in \"search\":  Length of key Exceeds Maximum Allowed" and " and key May Be
-// Truncated"), then for a refused one why ("\"%s\" is a common word - no searching is done" or
-// "illegal word:|%s|"); each line ends with its newline, and a searchable word of a fit length
-// says nothing.
-std::string filterMessages(const FilteredWord& word);
 
 }  // namespace ftindex

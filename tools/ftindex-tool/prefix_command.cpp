@@ -16,7 +16,7 @@ namespace {
 int runWordPrefix(Context& ctx, const Arguments& args) {
   const std::string& p = args.operands[0];
   if (!check_word(p)) {
-    std::fputs(filterMessages(FilteredWord{p, FilteredWord::Verdict::Illegal}).c_str(), ctx.err);
+    std::fputs(messages::linesOf(FilteredWord{p, FilteredWord::Verdict::Illegal}).c_str(), ctx.err);
     return kUnusable;
   }
   const Result<std::vector<PrefixWord>> found = wordsWithPrefix(ctx.db, DocWords::load(ctx.db.lock.directory(), ctx.db.text), p);
@@ -56,7 +56,7 @@ int runPrefix(Context& ctx, const Arguments& args) {
   });
   if (json && !found.refused) keys.end();
   if (!read.ok()) return unusable(ctx, read);
-  std::fputs(found.said.c_str(), ctx.err);  // a refused prefix is reported there
+  std::fputs(messages::linesOf(found.filtered).c_str(), ctx.err);  // a refused prefix is reported there
   if (!found.status.ok()) return unusable(ctx, found.status);
   return found.refused ? kUnusable : kSuccess;
 }

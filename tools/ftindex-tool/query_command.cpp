@@ -88,7 +88,7 @@ class Answer {
 
 int runKeyQuery(Context& ctx, const Arguments& args) {
   const DocumentsOutcome found = query(ctx.db, args.operands, args.has("any"));
-  std::fputs(found.said.c_str(), ctx.err);  // refused words are reported there
+  std::fputs(messages::linesOf(found.filtered).c_str(), ctx.err);  // refused words are reported there
   if (!found.status.ok()) return unusable(ctx, found.status);
   Answer answer(ctx, args.has("text"));
   const int status = found.documents.empty() ? kNothingFound : kSuccess;

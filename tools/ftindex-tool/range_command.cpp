@@ -21,7 +21,7 @@ int runRange(Context& ctx, const Arguments& args) {
   const std::vector<std::string>& bounds = args.operands;
   const bool countOnly = args.has("count");
   const RangeBounds filtered(bounds[0], bounds[1]);
-  std::fputs(filtered.said().c_str(), ctx.err);  // a refused bound is reported there
+  std::fputs(messages::linesOf(filtered.filtered()).c_str(), ctx.err);  // a refused bound is reported there
   if (!filtered.usable()) return kUnusable;
   const Status answered = args.has("json") ? writeRange(ctx, filtered, countOnly)
                           : (countOnly ? rangeCountLine : rangeLines)(ctx.db, filtered, printTo(ctx.out));
