@@ -154,9 +154,11 @@ Hits Index::search(const std::string& query, const SearchOptions& options) {
   params.order = options.order == SearchOptions::Order::Rank ? SearchParams::Order::Rank : SearchParams::Order::Insertion;
   params.limit = options.limit;
   const SearchOutcome found = ftindex::search(db, words, query, params);
-  if (!found.error.empty()) throw Error(Error::Code::Invalid, found.error);
+  if (found.status.code() == Status::Code::Invalid)
+    throw Error(Error::Code::Invalid, messages::queryRefusal(found.status, found.notes));
   throwUnlessOk(found.status);
-  Hits hits{{}, found.count, found.notes};
+  Hits hits{{}, found.count, {}};
+  for (const Status& note : found.notes) hits.notes.push_back(messages::reasonOf(note));
   const DocumentNames names(db.names);
   for (const SearchHit& hit : found.hits) {
     Hit& h = hits.hits.emplace_back();

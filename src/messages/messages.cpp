@@ -42,6 +42,18 @@ const char* creatingName(const std::string& name) {
 
 std::string whyUnopened(const Status& reason);
 
+// A piece of a query as typed, between quotes, its control and non-ASCII bytes escaped.
+std::string shown(const std::string& typed) {
+  std::string out;
+  for (unsigned char c : typed) out += c < 0x20 || c >= 0x7f ? format("\\x%02x", c) : std::string(1, char(c));
+  return "'" + out + "'";
+}
+
+std::string byteName(int64_t c) {
+  return c > 0x20 && c < 0x7f ? format("'%c' (0x%02x)", static_cast<int>(c), static_cast<int>(c))
+                              : format("0x%02x", static_cast<int>(c));
+}
+
 // The phrase of a reason a journal is not trusted, RENAMES is damaged, or a rebuild can't be
 // completed, as the words of the condition it is the cause of put it in parentheses; nullopt for a
 // condition that is no such reason.
@@ -73,6 +85,19 @@ std::optional<std::string> reasonPhrase(const Status& reason) {
     case Condition::NamesTornTail:
       return format("its last %lld bytes, from offset %lld, are not a whole record", ll(f.number), ll(f.where));
     case Condition::NamesUnopened: return "it can't be read (" + whyUnopened(reason) + ")";
+    case Condition::PhraseNotClosed: return "the phrase opened by '\"' is not closed";
+    case Condition::OrMisplaced: return "OR must stand between two terms";
+    case Condition::ByteNotInWord:
+      return shown(f.key) + " holds the byte " + byteName(f.number) +
+             ", which can't be part of a word: a word is a run of the letters A-Z and a-z";
+    case Condition::OnlyExcluded:
+      return std::string("a term with '-' leaves out documents that the other terms find, and ") +
+             (f.number ? "a group between ORs" : "the query") + " has no other term";
+    case Condition::NoTerm: return "the query holds no term";
+    case Condition::PhraseWithoutWords: return "the phrase \"" + f.key + "\" holds no word";
+    case Condition::PhraseOnlyCommon:
+      return "the phrase \"" + f.key + "\" holds only common words, which the index leaves out";
+    case Condition::CommonTerm: return shown(f.key) + " is a common word, which the index leaves out";
     default: return std::nullopt;
   }
 }
@@ -227,6 +252,13 @@ std::string linesOf(const FilteredWord& word) {
 std::string linesOf(const std::vector<FilteredWord>& words) {
   std::string said;
   for (const FilteredWord& word : words) said += linesOf(word);
+  return said;
+}
+
+std::string queryRefusal(const Status& error, const std::vector<Status>& notes) {
+  if (error.condition() != Condition::NothingLeft) return reasonOf(error);
+  std::string said = "nothing is left to search: ";
+  for (size_t i = 0; i < notes.size(); ++i) said += (i > 0 ? "; " : "") + reasonOf(notes[i]);
   return said;
 }
 

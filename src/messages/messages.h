@@ -24,9 +24,14 @@ std::string linesOf(const FilteredWord& word);
 // The same of each of `words`, in their order.
 std::string linesOf(const std::vector<FilteredWord>& words);
 
-// The phrase of `reason`, the cause of another condition, as that one's words put it ("its header
-// fails its checksum"); the lines of a condition that has no such phrase.
+// The phrase of `reason`, a condition said inside other words: the cause of another condition
+// ("its header fails its checksum"), a term a query leaves out; the lines of a condition that has
+// no such phrase.
 std::string reasonOf(const Status& reason);
+
+// Why a query of the ranked search is refused (`error`, Code::Invalid), in one phrase; `notes`,
+// the terms it left out, are named when none is left.
+std::string queryRefusal(const Status& error, const std::vector<Status>& notes);
 
 // The line of `notice`, ending with a newline, as the console says it.
 std::string lineOf(const Notice& notice);

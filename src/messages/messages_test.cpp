@@ -285,11 +285,60 @@ TEST(LinesOf, WordsEachConditionAsEver) {
   EXPECT_EQ(linesOf(Status()), "");
 }
 
-// The table above words every condition, each reason inside a condition it is the cause of: a
-// condition added without words of its own in the table fails here.
+// The refusals of a query of the ranked search, with the terms it left out, and the one phrase
+// each is said in.
+struct RefusedQuery {
+  Status error;
+  std::vector<Status> notes;
+  std::string phrase;
+};
+
+std::vector<RefusedQuery> refusedQueries() {
+  const std::string wordIs = ", which can't be part of a word: a word is a run of the letters A-Z and a-z";
+  const Status the = Status::refused(Condition::CommonTerm, {.key = "the"});
+  const Status of = Status::refused(Condition::CommonTerm, {.key = "OF"});
+  return {
+      {Status::invalid(Condition::ByteNotInWord, {.key = "Dr\xc3\xb6ge", .number = 0xc3}), {},
+       "'Dr\\xc3\\xb6ge' holds the byte 0xc3" + wordIs},
+      {Status::invalid(Condition::ByteNotInWord, {.key = "free-software", .number = '-'}), {},
+       "'free-software' holds the byte '-' (0x2d)" + wordIs},
+      {Status::invalid(Condition::ByteNotInWord, {.key = "\t*", .number = '\t'}), {}, "'\\x09*' holds the byte 0x09" + wordIs},
+      {Status::invalid(Condition::PhraseNotClosed), {}, "the phrase opened by '\"' is not closed"},
+      {Status::invalid(Condition::OrMisplaced), {}, "OR must stand between two terms"},
+      {Status::invalid(Condition::OnlyExcluded, {.number = 0}), {},
+       "a term with '-' leaves out documents that the other terms find, and the query has no other term"},
+      {Status::invalid(Condition::OnlyExcluded, {.number = 1}), {},
+       "a term with '-' leaves out documents that the other terms find, and a group between ORs has no other term"},
+      {Status::invalid(Condition::NoTerm), {}, "the query holds no term"},
+      {Status::invalid(Condition::NothingLeft), {the, of},
+       "nothing is left to search: 'the' is a common word, which the index leaves out; 'OF' is a common word, "
+       "which the index leaves out"},
+      {Status::invalid(Condition::NothingLeft),
+       {Status::refused(Condition::PhraseWithoutWords, {.key = "- -"}),
+        Status::refused(Condition::PhraseOnlyCommon, {.key = "of the"})},
+       "nothing is left to search: the phrase \"- -\" holds no word; the phrase \"of the\" holds only common words, "
+       "which the index leaves out"},
+  };
+}
+
+TEST(QueryRefusal, SaysWhyInOnePhraseNamingTheTermsLeftOut) {
+  for (const RefusedQuery& c : refusedQueries()) {
+    SCOPED_TRACE(c.error.toString());
+    EXPECT_EQ(queryRefusal(c.error, c.notes), c.phrase);
+  }
+  EXPECT_EQ(reasonOf(Status::refused(Condition::CommonTerm, {.key = "The"})),
+            "'The' is a common word, which the index leaves out");
+}
+
+// The tables above word every condition, each reason inside a condition it is the cause of: a
+// condition added without words of its own in a table fails here.
 TEST(LinesOf, TheTableHoldsEveryCondition) {
   std::set<Condition> seen;
   for (const Worded& c : conditions()) collectConditions(c.status, seen);
+  for (const RefusedQuery& c : refusedQueries()) {
+    collectConditions(c.error, seen);
+    for (const Status& note : c.notes) collectConditions(note, seen);
+  }
   for (int k = static_cast<int>(Condition::SystemRefused); k <= static_cast<int>(Condition::NamesTornTail); ++k)
     EXPECT_TRUE(seen.contains(static_cast<Condition>(k))) << "condition " << k << " is not in the table";
 }

@@ -169,8 +169,8 @@ SearchOutcome search(Database& db, const DocWords& words, std::string_view query
 SearchOutcome search(Database& db, const DocWords& words, const ParsedQuery& parsed, const SearchParams& options) {
   SearchOutcome outcome;
   outcome.notes = parsed.notes;
-  outcome.error = parsed.error;
-  if (!parsed.error.empty()) return outcome;
+  outcome.status = parsed.error;
+  if (!parsed.error.ok()) return outcome;
   outcome.status = statusOf([&] {
     Searcher searcher(db, words);
     const std::vector<SearchTerm> scored = scoredTerms(parsed);

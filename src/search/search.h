@@ -51,16 +51,15 @@ struct SearchHit {
 struct SearchOutcome {
   std::vector<SearchHit> hits;     // the first `limit` in the order asked for
   size_t count = 0;                // every document that answers
-  std::vector<std::string> notes;  // the terms refused, a line each
-  std::string error;               // why the query can't be searched (search/searchquery.h)
-  Status status;                   // ok, or the condition met on a damaged database
+  std::vector<Status> notes;       // the terms left out (search/searchquery.h)
+  Status status;                   // ok; the query's refusal (Code::Invalid); or what a damaged database ended it with
 };
 
 SearchOutcome search(Database& db, const DocWords& words, std::string_view query, const SearchParams& options);
 
-// The same for a query parsed already (search/searchquery.h), whose notes and error the outcome
-// carries. `words` is not looked at when the query has an error: a program can parse a query
-// first and read DOCWORDS only when the query can be searched.
+// The same for a query parsed already (search/searchquery.h), whose notes and refusal the outcome
+// carries. `words` is not looked at when the query is refused: a program can parse a query first
+// and read DOCWORDS only when the query can be searched.
 SearchOutcome search(Database& db, const DocWords& words, const ParsedQuery& query, const SearchParams& options);
 
 // The words of the documents that begin with `prefix` (lower-cased; all letters) and how many

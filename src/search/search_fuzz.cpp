@@ -30,7 +30,7 @@ Database& database() {
 }
 
 bool sameAnswers(const SearchOutcome& a, const SearchOutcome& b) {
-  return a.count == b.count && a.error == b.error && a.hits == b.hits;
+  return a.count == b.count && a.status == b.status && a.notes == b.notes && a.hits == b.hits;
 }
 
 }  // namespace

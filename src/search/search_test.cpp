@@ -106,7 +106,7 @@ class SearchAgainstBruteForce : public ::testing::Test {
     params.limit = 0;
     const DocWords words = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text);
     const SearchOutcome found = search(db_.db(), words, query, params);
-    ASSERT_TRUE(found.error.empty()) << found.error;
+    ASSERT_TRUE(found.status.ok()) << found.status.toString();
     ASSERT_TRUE(found.status.ok());
     const std::map<TEXTPTR, double> expected = bruteForce(query);
     ASSERT_EQ(found.count, expected.size());

@@ -11,24 +11,15 @@
 namespace ftindex {
 namespace {
 
-const char kWordIs[] = "a word is a run of the letters A-Z and a-z";
-
-// A piece of the query as typed: how it stands, shown in a message.
-std::string shown(std::string_view typed) {
-  std::string out;
-  for (unsigned char c : typed) out += c < 0x20 || c >= 0x7f ? format("\\x%02x", c) : std::string(1, char(c));
-  return "'" + out + "'";
-}
-
-std::string byteName(unsigned char c) {
-  return c > 0x20 && c < 0x7f ? format("'%c' (0x%02x)", c, c) : format("0x%02x", c);
-}
-
 std::string lowered(std::string_view word) {
   std::string s(word);
   strtolow(s);
   return s;
 }
+
+using Condition = Status::Condition;
+
+Status malformed(Condition why, Status::Facts facts = {}) { return Status::invalid(why, std::move(facts)); }
 
 // A query cut into its pieces: words as typed, phrases between quotes, and ORs.
 struct Piece {
@@ -41,7 +32,7 @@ class Reader {
  public:
   explicit Reader(std::string_view query) : q_(query) {}
 
-  // The next piece, or nullopt at the end; sets error_ on a phrase left open.
+  // The next piece, or nullopt at the end; sets error() on a phrase left open.
   std::optional<Piece> next() {
     while (i_ < q_.size() && std::isspace(static_cast<unsigned char>(q_[i_]))) ++i_;
     if (i_ == q_.size()) return std::nullopt;
@@ -53,7 +44,7 @@ class Reader {
     if (q_[i_] == '"') {
       const size_t close = q_.find('"', i_ + 1);
       if (close == std::string_view::npos) {
-        error_ = "the phrase opened by '\"' is not closed";
+        error_ = malformed(Condition::PhraseNotClosed);
         return std::nullopt;
       }
       piece.text = q_.substr(i_ + 1, close - i_ - 1);
@@ -67,29 +58,24 @@ class Reader {
     return piece;
   }
 
-  const std::string& error() const { return error_; }
+  const Status& error() const { return error_; }
 
  private:
   std::string_view q_;
   size_t i_ = 0;
-  std::string error_;
+  Status error_;
 };
 
-// The term a piece stands for; nullopt with `note` set when it is refused, with `error` set when
-// it is malformed.
-std::optional<SearchTerm> termOf(const Piece& piece, std::string& note, std::string& error) {
+// The term a piece stands for, or why it is refused (Code::Refused: the term is left out) or
+// malformed (Code::Invalid: the query is refused).
+Result<SearchTerm> termOf(const Piece& piece) {
   SearchTerm term;
   if (piece.quoted) {
     term.kind = TermKind::Phrase;
     forEachTextWord(piece.text, [&](std::string_view word, size_t) { term.words.push_back(lowered(word)); });
-    if (term.words.empty()) {
-      note = "the phrase \"" + piece.text + "\" holds no word";
-      return std::nullopt;
-    }
-    if (std::all_of(term.words.begin(), term.words.end(), [](const std::string& w) { return iscommon(w); })) {
-      note = "the phrase \"" + piece.text + "\" holds only common words, which the index leaves out";
-      return std::nullopt;
-    }
+    if (term.words.empty()) return Status::refused(Condition::PhraseWithoutWords, {.key = piece.text});
+    if (std::all_of(term.words.begin(), term.words.end(), [](const std::string& w) { return iscommon(w); }))
+      return Status::refused(Condition::PhraseOnlyCommon, {.key = piece.text});
     if (term.words.size() == 1) term.kind = TermKind::Word;
     return term;
   }
@@ -99,15 +85,10 @@ std::optional<SearchTerm> termOf(const Piece& piece, std::string& note, std::str
     letters.remove_suffix(1);
   }
   for (unsigned char c : letters)
-    if (!isletter(c)) {
-      error = shown(piece.text) + " holds the byte " + byteName(c) + ", which can't be part of a word: " + kWordIs;
-      return std::nullopt;
-    }
+    if (!isletter(c)) return malformed(Condition::ByteNotInWord, {.key = piece.text, .number = c});
   term.words.push_back(lowered(letters));
-  if (term.kind == TermKind::Word && iscommon(term.words[0])) {
-    note = shown(piece.text) + " is a common word, which the index leaves out";
-    return std::nullopt;
-  }
+  if (term.kind == TermKind::Word && iscommon(term.words[0]))
+    return Status::refused(Condition::CommonTerm, {.key = piece.text});
   return term;
 }
 
@@ -121,7 +102,7 @@ ParsedQuery parseQuery(std::string_view query) {
   while (std::optional<Piece> piece = reader.next()) {
     if (!piece->quoted && !piece->negated && piece->text == "OR") {
       if (!anyTerm || orPending) {
-        parsed.error = "OR must stand between two terms";
+        parsed.error = malformed(Condition::OrMisplaced);
         return parsed;
       }
       orPending = true;
@@ -130,34 +111,34 @@ ParsedQuery parseQuery(std::string_view query) {
     }
     orPending = false;
     anyTerm = true;
-    std::string note;
-    std::optional<SearchTerm> term = termOf(*piece, note, parsed.error);
-    if (!parsed.error.empty()) return parsed;
-    if (!term) {
-      parsed.notes.push_back(note);
+    Result<SearchTerm> term = termOf(*piece);
+    if (term.status().code() == Status::Code::Invalid) {
+      parsed.error = term.status();
+      return parsed;
+    }
+    if (!term.ok()) {
+      parsed.notes.push_back(term.status());
       continue;
     }
     (piece->negated ? groups.back().excluded : groups.back().required).push_back(std::move(*term));
   }
-  if (!reader.error().empty()) {
+  if (!reader.error().ok()) {
     parsed.error = reader.error();
     return parsed;
   }
   if (orPending) {
-    parsed.error = "OR must stand between two terms";
+    parsed.error = malformed(Condition::OrMisplaced);
     return parsed;
   }
   for (TermGroup& group : groups) {
     if (group.required.empty() && !group.excluded.empty()) {
-      parsed.error = "a term with '-' leaves out documents that the other terms find, and " +
-                     std::string(groups.size() > 1 ? "a group between ORs" : "the query") + " has no other term";
+      parsed.error = malformed(Condition::OnlyExcluded, {.number = groups.size() > 1 ? 1 : 0});
       return parsed;
     }
     if (!group.required.empty()) parsed.groups.push_back(std::move(group));
   }
   if (parsed.groups.empty()) {
-    parsed.error = parsed.notes.empty() ? "the query holds no term" : "nothing is left to search: " + parsed.notes[0];
-    for (size_t i = 1; i < parsed.notes.size(); ++i) parsed.error += "; " + parsed.notes[i];
+    parsed.error = malformed(parsed.notes.empty() ? Condition::NoTerm : Condition::NothingLeft);
   }
   return parsed;
 }

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/status.h"
+
 namespace ftindex {
 
 enum class TermKind { Word, Prefix, Phrase };
@@ -40,9 +42,9 @@ struct TermGroup {
 };
 
 struct ParsedQuery {
-  std::vector<TermGroup> groups;    // a document matches when it matches one of them
-  std::vector<std::string> notes;   // a line for each refused term
-  std::string error;                // why the query can't be searched; empty when it can
+  std::vector<TermGroup> groups;  // a document matches when it matches one of them
+  std::vector<Status> notes;      // each term left out, refused (PhraseWithoutWords, CommonTerm...)
+  Status error;                   // why the query can't be searched (Code::Invalid); ok when it can
 };
 
 ParsedQuery parseQuery(std::string_view query);

@@ -5,6 +5,8 @@
 namespace ftindex {
 namespace {
 
+using Condition = Status::Condition;
+
 SearchTerm word(std::string w) { return {TermKind::Word, {std::move(w)}}; }
 SearchTerm prefix(std::string p) { return {TermKind::Prefix, {std::move(p)}}; }
 SearchTerm phrase(std::vector<std::string> words) { return {TermKind::Phrase, std::move(words)}; }
@@ -27,7 +29,7 @@ TEST(ParseQuery, ReadsTermsIntoGroupsBetweenOrs) {
   };
   for (const Case& c : cases) {
     const ParsedQuery parsed = parseQuery(c.query);
-    EXPECT_EQ(parsed.error, "") << c.query;
+    EXPECT_EQ(parsed.error, Status()) << c.query;
     EXPECT_EQ(parsed.groups, c.groups) << c.query;
   }
 }
@@ -35,33 +37,32 @@ TEST(ParseQuery, ReadsTermsIntoGroupsBetweenOrs) {
 TEST(ParseQuery, LeavesOutCommonWordsWithANoteAndRefusesAQueryOfThemAlone) {
   const ParsedQuery some = parseQuery("The fox \"of the\"");
   EXPECT_EQ(some.groups, (std::vector<TermGroup>{{{word("fox")}, {}}}));
-  EXPECT_EQ(some.notes, (std::vector<std::string>{
-                            "'The' is a common word, which the index leaves out",
-                            "the phrase \"of the\" holds only common words, which the index leaves out"}));
-  EXPECT_EQ(parseQuery("the OF").error,
-            "nothing is left to search: 'the' is a common word, which the index leaves out; 'OF' is a common word, "
-            "which the index leaves out");
+  EXPECT_EQ(some.notes, (std::vector<Status>{Status::refused(Condition::CommonTerm, {.key = "The"}),
+                                              Status::refused(Condition::PhraseOnlyCommon, {.key = "of the"})}));
+  const ParsedQuery none = parseQuery("the OF");
+  EXPECT_EQ(none.error, Status::invalid(Condition::NothingLeft));
+  EXPECT_EQ(none.notes, (std::vector<Status>{Status::refused(Condition::CommonTerm, {.key = "the"}),
+                                              Status::refused(Condition::CommonTerm, {.key = "OF"})}));
+  EXPECT_EQ(parseQuery("\"- -\" fox").notes,
+            std::vector<Status>{Status::refused(Condition::PhraseWithoutWords, {.key = "- -"})});
 }
 
 TEST(ParseQuery, NamesWhatIsMalformed) {
   struct Case {
     const char* query;
-    const char* error;
+    Status error;
   };
   const Case cases[] = {
-      {"Dr\xc3\xb6ge", "'Dr\\xc3\\xb6ge' holds the byte 0xc3, which can't be part of a word: a word is a run of the "
-                       "letters A-Z and a-z"},
-      {"free-software", "'free-software' holds the byte '-' (0x2d), which can't be part of a word: a word is a run "
-                        "of the letters A-Z and a-z"},
-      {"*", "'*' holds the byte '*' (0x2a), which can't be part of a word: a word is a run of the letters A-Z and a-z"},
-      {"fox \"brown bear", "the phrase opened by '\"' is not closed"},
-      {"OR fox", "OR must stand between two terms"},
-      {"fox OR", "OR must stand between two terms"},
-      {"fox OR OR bear", "OR must stand between two terms"},
-      {"-fox", "a term with '-' leaves out documents that the other terms find, and the query has no other term"},
-      {"fox OR -bear", "a term with '-' leaves out documents that the other terms find, and a group between ORs has "
-                       "no other term"},
-      {"", "the query holds no term"},
+      {"Dr\xc3\xb6ge", Status::invalid(Condition::ByteNotInWord, {.key = "Dr\xc3\xb6ge", .number = 0xc3})},
+      {"free-software", Status::invalid(Condition::ByteNotInWord, {.key = "free-software", .number = '-'})},
+      {"*", Status::invalid(Condition::ByteNotInWord, {.key = "*", .number = '*'})},
+      {"fox \"brown bear", Status::invalid(Condition::PhraseNotClosed)},
+      {"OR fox", Status::invalid(Condition::OrMisplaced)},
+      {"fox OR", Status::invalid(Condition::OrMisplaced)},
+      {"fox OR OR bear", Status::invalid(Condition::OrMisplaced)},
+      {"-fox", Status::invalid(Condition::OnlyExcluded, {.number = 0})},
+      {"fox OR -bear", Status::invalid(Condition::OnlyExcluded, {.number = 1})},
+      {"", Status::invalid(Condition::NoTerm)},
   };
   for (const Case& c : cases) EXPECT_EQ(parseQuery(c.query).error, c.error) << c.query;
 }

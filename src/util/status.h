@@ -112,6 +112,17 @@ class Status {
     RebuildUnfinishable,   // the database in `file` holds a rebuild that can't be completed, for the `cause`
     RebuildInterrupted,    // `file` (RENAMES) records a rebuild a writer completes first
     NamesDamagedForRebuild,  // DOCNAMES has the `cause`, so a rebuild would bring removals back
+    // The query language of the ranked search: a query refused (Code::Invalid), and the terms it
+    // leaves out (Code::Refused), each said as a phrase inside the words of the query's answer.
+    PhraseNotClosed,       // a phrase opened by '"' is not closed
+    OrMisplaced,           // OR does not stand between two terms
+    ByteNotInWord,         // the piece `key` holds the byte `number`, which can't be part of a word
+    OnlyExcluded,          // a group of terms holds only terms with '-' [number: 1 for a group between ORs]
+    NoTerm,                // the query holds no term
+    NothingLeft,           // every term of the query was left out (its notes say why)
+    PhraseWithoutWords,    // the phrase `key` holds no word
+    PhraseOnlyCommon,      // the phrase `key` holds only common words
+    CommonTerm,            // the term `key` is a common word
     // What ftindex-tool refuses of its own.
     ParmsGivenDiffer,      // --parms for a database whose parms are `number` `detail` already
     RemovalsUnrecordable,  // DOCNAMES can't record removals, for the `cause`

@@ -161,20 +161,20 @@ class Searching {
     // DOCWORDS is read once a query can be searched: reading it may mean reading every document
     // inserted since it was last saved, which a mistyped query need not wait for.
     const ParsedQuery parsed = parseQuery(query);
-    if (parsed.error.empty() && !wordsRead_) {
+    if (parsed.error.ok() && !wordsRead_) {
       words_ = DocWords::load(ctx_.db.lock.directory(), ctx_.db.text);
       wordsRead_ = true;
     }
     const SearchOutcome found = search(ctx_.db, words_, parsed, p_.options);
     // A query refused whole says why in its one line, the refused terms included.
-    if (found.error.empty())
-      for (const std::string& note : found.notes)
-        std::fprintf(ctx_.err, "ftindex-tool: query: %s; searched without it\n", note.c_str());
-    if (!found.error.empty()) {
-      std::fprintf(ctx_.err, "ftindex-tool: query: %s\n", found.error.c_str());
-      if (p_.json) writeError(query, found.error);
+    if (!parsed.error.ok()) {
+      const std::string refusal = messages::queryRefusal(parsed.error, parsed.notes);
+      std::fprintf(ctx_.err, "ftindex-tool: query: %s\n", refusal.c_str());
+      if (p_.json) writeError(query, refusal);
       return kUnusable;
     }
+    for (const Status& note : found.notes)
+      std::fprintf(ctx_.err, "ftindex-tool: query: %s; searched without it\n", messages::reasonOf(note).c_str());
     if (!found.status.ok()) return unusable(ctx_, found.status);
     if (p_.json)
       write(query, found);
