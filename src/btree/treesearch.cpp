@@ -46,7 +46,7 @@ PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
 // One step of a descent at `point`: passes the non-leaf page there, by its route or by its bytes,
 // pushing it on `path` when given, and takes `point` on to its child for `key`. A page that is no
 // non-leaf is not passed: it comes back read and counted, and `point` stays where it was. Made
-// part of both loops that call it: called, it cost every insertion a twenty-fifth of its time.
+// part of both loops that call it, since a call of it costs an insertion (docs/performance.md).
 [[gnu::always_inline]] inline std::optional<PageReader> passNonLeaf(PageStore& store, const SearchKey& key,
                                                                     DescentPoint& point, std::vector<PAGENO>* path) {
   PAGENO depth = point.depth;
