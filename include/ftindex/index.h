@@ -93,7 +93,7 @@ struct DocumentInfo {
   bool removed = false;  // removed by remove(): no search or query finds it any more
 };
 
-// How find() orders and cuts its answer.
+// How search() orders and cuts its answer.
 struct SearchOptions {
   enum class Order { Rank, Insertion };
   Order order = Order::Rank;  // best first by BM25, or ascending by offset (the order of insertion)

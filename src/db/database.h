@@ -103,29 +103,16 @@ enum class Unwritable {
   Refuse,      // refuses the database, with nothing touched: for a program that is there to change it
 };
 
-// Opens the three database files in `dir` to be changed, creating any that does not exist with its
-// empty content: the postings header, the empty root leaf, an empty text file, each announced to
-// `said` as it is made. Requires the parameters (setparms); takes the lock exclusively first,
-// unless db holds it already. A new file appears whole or not at all, so a crash during the first
-// run can't leave a part of one. A file created beside files that hold data is told to `noted`
-// ("ftindex: B-TREE_FILE was missing and is created empty beside files that hold data; ...").
-//
-// A file that exists is never replaced nor emptied. One that can't be written is, with
-// Unwritable::OpenToRead, opened to be read: said as "No write access on FILE - opening for read
-// only" in place of its creation lines (for TEXTFILE after "Creating text file..."); the database
-// is then open read-only (firstReadOnly), nothing in it is created or written but the missing
-// files, and a change a killed writer left in it is refused ("ftindex: DIR holds an interrupted
-// change that a writer must finish") before anything is. With Unwritable::Refuse, such a file,
-// DOCNAMES included, refuses the database ("ftindex: cannot write FILE: <system error>"). A file
-// that exists and can't be read refuses it either way ("ftindex: cannot open FILE: <system
-// error>"), before any file is created. Both are said on the error stream (Status::diagnostic).
-//
-// DOCNAMES is opened to be appended to, or created empty (converted from the old format), without
-// a word to `said`; where it can't be written it is opened to be read, or not at all, and the
-// store says why (NameStore::whyNotWritable). Then, unless the database is open read-only, the
-// journal (db/journal.h): a change that a killed writer left unfinished is undone before anything
-// else is read, and `noted` is told so in one line ("ftindex: undid an interrupted change in
-// DIR").
+// Opens the three database files in `dir` to be changed, creating each that is missing with its
+// empty content (announced to `said`); a file that exists is never replaced nor emptied, and a new
+// one appears whole or not at all. Requires the parameters (setparms); takes the lock exclusively
+// unless db holds it. An existing file that can't be written opens read-only with
+// Unwritable::OpenToRead (the database is then read-only: firstReadOnly) and refuses the database
+// with Unwritable::Refuse; one that can't be read refuses it either way, before any file is made.
+// DOCNAMES opens to be appended to where it can (NameStore::whyNotWritable says why not). Then a
+// change a killed writer left is undone (db/journal.h) before anything is read, or, in a database
+// open read-only, refused. What `said` and `noted` are told, and the messages of refusals, are in
+// docs/files.md and docs/reliability.md.
 Status dbopen(Database& db, const std::string& dir, const Said& said = {}, const Said& noted = {},
               Unwritable unwritable = Unwritable::OpenToRead);
 

@@ -16,7 +16,7 @@
 //
 // Changes go one of two ways, chosen when the file is opened: Store, a store into the mapping
 // (B-TREE_FILE, POSTINGSFILE), or Write, a pwrite at the offset (TEXTFILE, which grows a document
-// at a time); Read admits none. Every change passes the fault hook of io/fault.h first, and then
+// at a time); Read admits none. Every change passes the fault hook of util/fault.h first, and then
 // the file's watcher, if it has one: a change that reaches below the watcher's mark (the bytes
 // the file held when the watcher last set it) is told to it before a byte is changed, so that it
 // can keep what the change overwrites (db/journal.h). A change passes the fault hook once more

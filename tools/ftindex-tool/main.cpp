@@ -3,8 +3,8 @@
 //   ftindex-tool [-C DIR] [--wait SECONDS] COMMAND [ARGS]
 //
 // Results go to stdout, diagnostics to stderr. Exit status: 0 success, 1 a check found problems,
-// 2 a usage error or a database that can't be used (every Fatal the core raises lands here), or
-// a standard output that could not be written (util/output.h).
+// 2 a usage error or a database that can't be used (every fatal error the core raises, a
+// StatusError, lands here), or a standard output that could not be written (util/output.h).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
