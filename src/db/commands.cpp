@@ -106,17 +106,12 @@ Status roomForWords(Database& db, std::string_view text, const std::string& name
   return size + grown <= MAXFILEOFFSET ? Status() : postingsFull(name);
 }
 
-// The refusals that come before a document's bytes are looked at: nothing is stored while a file
-// of the index is open read-only (words indexed under a document that was never written would make
-// later searches print whatever is appended next); nothing `named` while DOCNAMES can't take its
-// record (a document without one can't be found by name, to be removed or brought up to date);
-// and nothing that would take TEXTFILE past its limit.
+// The refusals that come before a document's bytes are looked at: those of any change
+// (refusalBeforeChanging; a document `named` needs its record, without which it can't be found by
+// name, to be removed or brought up to date), and a document that would take TEXTFILE past its
+// limit.
 Status refusalBeforeStoring(const Database& db, const std::string& name, int64_t size, bool named) {
-  if (const char* file = firstReadOnly(db))
-    return Status::refused(format("Error: %s is open read-only - %s not inserted\n", file, name.c_str()));
-  if (named && !db.names.writable())
-    return Status::refused(format("Error: %s %s - %s not inserted\n", DOCNAMESFILE, db.names.whyNotWritable().c_str(),
-                                  name.c_str()));
+  if (Status refused = refusalBeforeChanging(db, name, "not inserted", named); !refused.ok()) return refused;
   return roomFor(db.text, size);
 }
 
@@ -184,6 +179,15 @@ InsertOutcome undoneUnlessOk(InsertOutcome& outcome) {
 }
 
 }  // namespace
+
+Status refusalBeforeChanging(const Database& db, const std::string& what, const char* notDone, bool recorded) {
+  if (const char* file = firstReadOnly(db))
+    return Status::refused(format("Error: %s is open read-only - %s %s\n", file, what.c_str(), notDone));
+  if (recorded && !db.names.writable())
+    return Status::refused(format("Error: %s %s - %s %s\n", DOCNAMESFILE, db.names.whyNotWritable().c_str(),
+                                  what.c_str(), notDone));
+  return Status();
+}
 
 Status cannotOpenInput(const std::string& fname) {
   return Status::refused(format("Error: Cannot Open Input Word File: %s\n", fname.c_str()));

@@ -43,6 +43,15 @@ InsertOutcome insertDocument(Database& db, const std::string& fname);
 // whatever `fname` names by now. For a caller that opened the file in a way of its own.
 InsertOutcome insertDocument(Database& db, io::File input, const std::string& fname);
 
+// The refusals that come before a change to the index or DOCNAMES, with nothing changed: while a
+// file of the index is open read-only ("Error: FILE is open read-only - WHAT NOTDONE", FILE the
+// first that is, firstReadOnly), since words indexed under a document never written would find
+// whatever is appended next; and, when the change is `recorded` in DOCNAMES, while DOCNAMES can't
+// take a record ("Error: DOCNAMES <why> - WHAT NOTDONE", NameStore::whyNotWritable), since a
+// removal it did not record would come back at the next rebuild. `what` and `notDone` say what
+// was refused: "NAME", "not inserted"; "the removal", "not recorded".
+Status refusalBeforeChanging(const Database& db, const std::string& what, const char* notDone, bool recorded);
+
 // The refusal of a file that can't be opened as a document: "Error: Cannot Open Input Word File:
 // FNAME".
 Status cannotOpenInput(const std::string& fname);

@@ -39,28 +39,12 @@ Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd) {
   return removed;
 }
 
-namespace {
-
-// A change that DOCNAMES must record, refused before anything is changed: a removal it did not
-// record would come back at the next rebuild. Nothing is changed, either, while a file of the
-// index is open read-only.
-Status refusalBeforeChanging(const Database& db, const char* what) {
-  if (const char* file = firstReadOnly(db))
-    return Status::refused(format("Error: %s is open read-only - %s not recorded\n", file, what));
-  if (!db.names.writable())
-    return Status::refused(
-        format("Error: %s %s - %s not recorded\n", DOCNAMESFILE, db.names.whyNotWritable().c_str(), what));
-  return Status();
-}
-
-}  // namespace
-
 Status removeDocument(Database& db, TEXTPTR document) {
   const std::optional<std::string_view> text = documentText(db.text, document);
   if (!text) return Status::refused(format("no document of %s begins at offset %d\n", TEXTFILE, document));
   if (db.names.isRemoved(document))
     return Status::refused(format("the document at offset %d of %s is removed already\n", document, TEXTFILE));
-  if (Status refused = refusalBeforeChanging(db, "the removal"); !refused.ok()) return refused;
+  if (Status refused = refusalBeforeChanging(db, "the removal", "not recorded", true); !refused.ok()) return refused;
   const TEXTPTR end = document + 1 + static_cast<TEXTPTR>(text->size());
   return changeWhole(db, [&] {
     raiseUnlessOk(removeDocumentWords(db, document, end));
@@ -83,7 +67,7 @@ InsertOutcome replaceDocument(Database& db, TEXTPTR old, io::File input, const s
 }
 
 Status updateRecord(Database& db, const DocumentRecord& record) {
-  if (Status refused = refusalBeforeChanging(db, "the new facts"); !refused.ok()) return refused;
+  if (Status refused = refusalBeforeChanging(db, "the new facts", "not recorded", true); !refused.ok()) return refused;
   return changeWhole(db, [&] { db.names.appendDocument(record); });
 }
 

@@ -23,10 +23,8 @@ Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd);
 // index (removeDocumentWords, up to the next document) and DOCNAMES marks it removed. Its bytes
 // stay in TEXTFILE, where offsets never move; rebuild, check and the answers pass over it from
 // then on. Refused, with nothing changed, when no document begins there ("no document of TEXTFILE
-// begins at offset N"), when it is removed already, when a file of the index is open read-only
-// ("Error: FILE is open read-only - the removal not recorded") and when DOCNAMES can't be written
-// ("Error: DOCNAMES is open read-only - ...", NameStore::whyNotWritable): a removal it did not
-// record would come back at the next rebuild.
+// begins at offset N"), when it is removed already, and while a file of the index is open
+// read-only or DOCNAMES can't be written (refusalBeforeChanging, "the removal not recorded").
 Status removeDocument(Database& db, TEXTPTR document);
 
 // Replaces the document at `old` by the file open as `input`, named `fname`, as one unit:
