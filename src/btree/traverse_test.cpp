@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,7 +136,9 @@ TEST(Traverse, DamagedPointersEndTheWalksInsteadOfLooping) {
   };
   const std::function<void(TestDb&)> walks[] = {
       [](TestDb& t) {
-        raiseUnlessOk(scanTree(t.db().tree, [&](std::string_view key, POSTINGSPTR) { printKey(t.out(), key); }));
+        raiseUnlessOk(scanTree(t.db().tree, [&](std::string_view key, POSTINGSPTR) {
+          std::fprintf(t.out(), "%.*s\n", static_cast<int>(key.size()), key.data());
+        }));
       },
       [](TestDb& t) { PrintTreeInOrder(t.out(), t.db().tree, 1, 0); },
   };

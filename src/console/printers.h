@@ -14,9 +14,6 @@ namespace ftindex {
 // The visitor of P: "key:count", the count being the number of entries of the key's posting list.
 void printOcc(std::FILE* out, Database& db, std::string_view key, POSTINGSPTR posting);
 
-// A visitor that prints the key as a line.
-void printKey(std::FILE* out, std::string_view key);
-
 // Prints every document of the list at `pptr`, each under its "-------document #N-----" header,
 // then a newline.
 void getpostings(std::FILE* out, Database& db, POSTINGSPTR pptr);
