@@ -209,6 +209,14 @@ int unusable(const Context& ctx, const Status& status) {
   return kUnusable;
 }
 
+int answered(const Context& ctx, const Status& answer) { return answer.ok() ? kSuccess : unusable(ctx, answer); }
+
+int printAnswer(const Context& ctx, const Arguments& args, const AnswerForms& forms) {
+  const bool count = args.has("count");
+  if (args.has("json")) return answered(ctx, count ? forms.countJson() : forms.json());
+  return answered(ctx, count ? forms.countLine() : forms.lines());
+}
+
 std::function<void(std::string_view)> printTo(std::FILE* out) {
   return [out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); };
 }
