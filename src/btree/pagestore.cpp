@@ -30,7 +30,8 @@ const unsigned char* pageBytes(PageStore& store, PAGENO Page) {
 
 PageReader readPage(PageStore& store, PAGENO Page) {
   const unsigned char* bytes = pageBytes(store, Page);
-  prefetchBytes(bytes + 64, std::min(store.pageSize(), 1024) - 64);
+  // The first line is read at once; the next ones meanwhile.
+  prefetchBytes(bytes + kCacheLineBytes, std::min(store.pageSize(), kPrefetchedPageBytes) - kCacheLineBytes);
   PageReader page(bytes, store.pageSize());
   if (!page.headerOk() || page.PgNum() != Page) corruptedPage(Page);
   if (!store.formKnown(Page)) {

@@ -88,8 +88,8 @@ std::optional<upKey> insertNewKey(PageStore& store, PostingLists& lists, PageHdr
 
 bool keyTooLong(int pageSize, std::string_view Key) {
   size_t keyLen = Key.size();
-  // Compared unsigned, so that a page size below 36 never triggers the second limit.
-  return keyLen > MAXWORDSIZE || keyLen > static_cast<unsigned>(pageSize - 36);
+  // Compared unsigned, so that a page size below kKeyLengthMargin never triggers the second limit.
+  return keyLen > MAXWORDSIZE || keyLen > static_cast<unsigned>(pageSize - kKeyLengthMargin);
 }
 
 Status InsertTree(PageStore& store, PostingLists& lists, std::string_view Key, TEXTPTR TextOffset) {

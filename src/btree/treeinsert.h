@@ -54,13 +54,13 @@ struct upKey {
 };
 
 // Inserts word `Key` (lower-case letters) occurring in the document at `TextOffset`: ok, or
-// refused with nothing written, for a key of more than MAXWORDSIZE or PAGESIZE - 36 characters
-// ("ERROR: key is too long-operation aborted" and "offending key:"), one that no split could fit
-// into a page, or a list that `lists` can't make or grow.
+// refused with nothing written, for a key of more than MAXWORDSIZE or PAGESIZE - kKeyLengthMargin
+// (36) characters ("ERROR: key is too long-operation aborted" and "offending key:"), one that no
+// split could fit into a page, or a list that `lists` can't make or grow.
 Status InsertTree(PageStore& store, PostingLists& lists, std::string_view Key, TEXTPTR TextOffset);
 
 // True when InsertTree refuses `Key` for its length alone: more than MAXWORDSIZE or
-// `pageSize` - 36 characters.
+// `pageSize` - kKeyLengthMargin characters.
 bool keyTooLong(int pageSize, std::string_view Key);
 
 // Inserts into the subtree rooted at `PageNo`; the split of that page, if it split. A refusal

@@ -74,7 +74,8 @@ LeafPlace placeIn(PageReader& page, const SearchKey& key) {
     const size_t start = page.position();
     if (!page.next(entry)) corruptedPage(page.PgNum());
     const int order = key.compareStored(entry.StoredKey, entry.readable);
-    if (order == 0) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting, page.position() - 4};
+    // A leaf entry's Posting is its last word.
+    if (order == 0) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting, page.position() - kPageWordBytes};
     if (order >= 0) {
       if (!place.found) place.position = k;
       place.entryAt = start;
