@@ -7,12 +7,12 @@
 namespace ftindex {
 
 PAGENO FindNumPagesInTree(const PageStore& store) {
-  int64_t pages = store.file().size() / store.pageSize();
+  int64_t pages = ffsize(store.file()) / store.pageSize();
   return static_cast<PAGENO>(std::min<int64_t>(pages, INT32_MAX));
 }
 
 PAGENO getNewPageNum(const PageStore& store) {
-  int64_t pages = store.file().size() / store.pageSize();
+  int64_t pages = ffsize(store.file()) / store.pageSize();
   return static_cast<PAGENO>(std::min<int64_t>(pages + 1, INT32_MAX));
 }
 

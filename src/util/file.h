@@ -102,9 +102,6 @@ class File {
   std::string name_;
 };
 
-// The size of the file behind `f`; nothing moves, since reads and writes name their offsets.
-inline int64_t ffsize(const File& f) { return f.size(); }
-
 // What the system says of the file at `path`, without opening it; a symbolic link is followed
 // unless `links` keeps it (then its own facts, not regular). nullopt when the system will not say
 // (errno tells why: ENOENT for a name that names nothing).

@@ -176,6 +176,10 @@ class MappedFile {
   uint64_t changes_ = 0;
 };
 
+// The size of the file behind `f`, as this program made it (size()): what the stores that keep
+// pages or blocks in it hold, without a question to the system.
+inline int64_t ffsize(const MappedFile& f) { return f.size(); }
+
 // Installs a handler for SIGBUS, which a store or load in a mapping meets only when another
 // process has cut the file short despite the lock: it prints one line naming the file on the
 // error stream, "PROGRAM: FILE was cut short by another process", and ends the process with
