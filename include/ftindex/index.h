@@ -201,7 +201,7 @@ class FTINDEX_EXPORT Index {
   // name insertText() was given; empty for a document without one.
   std::string name(int64_t offset);
 
-  // Removes the document at `offset`, as one unit (all of it, or after a failure or a kill
+  // Removes the document at `offset`, as one transaction (all of it, or after a failure or a kill
   // nothing): its words leave the index, so that no search or query finds it, and DOCNAMES marks
   // it removed. Its text stays in TEXTFILE, where no offset moves, and document() and name() still
   // give it. Refused with an Error when no document starts at `offset` ("no document of TEXTFILE

@@ -39,11 +39,11 @@ class PageStore {
   uint64_t pagesRead() const { return pagesRead_; }
   void countRead() { ++pagesRead_; }
 
-  // Which pages are known to be in flushed form (inFlushedForm, btree/page.h), so that a visit
-  // need not check them whole again. A page becomes known when a visit checked it whole or a
-  // flush wrote it, and stays known through the edits in place (editInPlace), each of which keeps
-  // that form. Every other change to the file (a unit undone, bytes written past the store) shows
-  // in the file's count of changes, and all is forgotten: each page is then checked anew.
+  // Which pages are known to be in flushed form (inFlushedForm, btree/page.h), so that a visit need
+  // not check them whole again. A page becomes known when a visit checked it whole or a flush wrote
+  // it, and stays known through the edits in place (editInPlace), each of which keeps that form.
+  // Every other change to the file (a transaction undone, bytes written past the store) shows in
+  // the file's count of changes, and all is forgotten: each page is then checked anew.
   bool formKnown(PAGENO Page) {
     forgetIfChangedElsewhere();
     return Page > 0 && static_cast<size_t>(Page) < formKnown_.size() && formKnown_[Page];

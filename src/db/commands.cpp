@@ -147,9 +147,9 @@ Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInp
 // Names and indexes the document just stored at `StartNewText`, scanned where it now lies in
 // TEXTFILE: every byte stored, after its TAG. A long file is copied from its mapping, which shows
 // what another process writes into the file meanwhile: a TAG that came in so is refused, and the
-// unit of the insertion takes the document out of TEXTFILE again. `name` stands for the document
-// in messages; `recorded`, when given, goes into DOCNAMES for the document, with the content hash
-// of the bytes stored.
+// transaction of the insertion takes the document out of TEXTFILE again. `name` stands for the
+// document in messages; `recorded`, when given, goes into DOCNAMES for the document, with the
+// content hash of the bytes stored.
 void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, std::optional<DocumentRecord> recorded,
                  InsertOutcome& outcome) {
   const std::string_view stored = bytesFrom(db.text, StartNewText + 1);
@@ -168,7 +168,7 @@ void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, st
   });
 }
 
-// What an insertion comes to once its unit ended: one that was undone stored no document and
+// What an insertion comes to once its transaction ended: one that was undone stored no document and
 // entered no word, whatever it had done before its condition.
 InsertOutcome undoneUnlessOk(InsertOutcome& outcome) {
   if (!outcome.status.ok()) {

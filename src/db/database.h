@@ -160,13 +160,13 @@ Status undoInterruptedChange(const io::Directory& at, int pageSize, const Said& 
 // reads TEXTFILE. REQUIRES: db's lock, held exclusively.
 Status finishInterruptedRebuild(Database& db, const Said& noted = {});
 
-// Runs `change`, which changes the database opened by dbopen, as one unit: all of it or nothing.
-// When it raises (a failed write, damage met midway, a refusal), every file is put back byte for
-// byte as it was before, and its condition is returned; so it is when it is killed, by the next
-// writer. B-TREE_FILE and POSTINGSFILE grow in steps ahead of what they hold meanwhile, and are
-// cut back to their exact sizes before the unit ends. Within another unit, `change` is a part of
-// that one, which makes it whole or undoes it. A database open read-only is refused, unchanged
-// (changeable).
+// Runs `change`, which changes the database opened by dbopen, as one transaction: all of it or
+// nothing. When it raises (a failed write, damage met midway, a refusal), every file is put back
+// byte for byte as it was before, and its condition is returned; so it is when it is killed, by the
+// next writer. B-TREE_FILE and POSTINGSFILE grow in steps ahead of what they hold meanwhile, and
+// are cut back to their exact sizes before the transaction ends. Within another transaction,
+// `change` is a part of that one, which makes it whole or undoes it. A database open read-only is
+// refused, unchanged (changeable).
 Status changeWhole(Database& db, const std::function<void()>& change);
 
 // Status::cutShort when B-TREE_FILE is now shorter than this program left it, else ok. A cut

@@ -15,13 +15,14 @@ namespace {
 
 constexpr char kHot[8] = {'F', 'T', 'J', 'R', 'N', 'H', 'O', 'T'};
 constexpr char kEnded[8] = {'F', 'T', 'J', 'R', 'N', 'E', 'N', 'D'};
-constexpr int64_t kStartAt = 24;       // the files' states when the unit began
+constexpr int64_t kStartAt = 24;       // the files' states when the transaction began
 constexpr int64_t kStartEntry = 24;    // size, device, inode
 constexpr int64_t kChecksummed = 20;   // the header's checksum covers bytes 20..127
-// What a build before the checksums left in a journal whose last unit had ended: no state, and
-// the sizes it had kept at 16..47 under their checksum at 12.
+// What a build before the checksums left in a journal whose last transaction had ended: no state,
+// and the sizes it had kept at 16..47 under their checksum at 12.
 constexpr int64_t kOldSizesAt = 16, kOldSizesBytes = 32, kOldSizesChecksumAt = 12;
-// The most DOCNAMES grows by in one unit: a replacement's Removed record and Document record.
+// The most DOCNAMES grows by in one transaction: a replacement's Removed record and Document
+// record.
 constexpr int64_t kMostNamesAppended = 2 * static_cast<int64_t>(RECORDHEADERSIZE + DOCUMENTFACTSSIZE + kMaxNameBytes);
 
 const char* const kFileNames[kFiles] = {BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE};
@@ -44,7 +45,7 @@ Status untrusted(const std::string& why) { return Status::corrupted(why); }
 
 std::string naming(const char* what, int file) { return std::string(what) + " " + kFileNames[file]; }
 
-// The counted records of `journal`, each checked against what the unit found of its file.
+// The counted records of `journal`, each checked against what the transaction found of its file.
 Result<std::vector<Record>> readRecords(std::string_view journal, const FileStates& start) {
   const uint32_t count = static_cast<uint32_t>(io::get32(at(journal, kCountAt)));
   if (static_cast<uint32_t>(io::get32(at(journal, kCountAt + 4))) != ~count)
@@ -82,7 +83,7 @@ bool givenBack(const std::vector<Record>& records, int file, int64_t from, int64
   return from >= to;
 }
 
-// Why undoing would give file `file` a size a unit can't have started from, or empty.
+// Why undoing would give file `file` a size a transaction can't have started from, or empty.
 std::string whySizeImpossible(int file, int64_t size, const FileState& now, std::string_view bytes,
                               const std::vector<Record>& records, const Floors& floors) {
   if (size < floors[file]) return naming("a size below the smallest possible for", file);
