@@ -38,8 +38,8 @@ class InsertionPipeline {
   InsertionPipeline(PageStore& store, PostingLists& lists) : store_(store), lists_(lists) {}
 
   // Inserts `keys` in order, each occurring in the document at `TextOffset`, and hands the status
-  // of each insertion (as InsertTree returns it) to `inserted`, in order. A condition raised by an
-  // insertion (util/status.h) leaves the pipeline with the insertions before it done.
+  // of each insertion (as InsertTree returns it) to `inserted`, in order. A fatal error raised by
+  // an insertion (util/status.h) leaves the pipeline with the insertions before it done.
   void insertAll(std::span<const std::string_view> keys, TEXTPTR TextOffset,
                  const std::function<void(const Status&)>& inserted);
 

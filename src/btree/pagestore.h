@@ -8,7 +8,7 @@
 // after every page write. The file only grows, one page at a time, when page getNewPageNum() is
 // flushed.
 //
-// A page that can't be what it must be raises its condition (util/status.h): a page number out of
+// A page that can't be what it must be raises a fatal error (util/status.h): a page number out of
 // range or a page that does not decode is corrupted ("FetchPage: corrupted Page 7"), a page too
 // large to write or of an illegal type is aborted.
 #pragma once
@@ -153,7 +153,7 @@ PAGENO FindNumPagesInTree(const PageStore& store);
 // nothing: that page must be written before this is asked again.
 PAGENO getNewPageNum(const PageStore& store);
 
-// Raises the condition of a page whose type byte is neither 'L' nor 'N', met by `where`:
+// Raises the fatal error of a page whose type byte is neither 'L' nor 'N', met by `where`:
 // "%s: Illegal PageType:%cin page# %d - aborting", aborted.
 [[noreturn]] void illegalPageType(const char* where, char PgTypeID, PAGENO PgNum);
 [[noreturn]] inline void illegalPageType(const char* where, const PageHdr& page) {

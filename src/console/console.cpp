@@ -111,7 +111,7 @@ class Console {
     for (;;) {
       std::fputs(kMenu, out_);
       Turn turn = Turn::Goes;
-      // A condition met by a printer of the console itself ends the run as one a command returns.
+      // A fatal error met by a printer of the console itself ends the run as one a command returns.
       if (Status met = statusOf([&] { turn = command(); }); !met.ok()) return cutShortOr(db_, met);
       if (turn == Turn::Ends) break;
     }
@@ -154,7 +154,7 @@ class Console {
     }
   }
 
-  // Goes on after `status`, or ends the run with it when it is a condition that ends runs.
+  // Goes on after `status`, or ends the run with it when it is a fatal error.
   Turn goesOn(const Status& status) {
     if (!endsRun(status)) return Turn::Goes;
     raise(status);

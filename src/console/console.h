@@ -14,13 +14,13 @@ namespace ftindex {
 // How long the console keeps the lock across commands waiting in its input.
 inline constexpr std::chrono::milliseconds kBatch{50};
 
-// Reads commands from `in` and runs each to completion on `db`, the database in `dir`, printing
-// to `out`. Returns when the user gives "x" or the input ends where a token or number is expected
-// (which ends the run as "x" does): ok, or the condition that ended the run (console/messages.h),
+// Reads commands from `in` and runs each to completion on `db`, the database in `dir`, printing to
+// `out`. Returns when the user gives "x" or the input ends where a token or number is expected
+// (which ends the run as "x" does): ok, or the fatal error that ended the run (console/messages.h),
 // whose message is left for the caller to print. A database file that another process cut short
 // meanwhile ends it as that (Status::cutShort): B-TREE_FILE is looked at each time the console
-// takes the lock again (while it holds it, only a program that ignores the lock could cut), TEXTFILE
-// before each document is appended, and every file when a condition looks like damage.
+// takes the lock again (while it holds it, only a program that ignores the lock could cut),
+// TEXTFILE before each document is appended, and every file when a fatal error looks like damage.
 //
 // When dbopen opened `db` under its lock, the console holds the lock only for the commands it
 // runs: exclusively for "i", shared for the commands that only read, taken again for each

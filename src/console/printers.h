@@ -1,5 +1,5 @@
 // The printing functions of the system: each prints, to `out`, what a function below the console
-// returns. They may raise the conditions that the functions under them meet (util/status.h).
+// returns. They may raise the fatal errors that the functions under them meet (util/status.h).
 #pragma once
 
 #include <cstdio>

@@ -169,7 +169,7 @@ void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, st
 }
 
 // What an insertion comes to once its transaction ended: one that was undone stored no document and
-// entered no word, whatever it had done before its condition.
+// entered no word, whatever it had done before its error.
 InsertOutcome undoneUnlessOk(InsertOutcome& outcome) {
   if (!outcome.status.ok()) {
     outcome.document.reset();

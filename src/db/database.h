@@ -162,7 +162,7 @@ Status finishInterruptedRebuild(Database& db, const Said& noted = {});
 
 // Runs `change`, which changes the database opened by dbopen, as one transaction: all of it or
 // nothing. When it raises (a failed write, damage met midway, a refusal), every file is put back
-// byte for byte as it was before, and its condition is returned; so it is when it is killed, by the
+// byte for byte as it was before, and its error is returned; so it is when it is killed, by the
 // next writer. B-TREE_FILE and POSTINGSFILE grow in steps ahead of what they hold meanwhile, and
 // are cut back to their exact sizes before the transaction ends. Within another transaction,
 // `change` is a part of that one, which makes it whole or undoes it. A database open read-only is
@@ -174,10 +174,10 @@ Status changeWhole(Database& db, const std::function<void()>& change);
 // damage: a program that runs many commands asks whenever it takes the lock again (one fstat).
 Status treeCutShort(const Database& db);
 
-// The condition `met`, which ended a command on `db`, or Status::cutShort for the first of
+// The fatal error `met`, which ended a command on `db`, or Status::cutShort for the first of
 // B-TREE_FILE, POSTINGSFILE and TEXTFILE that is now shorter than this program left it: what
 // looked like damage (a page of zeros past the cut) was another process's cut. Asks the system
-// once for each file, and only for a condition.
+// once for each file, and only for a fatal error.
 Status cutShortOr(const Database& db, Status met);
 
 // DOCNAMES in directory `at` opened to be read; a store without records where it can't be.

@@ -53,7 +53,7 @@ struct SearchOutcome {
   size_t count = 0;                // every document that answers
   std::vector<std::string> notes;  // the terms refused, a line each
   std::string error;               // why the query can't be searched (search/searchquery.h)
-  Status status;                   // ok, or the condition met on a damaged database
+  Status status;                   // ok, or the fatal error met on a damaged database
 };
 
 SearchOutcome search(Database& db, const DocWords& words, std::string_view query, const SearchParams& options);

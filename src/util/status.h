@@ -1,15 +1,15 @@
 // What an operation of ftindex comes to, when it does not simply succeed.
 //
-// A Status is ok, or names a condition with a message in the system's own words, ready to be
+// A Status is ok, or names an error with a message in the system's own words, ready to be
 // shown as it stands ("FetchPage: corrupted Page 7\n", ending with its newline), and the facts a
 // program may act on: the page or offset at fault, the file and the system's error.
 //
-// Operations return what they were asked for, and the refusals they foresee (a word too long to
-// be a key, a file that can't be opened) as Status values in their results. A condition that ends
+// Operations return what they were asked for, and the refusals they foresee (a word too long to be
+// a key, a file that can't be opened) as Status values in their results. A fatal error, which ends
 // an operation where it is met, deep inside it (a damaged page, a failed write), is raised as a
 // StatusError and carried to the program, library call or test that started the operation, which
-// turns its Status into text and an exit status or an exception of its own. Every write reaches
-// its file before it returns, so nothing written before the condition is lost on that path.
+// turns its Status into text and an exit status or an exception of its own. Every write reaches its
+// file before it returns, so nothing written before the fatal error is lost on that path.
 #pragma once
 
 #include <cstdarg>
@@ -71,7 +71,7 @@ class Status {
     return s;
   }
 
-  // The same condition, reported on the error stream rather than beside results: one that
+  // The same error, reported on the error stream rather than beside results: one that
   // keeps a program from starting at all.
   Status onErrorStream() && {
     diagnostic_ = true;
@@ -120,7 +120,7 @@ class Result {
   Status status_;
 };
 
-// A condition that ends an operation where it is met, on its way to whoever started it.
+// A fatal error: it ends an operation where it is met, on its way to whoever started it.
 class StatusError : public std::exception {
  public:
   explicit StatusError(Status status) : status_(std::move(status)) {}

@@ -11,7 +11,7 @@
 
 namespace ftindex {
 
-// How a program ends on a condition the core raised: its exit status (-1, or -2 for a page too
+// How a program ends on a fatal error the core raised: its exit status (-1, or -2 for a page too
 // large or of an illegal type) and the message it prints.
 struct Fatal {
   int status;
@@ -50,10 +50,10 @@ class TestDb {
   size_t consumed_ = 0;
 };
 
-// Runs `f`, which must end the operation with a condition; returns how a program ends on it.
+// Runs `f`, which must end the operation with a fatal error; returns how a program ends on it.
 Fatal expectFatal(const std::function<void()>& f);
 
-// The same for a Status returned: it must be a condition.
+// The same for a Status returned: it must be a fatal error.
 Fatal fatalOf(const Status& status);
 
 }  // namespace testing

@@ -86,7 +86,7 @@ struct Command {
   int (*run)(Context& ctx, const Arguments& args);  // returns the exit status
 };
 
-// Prints the message of `status`, a condition that left the database unusable, as the tool
+// Prints the message of `status`, an error that left the database unusable, as the tool
 // reports it on ctx.err, naming the directory (databaseLine); after "file parms not found", a
 // line that says how to make parms or that the directory does not exist. Returns kUnusable.
 int unusable(const Context& ctx, const Status& status);
