@@ -36,13 +36,13 @@ class PostingLists {
   // changes): ok, or why not (nothing written).
   virtual Status append(POSTINGSPTR* pptr, TEXTPTR TextOffset) = 0;
 
-  // A hint that the list at `pptr` is soon appended to: its bytes may be fetched from memory
-  // meanwhile. Changes nothing; an offset that is no list is passed over.
+  // A hint that the list at `pptr` is soon appended to: its bytes may be prefetched. Changes
+  // nothing; an offset that is no list is passed over.
   virtual void prefetch(POSTINGSPTR) const {}
 
   // A hint, given a while after prefetch, that a TextOffset is soon appended to the list at `pptr`:
-  // the place where it goes may be fetched from memory meanwhile. Changes nothing; an offset that
-  // is no list is passed over.
+  // the place where it goes may be prefetched. Changes nothing; an offset that is no list is
+  // passed over.
   virtual void prefetchAppend(POSTINGSPTR) const {}
 };
 
