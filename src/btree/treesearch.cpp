@@ -64,8 +64,9 @@ PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
   return std::nullopt;
 }
 
-// The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it. The
-// entries after the place are passed over as FindPageNumOfChild passes them.
+}  // namespace
+
+// The entries after the place are passed over as FindPageNumOfChild passes them.
 LeafPlace placeIn(PageReader& page, const SearchKey& key) {
   LeafPlace place{page.PgNum(), page.NumKeys(), false, KEYNOTFOUND};
   PageReader::Entry entry;
@@ -87,8 +88,6 @@ LeafPlace placeIn(PageReader& page, const SearchKey& key) {
   if (k == page.NumKeys()) place.entryAt = place.entriesEnd;
   return place;
 }
-
-}  // namespace
 
 int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_view Key, int* Found) {
   *Found = 0;
