@@ -1,6 +1,7 @@
 #include "btree/pagestore.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "util/status.h"
 
@@ -76,6 +77,8 @@ unsigned char* PageStore::editInPlace(int64_t offset, size_t n) {
 }
 
 void FlushPage(PageStore& store, PageHdr&& page) {
+  // A page is written over itself or as the next page at the end: the file grows a page at a time.
+  assert(page.PgNum >= 1 && page.PgNum <= getNewPageNum(store));
   fillIn(page);
   if (page.NumBytes > store.pageSize())
     raise(Status::aborted(format("FlushPage: page %d too big: %d bytes\nexecution aborted\n", page.PgNum, page.NumBytes)));
