@@ -129,6 +129,7 @@ journal::FileStates Journal::filesNow() const {
 }
 
 void Journal::start() {
+  assert(inTransaction_ && !started_);
   if (changes_ && !changes_->raise()) raise(io::entryFailure("write", changes_->path(), errno));
   const journal::FileStates start = filesNow();
   for (int i = 0; i < kFiles; ++i) sizes_[i] = start[i].size;
@@ -190,14 +191,20 @@ void Journal::markPieces(int index, int64_t first, int64_t last, Keep keep) {
 }
 
 void Journal::keepBytes(int index, int64_t offset, size_t n) {
+  // Only bytes the file held when the transaction began are kept, and the records follow one
+  // another from the header on, each at a multiple of 8, as a reader walks them.
+  assert(started_ && n > 0 && offset >= 0 && offset + static_cast<int64_t>(n) <= sizes_[index]);
+  assert(end_ >= journal::kHeaderSize && end_ % 8 == 0);
   const int64_t recordEnd = end_ + journal::recordSize(n);
   if (recordEnd > file_.size()) grow(recordEnd);
   unsigned char* record = file_.change(end_, static_cast<size_t>(recordEnd - end_));
-  files_[index]->readAt(offset, record + journal::kRecordHeaderSize, n);
+  [[maybe_unused]] const size_t kept = files_[index]->readAt(offset, record + journal::kRecordHeaderSize, n);
+  assert(kept == n);
   journal::sealRecord(record, index, offset, n);
   // Counted only once it is whole: a kill before leaves it out, and the change it keeps was not
   // made either. A store where start() put the header: the journal's mapping never moves, and
   // the record itself was the write that could fail.
+  assert(recordEnd <= file_.size() && journal::sealed(record, n));
   storeInOrder(header_ + journal::kCountAt, journal::countWord(++records_));
   end_ = recordEnd;
 }

@@ -58,8 +58,7 @@ Result<std::vector<Record>> readRecords(std::string_view journal, const FileStat
     const int32_t file = io::get32(record + 4), from = io::get32(record + 8), length = io::get32(record + 12);
     if (length < 0 || static_cast<int64_t>(journal.size()) - offset < recordSize(static_cast<size_t>(length)))
       return untrusted("a record past its end");
-    if (static_cast<uint32_t>(io::get32(record)) != recordChecksum(record, static_cast<size_t>(length)))
-      return untrusted("a record fails its checksum");
+    if (!sealed(record, static_cast<size_t>(length))) return untrusted("a record fails its checksum");
     if (file < 0 || file >= kFiles || !start[file].open) return untrusted("a record of a file the change did not have");
     if (from < 0 || int64_t{from} + length > start[file].size)
       return untrusted(naming("a record outside what the change found of", file));
@@ -151,6 +150,10 @@ uint64_t countWord(uint32_t count) {
   uint64_t value;
   std::memcpy(&value, word, 8);
   return value;
+}
+
+bool sealed(const unsigned char* record, size_t n) {
+  return static_cast<uint32_t>(io::get32(record)) == recordChecksum(record, n);
 }
 
 void sealRecord(unsigned char* record, int file, int64_t offset, size_t n) {

@@ -111,6 +111,10 @@ inline int64_t recordSize(size_t n) { return kRecordHeaderSize + (static_cast<in
 // file, offset, length, padding and checksum.
 void sealRecord(unsigned char* record, int file, int64_t offset, size_t n);
 
+// True when the record at `record`, of `n` bytes kept, is whole as sealRecord leaves it: its
+// checksum holds.
+bool sealed(const unsigned char* record, size_t n);
+
 // One counted record of a hot journal.
 struct Record {
   int file = 0;
