@@ -1,9 +1,11 @@
 #include "btree/treesearch.h"
 
+#include <cassert>
 #include <optional>
 
 #include "btree/keyorder.h"
 #include "btree/pagestore.h"
+#include "util/status.h"
 
 namespace ftindex {
 namespace {
@@ -35,11 +37,28 @@ Routes::Route routeOnDescent(PageStore& store, PAGENO Page, PAGENO& depth) {
   return route;
 }
 
+// The child that the bytes of non-leaf page `Page` give for `key`, read where they lie without the
+// store's routes or counts; 0 when they give none.
+[[maybe_unused]] PAGENO childInBytes(const PageStore& store, PAGENO Page, const SearchKey& key) {
+  const unsigned char* bytes = store.file().bytes(pageOffset(store, Page), store.pageSize());
+  if (!bytes) return 0;
+  try {
+    return FindPageNumOfChild(PageReader(bytes, store.pageSize()), key);
+  } catch (const StatusError&) {
+    return 0;
+  }
+}
+
 // The child of non-leaf `page` for `key`, on a descent, which the page's route gives once it is
-// kept.
+// kept. A route stands for its page until a store into the page forgets it, and so gives the
+// child the page gives.
 PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
   if (page.formKnown())
-    if (const Routes::Route route = store.routes().pass(page)) return route.childFor(key.value());
+    if (const Routes::Route route = store.routes().pass(page)) {
+      const PAGENO child = route.childFor(key.value());
+      assert(child == FindPageNumOfChild(page, key));
+      return child;
+    }
   return FindPageNumOfChild(page, key);
 }
 
@@ -54,6 +73,7 @@ PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
   if (const Routes::Route route = routeOnDescent(store, point.page, depth)) {
     if (path) path->push_back(point.page);
     child = route.childFor(key.value());
+    assert(child == childInBytes(store, point.page, key));
   } else {
     PageReader page = readOnDescent(store, point.page, depth);
     if (!page.isNonLeaf()) return page;
