@@ -71,7 +71,6 @@ class MappedFile {
   ~MappedFile();
 
   bool isOpen() const { return file_.isOpen(); }
-  bool storesInPlace() const { return access_ == Access::Store; }
   bool writable() const { return access_ != Access::Read; }
   const std::string& name() const { return file_.name(); }
   // Which file this is.
