@@ -20,9 +20,9 @@ std::vector<int> entrySizes(const PageHdr& page) {
   return sizes;
 }
 
-// True when entry `k` of `entries` sorts strictly between the entries beside it. A key enters a page
-// at the place a descent found for it, past the entries below it and before the first above it,
-// which keeps a page's order even where damage left it out of order elsewhere.
+// True when entry `k` of `entries` sorts strictly between the entries beside it. A key enters a
+// page at the place a descent found for it, past the entries below it and before the first above
+// it, which keeps a page's order even where damage left it out of order elsewhere.
 [[maybe_unused]] bool sortsBetween(const std::vector<KeyRecord>& entries, size_t k) {
   return (k == 0 || CompareKeys(entries[k - 1].StoredKey, entries[k].StoredKey) == KEY_BEFORE) &&
          (k + 1 == entries.size() || CompareKeys(entries[k].StoredKey, entries[k + 1].StoredKey) == KEY_BEFORE);

@@ -65,7 +65,8 @@ PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
 // One step of a descent at `point`: passes the non-leaf page there, by its route or by its bytes,
 // pushing it on `path` when given, and takes `point` on to its child for `key`. A page that is no
 // non-leaf is not passed: it comes back read and counted, and `point` stays where it was. Made
-// part of both loops that call it, since a call of it costs an insertion (docs/performance.md).
+// part of both loops that call it: a call of it was a part of every insertion's time that counts
+// (docs/performance.md).
 [[gnu::always_inline]] inline std::optional<PageReader> passNonLeaf(PageStore& store, const SearchKey& key,
                                                                     DescentPoint& point, std::vector<PAGENO>* path) {
   PAGENO depth = point.depth;

@@ -120,7 +120,7 @@ struct Writer {
   std::vector<Args> made;                   // what makes the database the command finds
   void (*changeTree)(const TempDir& tree);  // what happens to the files meanwhile, if anything
   Args command;
-  std::vector<Args> transactions;  // the command's first transaction, its first two, ..., all of them
+  std::vector<Args> transactions;  // the command's first transaction, first two, ..., all
   bool untouchedUntilRenames = false;
 };
 
