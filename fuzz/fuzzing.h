@@ -3,7 +3,7 @@
 // thrown away, and databases kept open from one input to the next.
 //
 // A fuzz target is a function LLVMFuzzerTestOneInput in a file <name>_fuzz.cpp beside the code it
-// fuzzes. It must end normally on every input: a condition the core raises (util/status.h) is its
+// fuzzes. It must end normally on every input: a fatal error the core raises (util/status.h) is its
 // defined ending for damaged files and is caught (completes), while a crash, an overrun, a leak, a
 // hang or a failed check is a finding.
 #pragma once
@@ -56,7 +56,7 @@ bool holds(const Database& db, const DatabaseImage& image);
 // from one input to the next starts each as if just opened over the image.
 void restore(Database& db, const DatabaseImage& image);
 
-// Runs `f`; a condition it raises is an orderly ending. True when `f` returned.
+// Runs `f`; a fatal error it raises is an orderly ending. True when `f` returned.
 bool completes(const std::function<void()>& f);
 
 // Ends the process with a message when `ok` is false: a property of the code does not hold.

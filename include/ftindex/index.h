@@ -112,7 +112,7 @@ struct DocumentInfo {
   bool removed = false;  // removed by remove(): no search or query finds it any more
 };
 
-// How find() orders and cuts its answer.
+// How search() orders and cuts its answer.
 struct SearchOptions {
   enum class Order { Rank, Insertion };
   Order order = Order::Rank;  // best first by BM25, or ascending by offset (the order of insertion)
@@ -222,7 +222,7 @@ class FTINDEX_EXPORT Index {
   // name insertText() was given; empty for a document without one.
   std::string name(int64_t offset);
 
-  // Removes the document at `offset`, as one unit (all of it, or after a failure or a kill
+  // Removes the document at `offset`, as one transaction (all of it, or after a failure or a kill
   // nothing): its words leave the index, so that no search or query finds it, and DOCNAMES marks
   // it removed. Its text stays in TEXTFILE, where no offset moves, and document() and name() still
   // give it. Refused with an Error when no document starts at `offset` ("no document of TEXTFILE

@@ -51,7 +51,7 @@ void throwUnlessOk(const Status& status) {
   if (!status.ok()) throw errorOf(status);
 }
 
-// Runs `f`, turning a condition it raises into an Error.
+// Runs `f`, turning a fatal error it raises into an Error.
 template <typename F>
 auto guarded(F f) -> decltype(f()) {
   try {

@@ -1,8 +1,35 @@
 #include "btree/insertpipeline.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace ftindex {
+namespace {
+
+// True when a descent from the root for `key` finds now what a descent made ahead found: the
+// non-leaf pages of `path`, then `place` in its leaf. It reads the pages' bytes where they lie,
+// past the store's routes and counts, so that asking changes nothing.
+[[maybe_unused]] bool findsNow(const PageStore& store, const SearchKey& key, const std::vector<PAGENO>& path,
+                               const LeafPlace& place) {
+  const auto reader = [&](PAGENO page) {
+    const unsigned char* bytes = store.file().bytes(pageOffset(store, page), store.pageSize());
+    return bytes ? std::optional<PageReader>(std::in_place, bytes, store.pageSize()) : std::nullopt;
+  };
+  try {
+    PAGENO page = 1;
+    for (const PAGENO passed : path) {
+      const std::optional<PageReader> nonLeaf = reader(page);
+      if (passed != page || !nonLeaf || !nonLeaf->headerOk() || !nonLeaf->isNonLeaf()) return false;
+      page = FindPageNumOfChild(*nonLeaf, key);
+    }
+    std::optional<PageReader> leaf = reader(page);
+    return page == place.leaf && leaf && leaf->headerOk() && leaf->isLeaf() && placeIn(*leaf, key) == place;
+  } catch (const StatusError&) {
+    return false;  // a page it read is damaged now: it changed
+  }
+}
+
+}  // namespace
 
 void InsertionPipeline::route(std::string_view key, Descent& descent) {
   descent.stage = Descent::Stage::None;
@@ -46,6 +73,10 @@ InsertedAt InsertionPipeline::insert(std::string_view key, Descent& descent, TEX
   if (descent.stage != Descent::Stage::Placed) {
     descent.path.clear();
     descent.place = findLeafPlace(store_, 1, SearchKey(key), &descent.path);
+  } else {
+    // A descent made ahead stands only while no insertion in front of it changed a page it
+    // read (invalidate): it is the descent the key would make now.
+    assert(findsNow(store_, *descent.key, descent.path, descent.place));
   }
   levels_ = descent.path.size();
   InsertedAt done = insertAtPlace(store_, lists_, descent.place, descent.path, key, TextOffset);

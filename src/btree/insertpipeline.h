@@ -3,10 +3,10 @@
 // An insertion mostly waits for memory: once the files outgrow the processor's caches, the lower
 // pages of its descent and its posting list lie anywhere in them. The pipeline keeps five keys in
 // flight, each a step further down than the one behind it: while key k is inserted, key k+1's
-// posting list has told where its new entry goes and that slot has been asked for, the descent for
-// key k+2 has reached its place in its leaf and asked for the key's posting list, the one for key
-// k+3 has asked for its leaf, and the one for key k+4 has passed all but the lowest non-leaf page
-// and asked for that. Each step finds what it reads arrived, and the waits overlap.
+// posting list has told where its new entry goes and that slot has been prefetched, the descent
+// for key k+2 has reached its place in its leaf and prefetched the key's posting list, the one for
+// key k+3 has prefetched its leaf, and the one for key k+4 has passed all but the lowest non-leaf
+// page and prefetched that. Each step finds what it reads arrived, and the waits overlap.
 //
 // A descent made ahead reads the tree as it was before the insertions in front of it. It stands
 // for the key's own descent only while those insertions have not changed a page it read, and the
@@ -38,8 +38,8 @@ class InsertionPipeline {
   InsertionPipeline(PageStore& store, PostingLists& lists) : store_(store), lists_(lists) {}
 
   // Inserts `keys` in order, each occurring in the document at `TextOffset`, and hands the status
-  // of each insertion (as InsertTree returns it) to `inserted`, in order. A condition raised by an
-  // insertion (util/status.h) leaves the pipeline with the insertions before it done.
+  // of each insertion (as InsertTree returns it) to `inserted`, in order. A fatal error raised by
+  // an insertion (util/status.h) leaves the pipeline with the insertions before it done.
   void insertAll(std::span<const std::string_view> keys, TEXTPTR TextOffset,
                  const std::function<void(const Status&)>& inserted);
 
@@ -61,14 +61,14 @@ class InsertionPipeline {
     bool read(PAGENO leaf, std::span<const PAGENO> nonLeaves) const;
   };
 
-  // Starts the descent for `key`: through all but the lowest non-leaf page, which it asks for.
+  // Starts the descent for `key`: through all but the lowest non-leaf page, which it prefetches.
   void route(std::string_view key, Descent& descent);
-  // Takes a routed descent `levels` non-leaf pages further down and asks for the page it reaches.
+  // Takes a routed descent `levels` non-leaf pages further down and prefetches the page it reaches.
   void advance(Descent& descent, size_t levels);
-  // Takes a routed descent to its place and asks for the place's posting list.
+  // Takes a routed descent to its place and prefetches the place's posting list.
   void place(Descent& descent);
-  // Asks for the slot that the key of a placed descent goes into in its posting list: a step after
-  // place(), the list's count, which says where that slot is, has come.
+  // Prefetches the slot that the key of a placed descent goes into in its posting list: a step
+  // after place(), the list's count, which says where that slot is, has come.
   void readyToAppend(const Descent& descent);
   // Inserts `key`, no longer than a key may be, at the place of `descent`, descending now unless
   // it was placed ahead; returns what the insertion changed.

@@ -16,7 +16,7 @@ namespace {
 
 using testing::TreeFile;
 
-// What a run of insertions leaves: the status of each, in order, and the condition that ended
+// What a run of insertions leaves: the status of each, in order, and the fatal error that ended
 // the run early, if one did.
 struct Run {
   std::vector<Status> statuses;
@@ -100,7 +100,7 @@ TEST(InsertionPipeline, LeavesTheFilesAndStatusesOfOneInsertTreeAfterAnother) {
 TEST(InsertionPipeline, MeetsDamageAtTheKeyThatInsertTreeMeetsItAt) {
   // Each case damages one page of a grown tree, the same way in both copies, and inserts keys of
   // which only some reach it: the keys before the first that does must go in, and that one must
-  // raise the same condition, whether the damage is met on a descent made ahead or not.
+  // raise the same fatal error, whether the damage is met on a descent made ahead or not.
   struct Damage {
     const char* what;
     int at;            // byte within the page

@@ -7,7 +7,8 @@ namespace ftindex {
 
 void storePosting(PageStore& store, const LeafPlace& place, POSTINGSPTR posting) {
   if (storedAsFlushed(store, place.leaf, place.entriesEnd)) {
-    io::put32(store.editInPlace(pageOffset(store, place.leaf) + static_cast<int64_t>(place.postingAt), 4), posting);
+    io::put32(store.editInPlace(pageOffset(store, place.leaf) + static_cast<int64_t>(place.postingAt), kPageWordBytes),
+              posting);
     return;
   }
   PageHdr page = FetchPage(store, place.leaf);

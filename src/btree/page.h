@@ -35,6 +35,13 @@ inline constexpr char LEAF = 'L';
 inline constexpr char NONLEAF = 'N';
 inline constexpr int PAGEHEADERSIZE = 17;
 inline constexpr int KEYOVERHEAD = 8;
+// Every integer of a page is one word of this many bytes; an entry holds two beside its key.
+inline constexpr size_t kPageWordBytes = 4;
+static_assert(KEYOVERHEAD == 2 * kPageWordBytes);
+// Where a leaf's header keeps NumBytes and NumKeys (see the layout above).
+inline constexpr size_t kLeafNumBytesAt = 9, kLeafNumKeysAt = 13;
+// A key may have at most PAGESIZE - kKeyLengthMargin bytes, and at most MAXWORDSIZE (keyTooLong).
+inline constexpr int kKeyLengthMargin = 36;
 inline constexpr unsigned char PAGEFILL = '0';
 // The smallest page size: a new tree's root is an empty leaf, a page header alone.
 inline constexpr int MINPAGESIZE = PAGEHEADERSIZE;
@@ -128,19 +135,19 @@ class PageReader {
     // Beside its key an entry holds two words: its child and KeyLen (non-leaf) or KeyLen and
     // Posting (leaf).
     const size_t left = len_ - pos_;
-    if (left < 2 * 4) return false;
+    if (left < KEYOVERHEAD) return false;
     const unsigned char* at = buf_ + pos_;
     const bool leaf = isLeaf();
-    const int32_t keyLen = io::get32(at + (leaf ? 0 : 4));
-    if (keyLen < 0 || left - 2 * 4 < static_cast<size_t>(keyLen)) return false;
-    const unsigned char* key = at + 2 * 4 - (leaf ? 4 : 0);
+    const int32_t keyLen = io::get32(at + (leaf ? 0 : kPageWordBytes));
+    if (keyLen < 0 || left - KEYOVERHEAD < static_cast<size_t>(keyLen)) return false;
+    const unsigned char* key = at + (leaf ? kPageWordBytes : KEYOVERHEAD);
     entry.StoredKey = std::string_view(reinterpret_cast<const char*>(key), keyLen);
     entry.readable = len_ - (key - buf_);
     if (leaf)
       entry.Posting = io::get32(key + keyLen);
     else
       entry.PgNum = io::get32(at);
-    pos_ += 2 * 4 + keyLen;
+    pos_ += KEYOVERHEAD + keyLen;
     ++read_;
     return true;
   }
@@ -154,13 +161,13 @@ class PageReader {
       read_ = numKeys_;
       return true;
     }
-    const size_t lengthAt = isLeaf() ? 0 : 4;
+    const size_t lengthAt = isLeaf() ? 0 : kPageWordBytes;
     for (; read_ < numKeys_; ++read_) {
       const size_t left = len_ - pos_;
-      if (left < 2 * 4) return false;
+      if (left < KEYOVERHEAD) return false;
       const int32_t keyLen = io::get32(buf_ + pos_ + lengthAt);
-      if (keyLen < 0 || left - 2 * 4 < static_cast<size_t>(keyLen)) return false;
-      pos_ += 2 * 4 + keyLen;
+      if (keyLen < 0 || left - KEYOVERHEAD < static_cast<size_t>(keyLen)) return false;
+      pos_ += KEYOVERHEAD + keyLen;
     }
     return true;
   }

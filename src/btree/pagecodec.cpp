@@ -18,7 +18,7 @@ void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize) {
   unsigned char* p = buf;
   auto word = [&p](int32_t v) {
     io::put32(p, v);
-    p += 4;
+    p += kPageWordBytes;
   };
   *p++ = static_cast<unsigned char>(page.PgTypeID);
   word(page.PgNum);
@@ -43,34 +43,27 @@ void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize) {
   std::memset(p, PAGEFILL, pageSize - (p - buf));
 }
 
-namespace {
-
-// Where a leaf's header keeps NumBytes and NumKeys (see the layout at the top of page.h).
-constexpr size_t kNumBytesAt = 9, kNumKeysAt = 13;
-
-}  // namespace
-
 void insertLeafEntry(unsigned char* page, size_t at, size_t entriesEnd, std::string_view key, POSTINGSPTR posting) {
   assert(page[0] == LEAF && at >= PAGEHEADERSIZE && at <= entriesEnd &&
-         io::get32(page + kNumBytesAt) == static_cast<int32_t>(entriesEnd));
+         io::get32(page + kLeafNumBytesAt) == static_cast<int32_t>(entriesEnd));
   const size_t entrySize = KEYOVERHEAD + key.size();
   std::memmove(page + at + entrySize, page + at, entriesEnd - at);
   io::put32(page + at, static_cast<int32_t>(key.size()));
-  std::memcpy(page + at + 4, key.data(), key.size());
-  io::put32(page + at + 4 + key.size(), posting);
-  io::put32(page + kNumBytesAt, static_cast<int32_t>(entriesEnd + entrySize));
-  io::put32(page + kNumKeysAt, io::get32(page + kNumKeysAt) + 1);
+  std::memcpy(page + at + kPageWordBytes, key.data(), key.size());
+  io::put32(page + at + kPageWordBytes + key.size(), posting);
+  io::put32(page + kLeafNumBytesAt, static_cast<int32_t>(entriesEnd + entrySize));
+  io::put32(page + kLeafNumKeysAt, io::get32(page + kLeafNumKeysAt) + 1);
 }
 
 void eraseLeafEntry(unsigned char* page, size_t at, size_t entriesEnd) {
   assert(page[0] == LEAF && at >= PAGEHEADERSIZE && at + KEYOVERHEAD <= entriesEnd &&
-         io::get32(page + kNumBytesAt) == static_cast<int32_t>(entriesEnd));
+         io::get32(page + kLeafNumBytesAt) == static_cast<int32_t>(entriesEnd));
   const size_t entrySize = KEYOVERHEAD + static_cast<size_t>(io::get32(page + at));
   assert(at + entrySize <= entriesEnd);
   std::memmove(page + at, page + at + entrySize, entriesEnd - at - entrySize);
   std::memset(page + entriesEnd - entrySize, PAGEFILL, entrySize);
-  io::put32(page + kNumBytesAt, static_cast<int32_t>(entriesEnd - entrySize));
-  io::put32(page + kNumKeysAt, io::get32(page + kNumKeysAt) - 1);
+  io::put32(page + kLeafNumBytesAt, static_cast<int32_t>(entriesEnd - entrySize));
+  io::put32(page + kLeafNumKeysAt, io::get32(page + kLeafNumKeysAt) - 1);
 }
 
 PageReader::PageReader(const unsigned char* buf, size_t len) : buf_(buf), len_(len) {
@@ -89,9 +82,9 @@ PageReader::PageReader(const unsigned char* buf, size_t len) : buf_(buf), len_(l
 }
 
 bool PageReader::word(int32_t& v) {
-  if (len_ - pos_ < 4) return false;
+  if (len_ - pos_ < kPageWordBytes) return false;
   v = io::get32(buf_ + pos_);
-  pos_ += 4;
+  pos_ += kPageWordBytes;
   return true;
 }
 

@@ -19,9 +19,9 @@ class RawPageReader {
     return true;
   }
   bool word(std::optional<int32_t>& v) {
-    if (len_ - pos_ < 4) return false;
+    if (len_ - pos_ < kPageWordBytes) return false;
     v = io::get32(bytes_ + pos_);
-    pos_ += 4;
+    pos_ += kPageWordBytes;
     return true;
   }
   bool key(int32_t len, std::optional<std::string>& s) {

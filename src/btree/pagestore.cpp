@@ -1,18 +1,19 @@
 #include "btree/pagestore.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "util/status.h"
 
 namespace ftindex {
 
 PAGENO FindNumPagesInTree(const PageStore& store) {
-  int64_t pages = store.file().size() / store.pageSize();
+  int64_t pages = ffsize(store.file()) / store.pageSize();
   return static_cast<PAGENO>(std::min<int64_t>(pages, INT32_MAX));
 }
 
 PAGENO getNewPageNum(const PageStore& store) {
-  int64_t pages = store.file().size() / store.pageSize();
+  int64_t pages = ffsize(store.file()) / store.pageSize();
   return static_cast<PAGENO>(std::min<int64_t>(pages + 1, INT32_MAX));
 }
 
@@ -28,7 +29,8 @@ const unsigned char* pageBytes(PageStore& store, PAGENO Page) {
 
 PageReader readPage(PageStore& store, PAGENO Page) {
   const unsigned char* bytes = pageBytes(store, Page);
-  prefetchBytes(bytes + 64, std::min(store.pageSize(), 1024) - 64);
+  // The first line is read at once; the next ones meanwhile.
+  prefetchBytes(bytes + kCacheLineBytes, std::min(store.pageSize(), kPrefetchedPageBytes) - kCacheLineBytes);
   PageReader page(bytes, store.pageSize());
   if (!page.headerOk() || page.PgNum() != Page) corruptedPage(Page);
   if (!store.formKnown(Page)) {
@@ -73,6 +75,8 @@ unsigned char* PageStore::editInPlace(int64_t offset, size_t n) {
 }
 
 void FlushPage(PageStore& store, PageHdr&& page) {
+  // A page is written over itself or as the next page at the end: the file grows a page at a time.
+  assert(page.PgNum >= 1 && page.PgNum <= getNewPageNum(store));
   fillIn(page);
   if (page.NumBytes > store.pageSize())
     raise(Status::aborted(Status::Condition::PageTooBig, Status::Facts{.where = page.PgNum, .number = page.NumBytes}));

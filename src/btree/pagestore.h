@@ -8,7 +8,7 @@
 // after every page write. The file only grows, one page at a time, when page getNewPageNum() is
 // flushed.
 //
-// A page that can't be what it must be raises its condition (util/status.h): a page number out of
+// A page that can't be what it must be raises a fatal error (util/status.h): a page number out of
 // range or a page that does not decode is corrupted ("FetchPage: corrupted Page 7"), a page too
 // large to write or of an illegal type is aborted.
 #pragma once
@@ -39,11 +39,11 @@ class PageStore {
   uint64_t pagesRead() const { return pagesRead_; }
   void countRead() { ++pagesRead_; }
 
-  // Which pages are known to be in flushed form (inFlushedForm, btree/page.h), so that a visit
-  // need not check them whole again. A page becomes known when a visit checked it whole or a
-  // flush wrote it, and stays known through the edits in place (editInPlace), each of which keeps
-  // that form. Every other change to the file (a unit undone, bytes written past the store) shows
-  // in the file's count of changes, and all is forgotten: each page is then checked anew.
+  // Which pages are known to be in flushed form (inFlushedForm, btree/page.h), so that a visit need
+  // not check them whole again. A page becomes known when a visit checked it whole or a flush wrote
+  // it, and stays known through the edits in place (editInPlace), each of which keeps that form.
+  // Every other change to the file (a transaction undone, bytes written past the store) shows in
+  // the file's count of changes, and all is forgotten: each page is then checked anew.
   bool formKnown(PAGENO Page) {
     forgetIfChangedElsewhere();
     return Page > 0 && static_cast<size_t>(Page) < formKnown_.size() && formKnown_[Page];
@@ -101,20 +101,24 @@ inline int64_t pageOffset(const PageStore& store, PAGENO page) {
 // before "FetchPage: corrupted Page %d". Every page read counts in pagesRead().
 const unsigned char* pageBytes(PageStore& store, PAGENO Page);
 
-// Asks for the cache lines of the `n` bytes at `bytes` all at once. A page is read from its first
-// byte to its entries' end, and lines asked for together arrive together rather than one after
-// the other.
+// The bytes of a cache line, and how much of a page a prefetch takes: its header and first
+// entries, which are what a descent mostly reads of it.
+inline constexpr int kCacheLineBytes = 64;
+inline constexpr int kPrefetchedPageBytes = 1024;
+
+// Prefetches the cache lines of the `n` bytes at `bytes` all at once. A page is read from its
+// first byte to its entries' end, and lines prefetched together arrive together rather than one
+// after the other.
 inline void prefetchBytes(const unsigned char* bytes, int n) {
-  for (int at = 0; at < n; at += 64) __builtin_prefetch(bytes + at);
+  for (int at = 0; at < n; at += kCacheLineBytes) __builtin_prefetch(bytes + at);
 }
 
-// A hint that page `Page` is soon read: its route, or else its first bytes (up to 1 KiB), are
-// fetched from memory meanwhile. Reads nothing and checks nothing; a page out of range is passed
-// over.
+// A hint that page `Page` is soon read: its route, or else its first kPrefetchedPageBytes, are
+// prefetched. Reads nothing and checks nothing; a page out of range is passed over.
 inline void prefetchPage(const PageStore& store, PAGENO Page) {
   if (store.routes().prefetch(Page)) return;  // the descent reads the route, not the page
   if (const unsigned char* bytes = store.file().bytes(pageOffset(store, Page), store.pageSize()))
-    prefetchBytes(bytes, std::min(store.pageSize(), 1024));
+    prefetchBytes(bytes, std::min(store.pageSize(), kPrefetchedPageBytes));
 }
 
 // Reads page `Page` into a record. A page number out of range is corrupted as for pageBytes;

@@ -60,7 +60,7 @@ bool Routes::prefetch(PAGENO Page) const {
   const uint32_t slot = slotOf(Page);
   if (slot < kFirstRoute) return false;
   // A route's length is in its first bytes, which are still to come: the lines of a route of
-  // some twenty entries are asked for, as far as the routes go.
+  // some twenty entries are prefetched, as far as the routes go.
   const size_t at = slot - kFirstRoute;
   const size_t bytes = std::min<size_t>(routeBytes(20), pool_.size() - at);
   for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(pool_.data() + at + line);

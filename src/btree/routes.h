@@ -79,8 +79,8 @@ class Routes {
   // Its route, or none when none is kept: passed once, entries out of order, or the routes full.
   Route pass(PageReader page);
 
-  // A hint that the route of `Page` is soon read: its bytes are fetched from memory meanwhile.
-  // False, asking for nothing, when none is kept.
+  // Prefetches the route of `Page`, which is soon read. False, prefetching nothing, when none is
+  // kept.
   bool prefetch(PAGENO Page) const;
 
   // Forgets the route of page `Page`, whose bytes are about to change.

@@ -13,7 +13,7 @@
 namespace ftindex {
 
 // Calls `f` with the key and the posting offset of every leaf entry, in ascending key order
-// (btree/treeiterator.h): ok, or the condition that ended the scan, after every entry before it
+// (btree/treeiterator.h): ok, or the fatal error that ended the scan, after every entry before it
 // was visited.
 Status scanTree(PageStore& store, const std::function<void(std::string_view key, POSTINGSPTR posting)>& f);
 

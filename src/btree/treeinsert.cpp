@@ -1,5 +1,6 @@
 #include "btree/treeinsert.h"
 
+#include <cassert>
 #include <vector>
 
 #include "btree/keyorder.h"
@@ -7,6 +8,7 @@
 #include "btree/pagestore.h"
 #include "btree/treesearch.h"
 #include "btree/split.h"
+#include "util/le.h"
 
 namespace ftindex {
 namespace {
@@ -16,6 +18,19 @@ std::vector<int> entrySizes(const PageHdr& page) {
   sizes.reserve(page.KeyList.size());
   for (const KeyRecord& entry : page.KeyList) sizes.push_back(entry.diskSize());
   return sizes;
+}
+
+// True when entry `k` of `entries` sorts strictly between the entries beside it. A key enters a
+// page at the place a descent found for it, past the entries below it and before the first above
+// it, which keeps a page's order even where damage left it out of order elsewhere.
+[[maybe_unused]] bool sortsBetween(const std::vector<KeyRecord>& entries, size_t k) {
+  return (k == 0 || CompareKeys(entries[k - 1].StoredKey, entries[k].StoredKey) == KEY_BEFORE) &&
+         (k + 1 == entries.size() || CompareKeys(entries[k].StoredKey, entries[k + 1].StoredKey) == KEY_BEFORE);
+}
+
+// The key of the leaf entry that starts at byte `at` of the encoded leaf `page`.
+[[maybe_unused]] std::string_view leafKeyAt(const unsigned char* page, size_t at) {
+  return {reinterpret_cast<const char*>(page + at + kPageWordBytes), static_cast<size_t>(io::get32(page + at))};
 }
 
 Status refusedKey(Status::Condition why, std::string_view Key) {
@@ -57,6 +72,8 @@ std::optional<Status> insertNewKeyInPlace(PageStore& store, PostingLists& lists,
   Result<POSTINGSPTR> PostOffset = lists.create(TextOffset);
   if (!PostOffset.ok()) return PostOffset.status();
   unsigned char* page = store.editInPlace(pageOffset(store, place.leaf), newEnd);
+  // The entry the key goes in front of, if any, sorts after it.
+  assert(place.entryAt == place.entriesEnd || CompareKeys(Key, leafKeyAt(page, place.entryAt)) == KEY_BEFORE);
   insertLeafEntry(page, place.entryAt, place.entriesEnd, Key, *PostOffset);
   return Status();
 }
@@ -67,6 +84,7 @@ std::optional<Status> insertNewKeyInPlace(PageStore& store, PostingLists& lists,
 Result<std::optional<upKey>> insertNewKey(PageStore& store, PostingLists& lists, PageHdr&& page,
                                           int InsertionPosition, std::string_view Key, TEXTPTR TextOffset) {
   page.KeyList.insert(page.KeyList.begin() + InsertionPosition, KeyRecord{0, std::string(Key), 0});
+  assert(sortsBetween(page.KeyList, static_cast<size_t>(InsertionPosition)));
   fillIn(page);
   // Refuse before anything is written: no posting block and no page for a key that can't be kept.
   if (!fitsOrSplits(store, page)) return refusedKey(Status::Condition::KeyDoesNotFit, Key);
@@ -80,8 +98,8 @@ Result<std::optional<upKey>> insertNewKey(PageStore& store, PostingLists& lists,
 
 bool keyTooLong(int pageSize, std::string_view Key) {
   size_t keyLen = Key.size();
-  // Compared unsigned, so that a page size below 36 never triggers the second limit.
-  return keyLen > MAXWORDSIZE || keyLen > static_cast<unsigned>(pageSize - 36);
+  // Compared unsigned, so that a page size below kKeyLengthMargin never triggers the second limit.
+  return keyLen > MAXWORDSIZE || keyLen > static_cast<unsigned>(pageSize - kKeyLengthMargin);
 }
 
 Status InsertTree(PageStore& store, PostingLists& lists, std::string_view Key, TEXTPTR TextOffset) {
@@ -143,6 +161,8 @@ std::optional<upKey> InsertKeyInNonLeaf(PageStore& store, PageHdr&& page, std::o
   int Found;
   size_t InsertionPosition = FindInsertionPosition(page.KeyList, MiddleKeyCopy.StoredKey, &Found);
   page.KeyList.insert(page.KeyList.begin() + InsertionPosition, std::move(MiddleKeyCopy));
+  // A separator equal to a key of the page comes only of a damaged tree.
+  assert(Found || sortsBetween(page.KeyList, InsertionPosition));
   // The pointer that led to the split child now leads to its new right sibling.
   if (InsertionPosition + 1 < page.KeyList.size())
     page.KeyList[InsertionPosition + 1].PgNum = MiddleKey->right;

@@ -36,13 +36,13 @@ class PostingLists {
   // changes): ok, or why not (nothing written).
   virtual Status append(POSTINGSPTR* pptr, TEXTPTR TextOffset) = 0;
 
-  // A hint that the list at `pptr` is soon appended to: its bytes may be fetched from memory
-  // meanwhile. Changes nothing; an offset that is no list is passed over.
+  // A hint that the list at `pptr` is soon appended to: its bytes may be prefetched. Changes
+  // nothing; an offset that is no list is passed over.
   virtual void prefetch(POSTINGSPTR) const {}
 
   // A hint, given a while after prefetch, that a TextOffset is soon appended to the list at `pptr`:
-  // the place where it goes may be fetched from memory meanwhile. Changes nothing; an offset that
-  // is no list is passed over.
+  // the place where it goes may be prefetched. Changes nothing; an offset that is no list is
+  // passed over.
   virtual void prefetchAppend(POSTINGSPTR) const {}
 };
 
@@ -54,16 +54,16 @@ struct upKey {
 };
 
 // Inserts word `Key` (lower-case letters) occurring in the document at `TextOffset`: ok, or
-// refused with nothing written, for a key of more than MAXWORDSIZE or PAGESIZE - 36 characters
-// ("ERROR: key is too long-operation aborted" and "offending key:"), one that no split could fit
-// into a page, or a list that `lists` can't make or grow.
+// refused with nothing written, for a key of more than MAXWORDSIZE or PAGESIZE - kKeyLengthMargin
+// (36) characters ("ERROR: key is too long-operation aborted" and "offending key:"), one that no
+// split could fit into a page, or a list that `lists` can't make or grow.
 Status InsertTree(PageStore& store, PostingLists& lists, std::string_view Key, TEXTPTR TextOffset);
 
 // The operation an insertion's messages name: a page of an illegal type met on its way.
 inline constexpr const char* kInsertion = "Prop-Insertion";
 
 // True when InsertTree refuses `Key` for its length alone: more than MAXWORDSIZE or
-// `pageSize` - 36 characters.
+// `pageSize` - kKeyLengthMargin characters.
 bool keyTooLong(int pageSize, std::string_view Key);
 
 // Inserts into the subtree rooted at `PageNo`: the split of that page, if it split, or the

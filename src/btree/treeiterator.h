@@ -5,7 +5,7 @@
 // Each page is checked as FetchPage checks it before any of its entries is handed out, and no page
 // is read twice: a descent or a leaf chain that comes back to a page (only a damaged tree has one)
 // ends the walk with "FetchPage: corrupted Page %d" for that page. A page that is neither leaf nor
-// non-leaf ends it as an illegal page type met by `where`. An iterator that met such a condition
+// non-leaf ends it as an illegal page type met by `where`. An iterator that met such a fatal error
 // is no longer valid and its status() says what it met.
 #pragma once
 
@@ -36,14 +36,14 @@ class TreeIterator {
   // To the next entry in key order, along the leaf chain. Requires valid().
   void next();
 
-  // At an entry: false past the last one, and after a condition.
+  // At an entry: false past the last one, and after a fatal error.
   bool valid() const { return valid_; }
 
   // The entry's key and posting offset. Requires valid(); a key views the file's bytes.
   std::string_view key() const { return entry_.StoredKey; }
   POSTINGSPTR value() const { return entry_.Posting; }
 
-  // Ok, or the condition that ended the walk.
+  // Ok, or the fatal error that ended the walk.
   const Status& status() const { return status_; }
 
  private:

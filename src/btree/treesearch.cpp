@@ -1,9 +1,11 @@
 #include "btree/treesearch.h"
 
+#include <cassert>
 #include <optional>
 
 #include "btree/keyorder.h"
 #include "btree/pagestore.h"
+#include "util/status.h"
 
 namespace ftindex {
 namespace {
@@ -35,18 +37,36 @@ Routes::Route routeOnDescent(PageStore& store, PAGENO Page, PAGENO& depth) {
   return route;
 }
 
+// The child that the bytes of non-leaf page `Page` give for `key`, read where they lie without the
+// store's routes or counts; 0 when they give none.
+[[maybe_unused]] PAGENO childInBytes(const PageStore& store, PAGENO Page, const SearchKey& key) {
+  const unsigned char* bytes = store.file().bytes(pageOffset(store, Page), store.pageSize());
+  if (!bytes) return 0;
+  try {
+    return FindPageNumOfChild(PageReader(bytes, store.pageSize()), key);
+  } catch (const StatusError&) {
+    return 0;
+  }
+}
+
 // The child of non-leaf `page` for `key`, on a descent, which the page's route gives once it is
-// kept.
+// kept. A route stands for its page until a store into the page forgets it, and so gives the
+// child the page gives.
 PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
   if (page.formKnown())
-    if (const Routes::Route route = store.routes().pass(page)) return route.childFor(key.value());
+    if (const Routes::Route route = store.routes().pass(page)) {
+      const PAGENO child = route.childFor(key.value());
+      assert(child == FindPageNumOfChild(page, key));
+      return child;
+    }
   return FindPageNumOfChild(page, key);
 }
 
 // One step of a descent at `point`: passes the non-leaf page there, by its route or by its bytes,
 // pushing it on `path` when given, and takes `point` on to its child for `key`. A page that is no
 // non-leaf is not passed: it comes back read and counted, and `point` stays where it was. Made
-// part of both loops that call it: called, it cost every insertion a twenty-fifth of its time.
+// part of both loops that call it: a call of it was a part of every insertion's time that counts
+// (docs/performance.md).
 [[gnu::always_inline]] inline std::optional<PageReader> passNonLeaf(PageStore& store, const SearchKey& key,
                                                                     DescentPoint& point, std::vector<PAGENO>* path) {
   PAGENO depth = point.depth;
@@ -54,6 +74,7 @@ PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
   if (const Routes::Route route = routeOnDescent(store, point.page, depth)) {
     if (path) path->push_back(point.page);
     child = route.childFor(key.value());
+    assert(child == childInBytes(store, point.page, key));
   } else {
     PageReader page = readOnDescent(store, point.page, depth);
     if (!page.isNonLeaf()) return page;
@@ -64,8 +85,9 @@ PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
   return std::nullopt;
 }
 
-// The place of `key` among the entries of leaf `page`, as FindInsertionPosition gives it. The
-// entries after the place are passed over as FindPageNumOfChild passes them.
+}  // namespace
+
+// The entries after the place are passed over as FindPageNumOfChild passes them.
 LeafPlace placeIn(PageReader& page, const SearchKey& key) {
   LeafPlace place{page.PgNum(), page.NumKeys(), false, KEYNOTFOUND};
   PageReader::Entry entry;
@@ -74,7 +96,8 @@ LeafPlace placeIn(PageReader& page, const SearchKey& key) {
     const size_t start = page.position();
     if (!page.next(entry)) corruptedPage(page.PgNum());
     const int order = key.compareStored(entry.StoredKey, entry.readable);
-    if (order == 0) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting, page.position() - 4};
+    // A leaf entry's Posting is its last word.
+    if (order == 0) place = LeafPlace{page.PgNum(), k + 1, true, entry.Posting, page.position() - kPageWordBytes};
     if (order >= 0) {
       if (!place.found) place.position = k;
       place.entryAt = start;
@@ -86,8 +109,6 @@ LeafPlace placeIn(PageReader& page, const SearchKey& key) {
   if (k == page.NumKeys()) place.entryAt = place.entriesEnd;
   return place;
 }
-
-}  // namespace
 
 int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_view Key, int* Found) {
   *Found = 0;

@@ -39,7 +39,13 @@ struct LeafPlace {
   size_t postingAt = 0;               // ...and where in the page it is stored
   size_t entryAt = 0;                 // where in the page its entry begins, or would begin
   size_t entriesEnd = 0;              // where in the page the last entry ends
+
+  bool operator==(const LeafPlace&) const = default;
 };
+
+// The place of `key` among the entries of leaf `page`, read from where `page` stands: the first
+// entry whose key is not below it. An entry that runs past the page is a corrupted page.
+LeafPlace placeIn(PageReader& page, const SearchKey& key);
 
 // Descends from page `PageNo` to the leaf that holds, or is to hold, `key`, as treesearch does,
 // reading each page where it lies; each non-leaf page passed is pushed on `path` when given. Each

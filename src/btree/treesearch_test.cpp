@@ -79,8 +79,8 @@ TEST(TreeSearch, FindsPostingOffsetsFromTheRootDown) {
 }
 
 TEST(TreeSearch, DamageBehindTheEntryItNeedsIsMetOnAPageThatChangedSinceItWasChecked) {
-  // Leaf 3 is known to be in flushed form once a search read it; then the key length of its
-  // second entry is made to run past the page, by a write that goes past the store (as a unit
+  // Leaf 3 is known to be in flushed form once a search read it; then the key length of its second
+  // entry is made to run past the page, by a write that goes past the store (as a transaction
   // undone writes). A search that needs only the first entry must still find the page damaged.
   TreeFile t;
   writeTwoLeafTree(t.store());
@@ -95,7 +95,7 @@ TEST(TreeSearch, DamageBehindTheEntryItNeedsIsMetOnAPageThatChangedSinceItWasChe
 TEST(TreeSearch, TheRouteKeptOfAPageGivesWayToEveryChangeOfIt) {
   // Searches pass root 1 often enough for its route to be kept; each way of changing the root
   // then sends the next search where the page as it is now leads: a flush, an edit in place, a
-  // write past the store (as a unit undone writes).
+  // write past the store (as a transaction undone writes).
   TreeFile t;
   PageStore& store = t.store();
   writeTwoLeafTree(store);

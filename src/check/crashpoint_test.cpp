@@ -308,7 +308,7 @@ TEST(CrashPoints, TwoStoppedRebuildsWithChangesBetweenLoseNothing) {
   }
 }
 
-// The changes that take documents back, each one unit: a removal, and a replacement of a
+// The changes that take documents back, each one transaction: a removal, and a replacement of a
 // document by a file of other words.
 struct TakingBack {
   const char* what;

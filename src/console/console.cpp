@@ -36,7 +36,7 @@ constexpr const char* kMenu =
 using Kind = io::DirectoryLock::Kind;
 // The time as the batches of the lock read it: to a few milliseconds, all that a batch of kBatch
 // needs, where the system has such a clock (it is read before every command, and the exact
-// clock took a fiftieth of a run of lookups).
+// clock is slower: docs/performance.md).
 std::chrono::nanoseconds batchClock() {
 #if defined(CLOCK_MONOTONIC_COARSE)
   timespec now;
@@ -62,8 +62,8 @@ bool inputWaiting(std::FILE* in) {
 
 
 // Holds the locks of a console's streams while it runs. The console is their only user then, and
-// each call on a stream whose lock its thread holds takes the lock by a count, without the atomic
-// step that was a fiftieth of a run of lookups.
+// each call on a stream whose lock its thread holds takes the lock by a count, without an atomic
+// step (docs/performance.md).
 class StreamsHeld {
  public:
   StreamsHeld(std::FILE* in, std::FILE* out) : in_(in), out_(out) {
@@ -111,7 +111,7 @@ class Console {
     for (;;) {
       std::fputs(kMenu, out_);
       Turn turn = Turn::Goes;
-      // A condition met by a printer of the console itself ends the run as one a command returns.
+      // A fatal error met by a printer of the console itself ends the run as one a command returns.
       if (Status met = statusOf([&] { turn = command(); }); !met.ok()) return cutShortOr(db_, met);
       if (turn == Turn::Ends) break;
     }
@@ -122,8 +122,8 @@ class Console {
   // Runs one command.
   Turn command() {
     // A batch ends between commands: asking the clock for every byte, or every token, cost a
-    // fifth, or a twentieth, of a lookup. It ends early when output waits for its reader, which
-    // must not keep others out.
+    // good part of a lookup (docs/performance.md). It ends early when output waits for its
+    // reader, which must not keep others out.
     if (db_.lock.held() && (batchOver() || !output_.caughtUp())) letGo();
     std::string cmd;
     if (!token(cmd)) return Turn::Ends;
@@ -154,7 +154,7 @@ class Console {
     }
   }
 
-  // Goes on after `status`, or ends the run with it when it is a condition that ends runs.
+  // Goes on after `status`, or ends the run with it when it is a fatal error.
   Turn goesOn(const Status& status) {
     if (!endsRun(status)) return Turn::Goes;
     raise(status);
@@ -209,8 +209,8 @@ class Console {
       std::fputs("Found the key!\n", out_);
   }
 
-  // "key "WORD": not found", in pieces rather than by a format, which took a fiftieth of a run of
-  // lookups. The word ends at a NUL byte, as %s would end it.
+  // "key "WORD": not found", in pieces rather than by a format, which is slower
+  // (docs/performance.md). The word ends at a NUL byte, as %s would end it.
   void notFound(const std::string& word) {
     std::fputs("key \"", out_);
     std::fputs(word.c_str(), out_);

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::require(in != nullptr, "the input can be read as a stream");
 
   const Status ended = runConsole(start.db, in, fuzzing::discard());
-  fuzzing::require(ended.ok(), "the console never meets a fatal condition on a database it built itself");
+  fuzzing::require(ended.ok(), "the console never meets a fatal error on a database it built itself");
   std::fclose(in);
   return 0;
 }

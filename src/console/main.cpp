@@ -59,7 +59,7 @@ int answerArguments(int argc, char** argv) {
 
 }  // namespace
 
-// Prints the message of the condition that ends the run, and returns the exit status.
+// Prints the message of the fatal error that ends the run, and returns the exit status.
 int ended(const ftindex::Status& status) {
   ftindex::printMessage(ftindex::streamOf(status), status);
   return ftindex::exitStatusOf(status);

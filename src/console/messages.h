@@ -1,4 +1,4 @@
-// How the console turns what the core reports into its ending: which conditions end a run, with
+// How the console turns what the core reports into its ending: which errors end a run, with
 // which exit status, and where their words (messages/messages.h) go.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace ftindex {
 
-// True for a condition that ends the run: a damaged file, a page too large or of an illegal
+// True for a fatal error, one that ends the run: a damaged file, a page too large or of an illegal
 // type, a failed read or write, a database in use. A refusal (a file that can't be inserted, a
 // key too long) is said and the run goes on.
 inline bool endsRun(const Status& status) {
@@ -17,7 +17,7 @@ inline bool endsRun(const Status& status) {
 }
 
 // The exit status of a run that `status` ends: -2 for a page too large or of an illegal type,
-// -1 for every other condition (the shell sees 254 and 255).
+// -1 for every other fatal error (the shell sees 254 and 255).
 inline int exitStatusOf(const Status& status) { return status.code() == Status::Code::Aborted ? -2 : -1; }
 
 // Where the words of `status` go: the error stream for a condition that keeps the console from

@@ -68,8 +68,6 @@ void printOcc(std::FILE* out, Database& db, std::string_view key, POSTINGSPTR po
   std::fprintf(out, "%s:%d\n", std::string(key).c_str(), readPostingCount(db.postings, posting));
 }
 
-void printKey(std::FILE* out, std::string_view key) { std::fprintf(out, "%s\n", std::string(key).c_str()); }
-
 void getpostings(std::FILE* out, Database& db, POSTINGSPTR pptr) {
   const std::vector<TEXTPTR> documents = readPostings(db.postings, pptr);
   for (size_t k = 0; k < documents.size(); ++k) {

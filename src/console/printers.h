@@ -1,5 +1,5 @@
 // The printing functions of the system: each prints, to `out`, what a function below the console
-// returns. They may raise the conditions that the functions under them meet (util/status.h).
+// returns. They may raise the fatal errors that the functions under them meet (util/status.h).
 #pragma once
 
 #include <cstdio>
@@ -13,9 +13,6 @@ namespace ftindex {
 
 // The visitor of P: "key:count", the count being the number of entries of the key's posting list.
 void printOcc(std::FILE* out, Database& db, std::string_view key, POSTINGSPTR posting);
-
-// A visitor that prints the key as a line.
-void printKey(std::FILE* out, std::string_view key);
 
 // Prints every document of the list at `pptr`, each under its "-------document #N-----" header,
 // then a newline.

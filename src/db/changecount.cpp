@@ -40,7 +40,8 @@ bool ChangeCount::changedElsewhere() {
 }
 
 // Written by the system call itself rather than by io::File's writeAt: eight bytes, rewritten in
-// place but for the first time, which the fault hook's count of a unit's writes leaves alone.
+// place but for the first time, which the fault hook's count of a transaction's writes leaves
+// alone.
 bool ChangeCount::raise() {
   if (!reopen(true) || !file_.writable()) return false;
   const uint64_t next = read() + 1;

@@ -4,11 +4,11 @@
 //
 // The file holds one 64-bit little-endian number, and is created by the first writer that raises
 // it. Every writer raises it, under the exclusive lock, before it changes anything that another
-// program may keep: before the first store of each unit of change (the journal does, so a unit
-// that changes nothing leaves it alone), before a rebuild renames its files into place, and when
-// an open creates, converts or puts back a file. A unit undone later still raised it, which costs
-// a reader one needless reopening and nothing else; a writer killed after raising it leaves the
-// count raised, so that the next one to take the lock looks again. A missing file reads as 0.
+// program may keep: before the first store of each transaction (the journal does, so a transaction
+// that changes nothing leaves it alone), before a rebuild renames its files into place, and when an
+// open creates, converts or puts back a file. A transaction undone later still raised it, which
+// costs a reader one needless reopening and nothing else; a writer killed after raising it leaves
+// the count raised, so that the next one to take the lock looks again. A missing file reads as 0.
 #pragma once
 
 #include <cstdint>

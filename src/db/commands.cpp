@@ -105,19 +105,13 @@ Status roomForWords(Database& db, std::string_view text, const std::string& name
   return size + grown <= MAXFILEOFFSET ? Status() : postingsFull(name);
 }
 
-// `name` is not inserted, for the reason `why`.
-Status notInserted(const std::string& name, Status why) {
-  return Status::refused(Status::Condition::NotInserted, Status::Facts{.name = name}).because(std::move(why));
-}
-
-// The refusals that come before a document's bytes are looked at: nothing is stored while a file
-// of the index is open read-only (words indexed under a document that was never written would make
-// later searches print whatever is appended next); nothing `named` while DOCNAMES can't take its
-// record (a document without one can't be found by name, to be removed or brought up to date);
-// and nothing that would take TEXTFILE past its limit.
+// The refusals that come before a document's bytes are looked at: those of any change
+// (refusalBeforeChanging; a document `named` needs its record, without which it can't be found by
+// name, to be removed or brought up to date), and a document that would take TEXTFILE past its
+// limit.
 Status refusalBeforeStoring(const Database& db, const std::string& name, int64_t size, bool named) {
-  if (const char* file = firstReadOnly(db)) return notInserted(name, openReadOnly(file));
-  if (named && !db.names.writable()) return notInserted(name, db.names.whyNotWritable());
+  if (Status refused = refusalBeforeChanging(db, Status::Condition::NotInserted, name, named); !refused.ok())
+    return refused;
   return roomFor(db.text, size);
 }
 
@@ -151,9 +145,9 @@ Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInp
 // Names and indexes the document just stored at `StartNewText`, scanned where it now lies in
 // TEXTFILE: every byte stored, after its TAG. A long file is copied from its mapping, which shows
 // what another process writes into the file meanwhile: a TAG that came in so is refused, and the
-// unit of the insertion takes the document out of TEXTFILE again. `name` stands for the document
-// in messages; `recorded`, when given, goes into DOCNAMES for the document, with the content hash
-// of the bytes stored.
+// transaction of the insertion takes the document out of TEXTFILE again. `name` stands for the
+// document in messages; `recorded`, when given, goes into DOCNAMES for the document, with the
+// content hash of the bytes stored.
 void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, std::optional<DocumentRecord> recorded,
                  InsertOutcome& outcome) {
   const std::string_view stored = bytesFrom(db.text, StartNewText + 1);
@@ -172,8 +166,8 @@ void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, st
   });
 }
 
-// What an insertion comes to once its unit ended: one that was undone stored no document and
-// entered no word, whatever it had done before its condition.
+// What an insertion comes to once its transaction ended: one that was undone stored no document and
+// entered no word, whatever it had done before its error.
 InsertOutcome undoneUnlessOk(InsertOutcome& outcome) {
   if (!outcome.status.ok()) {
     outcome.document.reset();
@@ -183,6 +177,16 @@ InsertOutcome undoneUnlessOk(InsertOutcome& outcome) {
 }
 
 }  // namespace
+
+Status refusalBeforeChanging(const Database& db, Status::Condition refusal, const std::string& what, bool recorded) {
+  Status why;
+  if (const char* file = firstReadOnly(db))
+    why = openReadOnly(file);
+  else if (recorded && !db.names.writable())
+    why = db.names.whyNotWritable();
+  if (why.ok()) return why;
+  return Status::refused(refusal, Status::Facts{.name = what}).because(std::move(why));
+}
 
 Status cannotOpenInput(const std::string& fname) {
   return Status::refused(Status::Condition::InputUnopened, Status::Facts{.name = fname});

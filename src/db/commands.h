@@ -27,20 +27,15 @@ struct InsertOutcome {
 // DOCNAMES (its name, `fname` made absolute against the working directory, util/path.h; the open
 // file's size, mtime, inode and device; the content hash of the bytes stored), then enters
 // each of its distinct non-common words, lower-cased, into the tree with the document's offset, in
-// the word set's order. A file that can't be opened, isn't a regular file or is TEXTFILE itself is
-// refused ("Error: Cannot Open Input Word File: %s"), so is any file while a file of the index is
-// open read-only ("Error: FILE is open read-only - %s not inserted", FILE the first of
-// POSTINGSFILE, B-TREE_FILE and TEXTFILE that is) or DOCNAMES can't take its record ("Error:
-// DOCNAMES is open read-only - %s not inserted", or "is damaged (...)", or "can't be read (<why>)"),
-// one that would take TEXTFILE past its limit, one whose size reads 0 on a file system that does
-// not report sizes ("Error: %s is on proc, a file system that does not report file sizes - not
-// inserted", util/sizeless.h), one that holds the byte 0x16 ("Error: %s contains the byte 0x16
-// that separates documents - not inserted": stored, it would read back as several documents),
-// and one whose words would take POSTINGSFILE past its limit ("Error: %s not
-// inserted: its words would take POSTINGSFILE past 2147483647 bytes", a refusal whose file() is
-// POSTINGSFILE: a document is indexed under all its words or not at all); nothing changes then.
-// The file is read once, before anything is written (text/textstore.h, DocumentInput). The
-// document goes unnamed only where the working directory has no name.
+// the word set's order. The file is read once, before anything is written (text/textstore.h,
+// DocumentInput). Refused, with nothing changed: a file that can't be opened, isn't a regular file
+// or is TEXTFILE itself (cannotOpenInput); any while a file of the index is open read-only or
+// DOCNAMES can't take its record (refusalBeforeChanging); one that would take TEXTFILE past its
+// limit; one whose size reads 0 on a file system that does not report sizes (util/sizeless.h);
+// one that holds a TAG, which would read back as several documents; and one whose words would
+// take POSTINGSFILE past its limit (file() is POSTINGSFILE: a document is indexed under all its
+// words or none). The messages are in docs/files.md and docs/reliability.md. The document goes
+// unnamed only where the working directory has no name.
 InsertOutcome insertDocument(Database& db, const std::string& fname);
 
 // Adds the file open as `input` as insertDocument adds the file it opens by the name `fname`:
@@ -48,25 +43,30 @@ InsertOutcome insertDocument(Database& db, const std::string& fname);
 // whatever `fname` names by now. For a caller that opened the file in a way of its own.
 InsertOutcome insertDocument(Database& db, io::File input, const std::string& fname);
 
-// The refusal of a file that can't be opened as a document: "Error: Cannot Open Input Word File:
-// FNAME".
+// The refusals that come before a change to the index or DOCNAMES, with nothing changed: while a
+// file of the index is open read-only (firstReadOnly), since words indexed under a document never
+// written would find whatever is appended next; and, when the change is `recorded` in DOCNAMES,
+// while DOCNAMES can't take a record (NameStore::whyNotWritable), since a removal it did not record
+// would come back at the next rebuild. The refusal is `refusal` (Condition::NotInserted or
+// NotRecorded) of `what` ("NAME", "the removal"), because of the file that refuses it.
+Status refusalBeforeChanging(const Database& db, Status::Condition refusal, const std::string& what, bool recorded);
+
+// The refusal of a file that can't be opened as a document (Condition::InputUnopened).
 Status cannotOpenInput(const std::string& fname);
 
 // Adds `text` as a new document, stored and indexed as insertDocument does a file holding the
 // same bytes. A `name` that is not empty is recorded in DOCNAMES as it stands, with the size and
-// content hash of the text (its other facts unknown, 0), and stands for the
-// text in the message of a refusal ("the text" when empty). Text that holds a TAG is refused
-// ("Error: %s contains the byte 0x16 that separates documents - not inserted"), so is any while a
-// file of the index is open read-only, a named one while DOCNAMES can't take its record, and text
-// whose words POSTINGSFILE has no room for, as insertDocument refuses them; nothing changes then.
+// content hash of the text (its other facts unknown, 0), and stands for the text in the message
+// of a refusal ("the text" when empty). Refused, with nothing changed, as insertDocument refuses a
+// file: text that holds a TAG, any while a file of the index is open read-only, a named one while
+// DOCNAMES can't take its record, and text whose words POSTINGSFILE has no room for.
 InsertOutcome insertText(Database& db, std::string_view text, const std::string& name);
 
 // Indexes every document of TEXTFILE that DOCNAMES does not mark removed into the tree and
-// postings as they are (forEachDocument, each word entered with InsertTree). `onDocument`, when given, is called with each document's
-// offset before its words are entered, `refused` with each word not entered. Conditions are
-// raised.
-// `storedAt`, when given, is the offset each document's words are entered under, in place of its
-// own: where a compaction puts it.
+// postings as they are (forEachDocument, each word entered with InsertTree). `onDocument`, when
+// given, is called with each document's offset before its words are entered, `refused` with each
+// word not entered. Fatal errors are raised. `storedAt`, when given, is the offset each document's
+// words are entered under, in place of its own: where a compaction puts it.
 void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDocument,
                 const std::function<void(const Status&)>& refused,
                 const std::function<TEXTPTR(TEXTPTR docStart)>& storedAt = {});

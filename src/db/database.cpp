@@ -19,7 +19,8 @@ namespace {
 
 using Access = io::MappedFile::Access;
 
-// What no unit of a database with pages of `pageSize` bytes can start below (db/journalformat.h).
+// What no transaction of a database with pages of `pageSize` bytes can start below
+// (db/journalformat.h).
 journal::Floors floorsOf(int pageSize) {
   return {pageSize, POSTINGSHEADERSIZE, 0, static_cast<int64_t>(kDocRecordsMagic.size())};
 }
@@ -421,7 +422,7 @@ Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::K
   if (Status taken = lockTaken(db.lock.retake(kind, db.lockWait), dir); !taken.ok()) return taken;
   if (!db.changes.changedElsewhere()) {
     // JOURNAL is removed by whichever program closes the database last under the lock; a writer
-    // that finds it gone or replaced makes its units in the file now there.
+    // that finds it gone or replaced makes its transactions in the file now there.
     if (!db.lock.exclusive() || !db.journal.isOpen() || db.journal.current()) return Status();
     db.journal.closeKeepingFile();
     return openJournal(db, dir);
@@ -471,7 +472,7 @@ Status undoInterruptedChange(const io::Directory& at, int pageSize, const Notice
 
 Status changeWhole(Database& db, const std::function<void()>& change) {
   if (Status refused = changeable(db); !refused.ok()) return refused;
-  if (db.journal.inUnit()) return statusOf(change);  // a part of a larger unit, which owns it
+  if (db.journal.inTransaction()) return statusOf(change);  // a part of a larger one, which owns it
   GrowInSteps steps(db);
   return statusOf([&] {
     db.journal.begin();

@@ -101,24 +101,17 @@ enum class Unwritable {
   Refuse,      // refuses the database, with nothing touched: for a program that is there to change it
 };
 
-// Opens the three database files in `dir` to be changed, creating any that does not exist with its
-// empty content (the postings header, the empty root leaf, an empty text file), each told to
-// `opening` as it is made. Requires the parameters (setparms); takes the lock exclusively first,
-// unless db holds it already. A new file appears whole or not at all. A file created beside files
-// that hold data is told to `repaired` (Notice::Kind::CreatedBesideData).
-//
-// A file that exists is never replaced nor emptied. One that can't be written is, with
-// Unwritable::OpenToRead, opened to be read and told to `opening` (Notice::Kind::OpenedToRead, for
-// TEXTFILE after its Creating); the database is then open read-only (firstReadOnly), nothing in it
-// is written but the missing files, and a change a killed writer left is refused
-// (Condition::WriterMustFinish). With Unwritable::Refuse such a file, DOCNAMES included, refuses
-// the database (Condition::CannotChange). A file that exists and can't be read refuses it either
-// way (Condition::Unreadable), before any file is created.
-//
-// DOCNAMES is opened to be appended to, created or converted from the old format, silently; where
-// it can't be written the store says why (NameStore::whyNotWritable). Then, unless the database is
-// open read-only, the journal (db/journal.h): a change a killed writer left unfinished is undone
-// before anything else is read, and told to `repaired` (Notice::Kind::UndidChange).
+// Opens the three database files in `dir` to be changed, creating each that is missing with its
+// empty content (told to `opening`); a file that exists is never replaced nor emptied, and a new
+// one appears whole or not at all. Requires the parameters (setparms); takes the lock exclusively
+// unless db holds it. An existing file that can't be written opens read-only with
+// Unwritable::OpenToRead (the database is then read-only: firstReadOnly) and refuses the database
+// with Unwritable::Refuse (Condition::CannotChange); one that can't be read refuses it either way
+// (Condition::Unreadable), before any file is made. DOCNAMES opens to be appended to where it can
+// (NameStore::whyNotWritable says why not). Then a change a killed writer left is undone
+// (db/journal.h) before anything is read, and told to `repaired`, or, in a database open
+// read-only, refused (Condition::WriterMustFinish). What `opening` and `repaired` are told is in
+// docs/files.md and docs/reliability.md.
 Status dbopen(Database& db, const std::string& dir, const NoticeCallback& opening = {},
               const NoticeCallback& repaired = {}, Unwritable unwritable = Unwritable::OpenToRead);
 
@@ -167,13 +160,13 @@ Status undoInterruptedChange(const io::Directory& at, int pageSize, const Notice
 // reads TEXTFILE. REQUIRES: db's lock, held exclusively.
 Status finishInterruptedRebuild(Database& db, const NoticeCallback& repaired = {});
 
-// Runs `change`, which changes the database opened by dbopen, as one unit: all of it or nothing.
-// When it raises (a failed write, damage met midway, a refusal), every file is put back byte for
-// byte as it was before, and its condition is returned; so it is when it is killed, by the next
-// writer. B-TREE_FILE and POSTINGSFILE grow in steps ahead of what they hold meanwhile, and are
-// cut back to their exact sizes before the unit ends. Within another unit, `change` is a part of
-// that one, which makes it whole or undoes it. A database open read-only is refused, unchanged
-// (changeable).
+// Runs `change`, which changes the database opened by dbopen, as one transaction: all of it or
+// nothing. When it raises (a failed write, damage met midway, a refusal), every file is put back
+// byte for byte as it was before, and its error is returned; so it is when it is killed, by the
+// next writer. B-TREE_FILE and POSTINGSFILE grow in steps ahead of what they hold meanwhile, and
+// are cut back to their exact sizes before the transaction ends. Within another transaction,
+// `change` is a part of that one, which makes it whole or undoes it. A database open read-only is
+// refused, unchanged (changeable).
 Status changeWhole(Database& db, const std::function<void()>& change);
 
 // Status::cutShort when B-TREE_FILE is now shorter than this program left it, else ok. A cut
@@ -181,10 +174,10 @@ Status changeWhole(Database& db, const std::function<void()>& change);
 // damage: a program that runs many commands asks whenever it takes the lock again (one fstat).
 Status treeCutShort(const Database& db);
 
-// The condition `met`, which ended a command on `db`, or Status::cutShort for the first of
+// The fatal error `met`, which ended a command on `db`, or Status::cutShort for the first of
 // B-TREE_FILE, POSTINGSFILE and TEXTFILE that is now shorter than this program left it: what
 // looked like damage (a page of zeros past the cut) was another process's cut. Asks the system
-// once for each file, and only for a condition.
+// once for each file, and only for a fatal error.
 Status cutShortOr(const Database& db, Status met);
 
 // DOCNAMES in directory `at` opened to be read; a store without records where it can't be.

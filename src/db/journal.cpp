@@ -13,9 +13,9 @@ namespace ftindex {
 namespace {
 
 using journal::kHeaderSize;
-constexpr int64_t kPiece = 64;  // the unit in which original bytes are kept
+constexpr int64_t kPiece = 64;  // the size of the pieces in which original bytes are kept
 constexpr int64_t kGrowth = 4096;
-// Until a unit has written its header every change must be told, appends too.
+// Until a transaction has written its header every change must be told, appends too.
 constexpr int64_t kEverything = std::numeric_limits<int64_t>::max();
 
 // Stores the 8 bytes of `word` at `at` (8-aligned) as one store, after every store before it and
@@ -40,7 +40,7 @@ Status Journal::open(const io::Directory& at) {
   if (!f) return io::entryFailure(Status::Action::Open, path_, errno);
   Status opened = statusOf([&] {
     // A new journal, one whose creation was stopped or one a build before the checksums left gets
-    // the header of no unit by one write, so that no instant leaves a header of zeros, which
+    // the header of no transaction by one write, so that no instant leaves a header of zeros, which
     // would read as damage.
     unsigned char head[kHeaderSize];
     const size_t got = f->readAt(0, head, sizeof head);
@@ -118,10 +118,11 @@ void Journal::watchFrom(const std::array<int64_t, kFiles>& marks) {
 }
 
 void Journal::begin() {
-  assert(!inUnit_);
-  // Still hot only where undoing a unit failed: its records are all that can put the files back.
+  assert(!inTransaction_);
+  // Still hot only where undoing a transaction failed: its records are all that can put the files
+  // back.
   if (hot()) raise(Status::refused(Status::Condition::JournalStillHot, Status::Facts{.file = path_}));
-  inUnit_ = true;
+  inTransaction_ = true;
   started_ = false;
 }
 
@@ -133,6 +134,7 @@ journal::FileStates Journal::filesNow() const {
 }
 
 void Journal::start() {
+  assert(inTransaction_ && !started_);
   if (changes_ && !changes_->raise()) raise(io::entryFailure(Status::Action::Write, changes_->path(), errno));
   const journal::FileStates start = filesNow();
   for (int i = 0; i < kFiles; ++i) sizes_[i] = start[i].size;
@@ -152,10 +154,10 @@ void Journal::start() {
 }
 
 void Journal::beforeChange(const io::MappedFile& file, int64_t offset, size_t n) {
-  if (!inUnit_) return;
+  if (!inTransaction_) return;
   if (!started_) start();
   const int index = indexOf(file);
-  // What the unit found of the file and has not cut off since; a cut kept the rest.
+  // What the transaction found of the file and has not cut off since; a cut kept the rest.
   const int64_t held = std::min(sizes_[index], file.size());
   const int64_t end = std::min(offset + static_cast<int64_t>(n), held);
   if (offset >= end) return;
@@ -166,7 +168,7 @@ void Journal::beforeChange(const io::MappedFile& file, int64_t offset, size_t n)
 }
 
 void Journal::beforeResize(const io::MappedFile& file, int64_t length) {
-  if (!inUnit_) return;
+  if (!inTransaction_) return;
   if (!started_) start();
   const int index = indexOf(file);
   const int64_t held = std::min(sizes_[index], file.size());
@@ -194,41 +196,47 @@ void Journal::markPieces(int index, int64_t first, int64_t last, Keep keep) {
 }
 
 void Journal::keepBytes(int index, int64_t offset, size_t n) {
+  // Only bytes the file held when the transaction began are kept, and the records follow one
+  // another from the header on, each at a multiple of 8, as a reader walks them.
+  assert(started_ && n > 0 && offset >= 0 && offset + static_cast<int64_t>(n) <= sizes_[index]);
+  assert(end_ >= journal::kHeaderSize && end_ % 8 == 0);
   const int64_t recordEnd = end_ + journal::recordSize(n);
   if (recordEnd > file_.size()) grow(recordEnd);
   unsigned char* record = file_.change(end_, static_cast<size_t>(recordEnd - end_));
-  files_[index]->readAt(offset, record + journal::kRecordHeaderSize, n);
+  [[maybe_unused]] const size_t kept = files_[index]->readAt(offset, record + journal::kRecordHeaderSize, n);
+  assert(kept == n);
   journal::sealRecord(record, index, offset, n);
   // Counted only once it is whole: a kill before leaves it out, and the change it keeps was not
   // made either. A store where start() put the header: the journal's mapping never moves, and
   // the record itself was the write that could fail.
+  assert(recordEnd <= file_.size() && journal::sealed(record, n));
   storeInOrder(header_ + journal::kCountAt, journal::countWord(++records_));
   end_ = recordEnd;
 }
 
 void Journal::grow(int64_t needed) {
-  // By whole blocks of the file system, kept from one unit to the next for the run: a run grows
-  // its journal to the largest unit's size once, and asks no more than that of a limit on the
-  // size of files or of a full disk.
+  // By whole blocks of the file system, kept from one transaction to the next for the run: a run
+  // grows its journal to the largest transaction's size once, and asks no more than that of a limit
+  // on the size of files or of a full disk.
   file_.change((needed + kGrowth - 1) / kGrowth * kGrowth - 1, 1);
 }
 
 void Journal::commit() {
-  assert(inUnit_);
+  assert(inTransaction_);
   for (io::MappedFile* file : files_)
     if (file) file->allocateAhead(false);
   finish();
 }
 
 void Journal::rollback() {
-  assert(inUnit_);
+  assert(inTransaction_);
   io::fault::Suspended unhooked;
-  inUnit_ = false;  // the undoing is not a change to keep
+  inTransaction_ = false;  // the undoing is not a change to keep
   for (io::MappedFile* file : files_)
     if (file) file->allocateAhead(false);
   if (started_) {
-    // This unit's own records, over the files it kept: only damage done meanwhile by a process
-    // that ignores the lock could make them unreadable, and then nothing is written.
+    // This transaction's own records, over the files it kept: only damage done meanwhile by a
+    // process that ignores the lock could make them unreadable, and then nothing is written.
     Result<journal::Undo> undo = journal::readUndo(bytes(), filesNow());
     if (!undo.ok()) raise(undo.status());
     apply(*undo);
@@ -295,7 +303,7 @@ void Journal::finish() {
   if (hot()) storeInOrder(file_.change(0, sizeof(uint64_t)), journal::stateWord(journal::State::None));
   for (const auto& [index, word] : taken_) kept_[index][word] = 0;
   taken_.clear();
-  inUnit_ = started_ = false;
+  inTransaction_ = started_ = false;
   std::array<int64_t, kFiles> everything;
   everything.fill(kEverything);
   watchFrom(everything);

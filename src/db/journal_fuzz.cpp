@@ -1,4 +1,4 @@
-// Fuzz target: undoing the unit that a JOURNAL on arbitrary bytes describes (db/journal.h).
+// Fuzz target: undoing the transaction that a JOURNAL on arbitrary bytes describes (db/journal.h).
 //
 // The input is a whole JOURNAL beside four small files; where it is as long as a header, the
 // files it names are made the four files themselves and its header's checksum made right, so

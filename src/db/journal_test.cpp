@@ -1,9 +1,9 @@
-// The journal puts files back as a unit found them: after random changes of every kind a unit
-// can make (stores in place, appends, cuts and regrowth, writes at an offset, moves down over a
-// gap), undoing it in the process, or by another journal over the files a killed process left,
-// gives back every byte; a process stopped at any store of a unit leaves a journal that does so
-// too; and a hot journal damaged in any way is either refused, with no file changed, or undoes
-// the unit exactly.
+// The journal puts files back as a transaction found them: after random changes of every kind a
+// transaction can make (stores in place, appends, cuts and regrowth, writes at an offset, moves
+// down over a gap), undoing it in the process, or by another journal over the files a killed
+// process left, gives back every byte; a process stopped at any store of a transaction leaves a
+// journal that does so too; and a hot journal damaged in any way is either refused, with no file
+// changed, or undoes the transaction exactly.
 #include "db/journal.h"
 
 #include <sys/wait.h>
@@ -52,9 +52,9 @@ std::vector<std::string> contents(const TempDir& dir) {
   return bytes;
 }
 
-// Makes `count` random changes to `files` as a unit can make them: the stored files (the tree
-// and the postings) anywhere, within and past what they hold; TEXTFILE gets one document at its
-// end, which a failed copy may cut off again; DOCNAMES gets records at its end.
+// Makes `count` random changes to `files` as a transaction can make them: the stored files (the
+// tree and the postings) anywhere, within and past what they hold; TEXTFILE gets one document at
+// its end, which a failed copy may cut off again; DOCNAMES gets records at its end.
 void changeAtRandom(Files& files, std::mt19937& random, int count) {
   bool documentAppended = false;
   for (int k = 0; k < count; ++k) {
@@ -100,8 +100,9 @@ class JournalTest : public ::testing::Test {
     }
   }
 
-  // Begins a unit of `journal` over `files` and makes `count` random changes from `seed` in it.
-  void changeInUnit(Files& files, Journal& journal, uint32_t seed, int count) {
+  // Begins a transaction of `journal` over `files` and makes `count` random changes from `seed` in
+  // it.
+  void changeInTransaction(Files& files, Journal& journal, uint32_t seed, int count) {
     ASSERT_TRUE(journal.open(directoryOf(dir_)).ok());
     journal.keep(files.pointers());
     std::mt19937 random(seed);
@@ -109,12 +110,12 @@ class JournalTest : public ::testing::Test {
     changeAtRandom(files, random, count);
   }
 
-  // Runs one unit of `count` random changes from `seed` over the files, and leaves it as a
+  // Runs one transaction of `count` random changes from `seed` over the files, and leaves it as a
   // killed process would: no commit, no rollback, no close.
-  void leaveUnitHot(uint32_t seed, int count) {
+  void leaveTransactionHot(uint32_t seed, int count) {
     Files files(dir_);
     Journal journal;
-    changeInUnit(files, journal, seed, count);
+    changeInTransaction(files, journal, seed, count);
   }
 
   // What a journal opened over the files as they are now does with the one at JOURNALFILE.
@@ -132,13 +133,13 @@ class JournalTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(JournalTest, AnUndoneUnitGivesBackEveryByte) {
+TEST_F(JournalTest, AnUndoneTransactionGivesBackEveryByte) {
   for (uint32_t seed = 0; seed < 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::vector<std::string> before = contents(dir_);
     Files files(dir_);
     Journal journal;
-    changeInUnit(files, journal, seed, 1 + seed % 40);
+    changeInTransaction(files, journal, seed, 1 + seed % 40);
     EXPECT_TRUE(journal.hot() || contents(dir_) == before);  // hot once anything changed
     journal.rollback();
     EXPECT_FALSE(journal.hot());
@@ -148,48 +149,48 @@ TEST_F(JournalTest, AnUndoneUnitGivesBackEveryByte) {
   }
 }
 
-TEST_F(JournalTest, ACommittedUnitKeepsItsChangesAndClearsTheJournal) {
+TEST_F(JournalTest, ACommittedTransactionKeepsItsChangesAndClearsTheJournal) {
   Files files(dir_);
   Journal journal;
   ASSERT_TRUE(journal.open(directoryOf(dir_)).ok());
   journal.keep(files.pointers());
   std::mt19937 random(3);
-  for (int unit = 0; unit < 5; ++unit) {
+  for (int transaction = 0; transaction < 5; ++transaction) {
     journal.begin();
     changeAtRandom(files, random, 20);
     journal.commit();
     EXPECT_FALSE(journal.hot());
     const std::vector<std::string> after = contents(dir_);
-    journal.begin();  // a unit that changes nothing writes nothing and undoes nothing
+    journal.begin();  // a transaction that changes nothing writes nothing and undoes nothing
     journal.rollback();
     EXPECT_EQ(contents(dir_), after);
   }
 }
 
-// A process killed within a unit leaves the files and a hot journal; the next one to open them
-// undoes the unit before anything else.
-TEST_F(JournalTest, TheNextJournalUndoesAUnitAKilledProcessLeft) {
+// A process killed within a transaction leaves the files and a hot journal; the next one to open
+// them undoes the transaction before anything else.
+TEST_F(JournalTest, TheNextJournalUndoesATransactionAKilledProcessLeft) {
   for (uint32_t seed = 0; seed < 30; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::vector<std::string> before = contents(dir_);
-    leaveUnitHot(seed, 1 + seed % 40);
+    leaveTransactionHot(seed, 1 + seed % 40);
     ASSERT_EQ(Journal::stateAt(directoryOf(dir_)), journal::State::Hot);
     ASSERT_TRUE(undoWithNextJournal().ok());
     EXPECT_EQ(contents(dir_), before);
   }
 }
 
-// A stop at every instant a unit passes the fault hook: before and after each record of the
+// A stop at every instant a transaction passes the fault hook: before and after each record of the
 // journal, between a record and its change, in the middle of a move. Whatever the stop left of
 // the change (none, half of a move, all), the next journal gives back every byte.
-TEST_F(JournalTest, AStopAtEveryStoreOfAUnitIsUndoneExactly) {
+TEST_F(JournalTest, AStopAtEveryStoreOfATransactionIsUndoneExactly) {
   for (uint32_t seed : {5u, 9u, 12u}) {
     const std::vector<std::string> before = contents(dir_);
-    // Once, so that every run below finds the journal grown as far as the unit takes it.
-    leaveUnitHot(seed, 30);
+    // Once, so that every run below finds the journal grown as far as the transaction takes it.
+    leaveTransactionHot(seed, 30);
     ASSERT_TRUE(undoWithNextJournal().ok());
     io::fault::countWrites();
-    leaveUnitHot(seed, 30);
+    leaveTransactionHot(seed, 30);
     const uint64_t stores = io::fault::writes();
     io::fault::disarm();
     ASSERT_TRUE(undoWithNextJournal().ok());
@@ -200,7 +201,7 @@ TEST_F(JournalTest, AStopAtEveryStoreOfAUnitIsUndoneExactly) {
       ASSERT_GE(child, 0);
       if (child == 0) {
         io::fault::failWrite(n, io::fault::Action::Exit);
-        leaveUnitHot(seed, 30);
+        leaveTransactionHot(seed, 30);
         ::_exit(0);
       }
       int status;
@@ -213,7 +214,7 @@ TEST_F(JournalTest, AStopAtEveryStoreOfAUnitIsUndoneExactly) {
 }
 
 // Bytes that a move carried away are kept before the move, and a change after it keeps nothing
-// more: undone, every byte is as the unit found it.
+// more: undone, every byte is as the transaction found it.
 TEST_F(JournalTest, AChangeAfterAMoveIsUndoneWithTheMove) {
   const std::vector<std::string> before = contents(dir_);
   Files files(dir_);
@@ -230,7 +231,7 @@ TEST_F(JournalTest, AChangeAfterAMoveIsUndoneWithTheMove) {
   EXPECT_EQ(contents(dir_), before);
 }
 
-// Undoing is not stopped by the fault that stopped the unit.
+// Undoing is not stopped by the fault that stopped the transaction.
 TEST_F(JournalTest, AFailedWriteIsUndoneDespiteTheFaultHook) {
   const std::vector<std::string> before = contents(dir_);
   Files files(dir_);
@@ -257,13 +258,13 @@ std::string usedPart(const std::string& journal) {
 
 // A hot journal changed in any way: each bit flipped in turn, zeroed, cut at every length, taken
 // from other files, its sizes made 0 or the largest a file may be with its checksum made right.
-// Each is refused as damaged with every file as the kill left it, or (a cut after the last
-// record) undoes the unit exactly: no file is ever made anything else. Every change is judged by
-// the checks a journal passes before it writes anything; those that pass, and one of each kind
-// that does not, are undone over the files themselves.
+// Each is refused as damaged with every file as the kill left it, or (a cut after the last record)
+// undoes the transaction exactly: no file is ever made anything else. Every change is judged by the
+// checks a journal passes before it writes anything; those that pass, and one of each kind that
+// does not, are undone over the files themselves.
 TEST_F(JournalTest, EveryDamageOfAHotJournalIsRefusedOrUndoneExactly) {
   const std::vector<std::string> before = contents(dir_);
-  leaveUnitHot(4, 6);
+  leaveTransactionHot(4, 6);
   const std::string hot = usedPart(dir_.read(JOURNALFILE));
   const std::vector<std::string> left = contents(dir_);
   ASSERT_NE(left, before);

@@ -16,13 +16,14 @@ namespace {
 
 constexpr char kHot[8] = {'F', 'T', 'J', 'R', 'N', 'H', 'O', 'T'};
 constexpr char kEnded[8] = {'F', 'T', 'J', 'R', 'N', 'E', 'N', 'D'};
-constexpr int64_t kStartAt = 24;       // the files' states when the unit began
+constexpr int64_t kStartAt = 24;       // the files' states when the transaction began
 constexpr int64_t kStartEntry = 24;    // size, device, inode
 constexpr int64_t kChecksummed = 20;   // the header's checksum covers bytes 20..127
-// What a build before the checksums left in a journal whose last unit had ended: no state, and
-// the sizes it had kept at 16..47 under their checksum at 12.
+// What a build before the checksums left in a journal whose last transaction had ended: no state,
+// and the sizes it had kept at 16..47 under their checksum at 12.
 constexpr int64_t kOldSizesAt = 16, kOldSizesBytes = 32, kOldSizesChecksumAt = 12;
-// The most DOCNAMES grows by in one unit: a replacement's Removed record and Document record.
+// The most DOCNAMES grows by in one transaction: a replacement's Removed record and Document
+// record.
 constexpr int64_t kMostNamesAppended = 2 * static_cast<int64_t>(RECORDHEADERSIZE + DOCUMENTFACTSSIZE + kMaxNameBytes);
 
 const char* const kFileNames[kFiles] = {BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE};
@@ -48,7 +49,7 @@ Status untrusted(Condition why, int file = -1) {
   return Status::corrupted(why, Status::Facts{.file = file < 0 ? std::string() : kFileNames[file]});
 }
 
-// The counted records of `journal`, each checked against what the unit found of its file.
+// The counted records of `journal`, each checked against what the transaction found of its file.
 Result<std::vector<Record>> readRecords(std::string_view journal, const FileStates& start) {
   const uint32_t count = static_cast<uint32_t>(io::get32(at(journal, kCountAt)));
   if (static_cast<uint32_t>(io::get32(at(journal, kCountAt + 4))) != ~count)
@@ -61,8 +62,7 @@ Result<std::vector<Record>> readRecords(std::string_view journal, const FileStat
     const int32_t file = io::get32(record + 4), from = io::get32(record + 8), length = io::get32(record + 12);
     if (length < 0 || static_cast<int64_t>(journal.size()) - offset < recordSize(static_cast<size_t>(length)))
       return untrusted(Condition::JournalRecordPastEnd);
-    if (static_cast<uint32_t>(io::get32(record)) != recordChecksum(record, static_cast<size_t>(length)))
-      return untrusted(Condition::JournalRecordChecksum);
+    if (!sealed(record, static_cast<size_t>(length))) return untrusted(Condition::JournalRecordChecksum);
     if (file < 0 || file >= kFiles || !start[file].open) return untrusted(Condition::JournalRecordNoFile);
     if (from < 0 || int64_t{from} + length > start[file].size)
       return untrusted(Condition::JournalRecordOutside, file);
@@ -86,7 +86,7 @@ bool givenBack(const std::vector<Record>& records, int file, int64_t from, int64
   return from >= to;
 }
 
-// Why undoing would give file `file` a size a unit can't have started from, or empty.
+// Why undoing would give file `file` a size a transaction can't have started from, or empty.
 std::optional<Condition> whySizeImpossible(int file, int64_t size, const FileState& now, std::string_view bytes,
                               const std::vector<Record>& records, const Floors& floors) {
   if (size < floors[file]) return Condition::JournalSizeBelowFloor;
@@ -153,6 +153,10 @@ uint64_t countWord(uint32_t count) {
   uint64_t value;
   std::memcpy(&value, word, 8);
   return value;
+}
+
+bool sealed(const unsigned char* record, size_t n) {
+  return static_cast<uint32_t>(io::get32(record)) == recordChecksum(record, n);
 }
 
 void sealRecord(unsigned char* record, int file, int64_t offset, size_t n) {

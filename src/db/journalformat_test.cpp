@@ -15,8 +15,8 @@ std::string asText(const std::array<unsigned char, kHeaderSize>& header) {
   return std::string(reinterpret_cast<const char*>(header.data()), header.size());
 }
 
-// What a build before the checksums left once its last unit ended: the state zeroed, the sizes
-// it kept at 16..47 under their checksum at 12.
+// What a build before the checksums left once its last transaction ended: the state zeroed, the
+// sizes it kept at 16..47 under their checksum at 12.
 std::string endedByEarlierBuild() {
   std::string header(64, '\0');
   header[20] = 7;
@@ -36,12 +36,12 @@ TEST(JournalState, IsToldByTheHeaderAlone) {
       {"an empty file", "", State::None},
       {"a creation stopped in the state", "FTJRN", State::None},
       {"a creation stopped after the state", "FTJRNEND\x01\x02", State::None},
-      {"the header of no unit", asText(endedHeader()), State::None},
-      {"a unit's header", hot, State::Hot},
-      {"a unit's header cut short", hot.substr(0, 100), State::Damaged},
+      {"the header of no transaction", asText(endedHeader()), State::None},
+      {"a transaction's header", hot, State::Hot},
+      {"a transaction's header cut short", hot.substr(0, 100), State::Damaged},
       {"zeros", std::string(kHeaderSize, '\0'), State::Damaged},
-      {"the end of a unit of an earlier build", endedByEarlierBuild(), State::None},
-      {"a unit of an earlier build", "FTJOURN1" + endedByEarlierBuild().substr(8), State::Damaged},
+      {"the end of a transaction of an earlier build", endedByEarlierBuild(), State::None},
+      {"a transaction of an earlier build", "FTJOURN1" + endedByEarlierBuild().substr(8), State::Damaged},
       {"the start of another state", "FTJRNH", State::Damaged},
       {"garbage", std::string(kHeaderSize, 'x'), State::Damaged},
   };
@@ -59,7 +59,7 @@ struct SizeCase {
   bool possible;
 };
 
-TEST(JournalSizes, AreThoseAUnitCanHaveStartedFrom) {
+TEST(JournalSizes, AreThoseATransactionCanHaveStartedFrom) {
   const std::string tag(1, static_cast<char>(TAG));
   const std::string names(100'000, 'n');
   const SizeCase cases[] = {

@@ -90,7 +90,7 @@ class NameStore {
   std::vector<UnreadBytes> salvageUnread() const;
 
   // Forgets what it found of the file, which the next question reads again: it was put back as
-  // it was by another hand (a unit undone).
+  // it was by another hand (a transaction undone).
   void reread();
 
  private:

@@ -30,29 +30,24 @@ struct RebuildProgress {
 };
 
 // Builds a fresh index (buildIndex into new, empty files) of the TEXTFILE of the database whose
-// lock `settings` holds, with the page size and growth factor of `settings`, in
-// POSTINGSFILE.rebuild and B-TREE_FILE.rebuild, then puts them in place over POSTINGSFILE and
-// B-TREE_FILE (db/renames.h). Until RENAMES is written the old index is untouched; a failure
-// before it removes the new files. `refused` is told of each word that indexing refuses (a key too long); `progress`,
-// when given, is called before each document and once at the end. Only TEXTFILE and "parms" need
-// to exist; a TEXTFILE that is missing is refused before any file is created. Bytes before its
-// first TAG (a damaged first byte) are skipped, counted in `skipped`, and the documents after
-// them indexed; a TEXTFILE without a TAG gives an empty index. TEXTFILE is left as it is, so no
-// document moves: the skipped bytes belong to no document, and check goes on naming them. For a
-// collection without TAG bytes inside its documents, the files are byte-identical to those that
-// inserting the same documents in order produced.
+// lock `settings` holds, with its page size and growth factor, in POSTINGSFILE.rebuild and
+// B-TREE_FILE.rebuild, then renames them into place (db/renames.h): until RENAMES is written the
+// old index is untouched, and a failure before it removes the new files. `refused` is told of
+// each word indexing refuses; `progress`, when given, is called before each document and at the
+// end. Only TEXTFILE (refused before any file is made when missing) and "parms" need to exist.
+// Bytes before the first TAG belong to no document: they are skipped and counted (`skipped`),
+// and TEXTFILE is left as it is. Without TAG bytes inside documents, the files come out byte for
+// byte as inserting the same documents in order made them.
 //
-// Documents that DOCNAMES marks removed are not indexed again. A DOCNAMES that check finds
-// damaged (a damaged record, a torn tail, a file that can't be read) is refused, "ftindex:
-// DOCNAMES is damaged (...)", since the removals it can't read would bring their documents back;
-// with `salvage` its records are read past the damage and what could not be read is told in the
-// result. With `compact`, TEXTFILE and DOCNAMES are written again as well, in TEXTFILE.rebuild
-// and DOCNAMES.rebuild, without the removed documents (and without bytes before the first
-// document): the documents after them move, and their records with them; all four files are
-// renamed into place, the tree last.
+// Documents DOCNAMES marks removed are not indexed again. A DOCNAMES that check finds damaged is
+// refused, since removals it can't read would bring their documents back, unless `salvage` reads
+// past the damage (what could not be read is in the result). With `compact`, TEXTFILE and
+// DOCNAMES are written anew without the removed documents and the bytes before the first one,
+// the documents after them moving with their records, and all four files are renamed into place,
+// the tree last.
 //
-// REQUIRES: the caller holds the database's lock exclusively (lockDatabase) in `settings`, and
-// has completed what an interrupted rebuild or change left (finishInterruptedWork).
+// REQUIRES: the lock held exclusively (lockDatabase) in `settings`, and what an interrupted
+// rebuild or change left completed (finishInterruptedRebuild, undoInterruptedChange).
 Result<RebuildProgress> rebuildIndex(const Database& settings, const std::function<void(const Status&)>& refused,
                                      const std::function<void(const RebuildProgress&)>& progress = {},
                                      RebuildOptions options = {});

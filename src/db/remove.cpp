@@ -44,29 +44,13 @@ Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd) {
   return removed;
 }
 
-namespace {
-
-// A change that DOCNAMES must record, refused before anything is changed: a removal it did not
-// record would come back at the next rebuild. Nothing is changed, either, while a file of the
-// index is open read-only.
-Status refusalBeforeChanging(const Database& db, const char* what) {
-  Status why;
-  if (const char* file = firstReadOnly(db))
-    why = openReadOnly(file);
-  else if (!db.names.writable())
-    why = db.names.whyNotWritable();
-  if (why.ok()) return why;
-  return Status::refused(Status::Condition::NotRecorded, Status::Facts{.name = what}).because(std::move(why));
-}
-
-}  // namespace
-
 Status removeDocument(Database& db, TEXTPTR document) {
   const std::optional<std::string_view> text = documentText(db.text, document);
   if (!text) return noDocumentAt(document);
   if (db.names.isRemoved(document))
     return Status::refused(Status::Condition::RemovedAlready, Status::Facts{.where = document});
-  if (Status refused = refusalBeforeChanging(db, "the removal"); !refused.ok()) return refused;
+  if (Status refused = refusalBeforeChanging(db, Status::Condition::NotRecorded, "the removal", true); !refused.ok())
+    return refused;
   const TEXTPTR end = document + 1 + static_cast<TEXTPTR>(text->size());
   return changeWhole(db, [&] {
     raiseUnlessOk(removeDocumentWords(db, document, end));
@@ -89,7 +73,9 @@ InsertOutcome replaceDocument(Database& db, TEXTPTR old, io::File input, const s
 }
 
 Status updateRecord(Database& db, const DocumentRecord& record) {
-  if (Status refused = refusalBeforeChanging(db, "the new facts"); !refused.ok()) return refused;
+  if (Status refused = refusalBeforeChanging(db, Status::Condition::NotRecorded, "the new facts", true);
+      !refused.ok())
+    return refused;
   return changeWhole(db, [&] { db.names.appendDocument(record); });
 }
 

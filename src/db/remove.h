@@ -19,22 +19,21 @@ namespace ftindex {
 // before it removed. Damage is raised, as insertion raises it.
 Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd);
 
-// Removes the document that begins at `document`, as one unit (changeWhole): its words leave the
-// index (removeDocumentWords, up to the next document) and DOCNAMES marks it removed. Its bytes
-// stay in TEXTFILE, where offsets never move; rebuild, check and the answers pass over it from
-// then on. Refused, with nothing changed, when no document begins there ("no document of TEXTFILE
-// begins at offset N"), when it is removed already, when a file of the index is open read-only
-// ("Error: FILE is open read-only - the removal not recorded") and when DOCNAMES can't be written
-// ("Error: DOCNAMES is open read-only - ...", NameStore::whyNotWritable): a removal it did not
-// record would come back at the next rebuild.
+// Removes the document that begins at `document`, as one transaction (changeWhole): its words leave
+// the index (removeDocumentWords, up to the next document) and DOCNAMES marks it removed. Its bytes
+// stay in TEXTFILE, where offsets never move; rebuild, check and the answers pass over it from then
+// on. Refused, with nothing changed, when no document begins there (Condition::NoDocumentAt), when
+// it is removed already (RemovedAlready), and while a file of the index is open read-only or
+// DOCNAMES can't be written (refusalBeforeChanging: the removal NotRecorded).
 Status removeDocument(Database& db, TEXTPTR document);
 
-// Replaces the document at `old` by the file open as `input`, named `fname`, as one unit:
+// Replaces the document at `old` by the file open as `input`, named `fname`, as one transaction:
 // removeDocument, then insertDocument of the open file. A refusal of either changes nothing.
 InsertOutcome replaceDocument(Database& db, TEXTPTR old, io::File input, const std::string& fname);
 
-// Records `record` in DOCNAMES again, as one unit: the facts of a document whose file changed but
-// not its content (a touched file, or one copied anew). Refused when DOCNAMES can't be written.
+// Records `record` in DOCNAMES again, as one transaction: the facts of a document whose file
+// changed but not its content (a touched file, or one copied anew). Refused when DOCNAMES can't be
+// written.
 Status updateRecord(Database& db, const DocumentRecord& record);
 
 }  // namespace ftindex

@@ -1,6 +1,7 @@
 #include "postings/blockstore.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "postings/sizeclass.h"
@@ -98,6 +99,8 @@ Result<POSTINGSPTR> getrec(BlockStore& store, int64_t size) {
 
 void freerec(BlockStore& store, POSTINGSPTR pptr, int64_t size) {
   int cls = sizeClass(store.LISTSIZE(), size);
+  // A block goes on the chain of its own class: the one its list was checked to lie in.
+  assert(isBlockOf(store, pptr, cls));
   int32_t head = readPostingsWord(store, headerWord(cls));
   writePostingsWord(store, headerWord(cls), pptr);
   writePostingsWord(store, pptr, head);

@@ -95,13 +95,13 @@ int getcount(const BlockStore& store, int i);
 // that holds it lies within the file.
 NUMPTRS readPostingCount(const BlockStore& store, POSTINGSPTR pptr);
 
-// A hint that the block at `pptr` is soon read: its count word is fetched from memory meanwhile.
-// Reads nothing and checks nothing; an offset outside the file is passed over.
+// Prefetches the count word of the block at `pptr`, which is soon read. Reads nothing and checks
+// nothing; an offset outside the file is passed over.
 void prefetchBlock(const BlockStore& store, POSTINGSPTR pptr);
 
-// A hint that an offset is soon appended to the list in use at `pptr`: the slot it goes into is
-// fetched from memory meanwhile. Reads the count word (which prefetchBlock has asked for) and
-// checks nothing; a slot outside the file is passed over.
+// Prefetches the slot that an offset soon appended to the list in use at `pptr` goes into. Reads
+// the count word (which prefetchBlock prefetched) and checks nothing; a slot outside the file is
+// passed over.
 void prefetchNextSlot(const BlockStore& store, POSTINGSPTR pptr);
 
 // The 32-bit word at `offset` of POSTINGSFILE; one outside the file is corrupted.

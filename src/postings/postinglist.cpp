@@ -1,5 +1,6 @@
 #include "postings/postinglist.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "postings/sizeclass.h"
@@ -40,6 +41,9 @@ Result<POSTINGSPTR> CreatePosting(BlockStore& store, TEXTPTR TextOffset) {
 Status UpdatePostingsFile(BlockStore& store, POSTINGSPTR* pPostOffset, TEXTPTR NewTextOffset) {
   const NUMPTRS NumTextOffsets = readPostingCount(store, *pPostOffset);
   const int64_t newSlot = 4 + 4 * static_cast<int64_t>(NumTextOffsets);
+  // A list that does not fill its block grows within its class: the smallest that holds it still.
+  assert(isfull(store.LISTSIZE(), NumTextOffsets) ||
+         sizeClass(store.LISTSIZE(), int64_t{NumTextOffsets} + 1) == sizeClass(store.LISTSIZE(), NumTextOffsets));
   if (isfull(store.LISTSIZE(), NumTextOffsets)) {
     // The old block is freed first, which changes only its count word: its slots are still the
     // list's when they are copied into the block of the next class.

@@ -20,17 +20,13 @@ Result<POSTINGSPTR> CreatePosting(BlockStore& store, TEXTPTR TextOffset);
 // POSTINGSFILE past its limit; nothing is written then.
 Status UpdatePostingsFile(BlockStore& store, POSTINGSPTR* pPostOffset, TEXTPTR NewTextOffset);
 
-// Removes from the list at *pptr, which ascends as appending leaves it, every document offset e
-// with low <= e < high (the entries of one
-// document: a list holds a document once for each of its words that maps to the key), the others
-// keeping their order, and returns how many are left. The list stays in the block of the smallest
-// class that holds it, as appending requires: an emptied list's block goes onto the free list of
-// its class and *pptr becomes KEYNOTFOUND; a list that now fits a smaller class moves to a block of
-// the smallest class that holds it (the offsets copied, then the old block freed) and *pptr
-// changes; otherwise the list is rewritten in place. Nothing is written when nothing is removed.
-// A block outside the file or a negative count is corrupted, as readPostings finds it, before
-// anything is written; refused, with nothing written, when the smaller block would take
-// POSTINGSFILE past its limit.
+// Removes from the list at *pptr (ascending, as appending leaves it) every document offset in
+// [low, high), the entries of one document, and returns how many are left, in their order. The
+// list stays in the smallest class that holds it, as appending requires: emptied, its block is
+// freed and *pptr becomes KEYNOTFOUND; fitting a smaller class, it moves there (copied, then the
+// old block freed) and *pptr changes; otherwise it is rewritten in place. Nothing is written when
+// nothing is removed, when the list's block is damaged (corrupted, as readPostings finds it) or
+// when the smaller block would take POSTINGSFILE past its limit (refused).
 Result<NUMPTRS> RemoveDocumentPostings(BlockStore& store, POSTINGSPTR* pptr, TEXTPTR low, TEXTPTR high);
 
 // The document offsets of the list at `pptr`, in list order. The list's block is checked to lie

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Up to the first damaged chain: how one class's chain is walked does not depend on the chains
   // before it, so the fuzzer reaches each class's through inputs whose earlier chains are whole,
-  // without paying for a raised condition per class on every damaged header.
+  // without paying for a raised fatal error per class on every damaged header.
   for (int i = 0; i < NUMCLASSES && fuzzing::completes([&] { getcount(db.postings, i); }); ++i) {
   }
   fuzzing::completes([&] { postStats(out, db); });

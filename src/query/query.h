@@ -3,7 +3,7 @@
 //
 // All of them only read. Keys are compared by key value (btree/keyorder.h) as everywhere in the
 // tree, and a typed word goes through the filter of s and S (text/wordfilter.h). Each query
-// returns what it found, what the filter said of its words, and the condition that ended it, if
+// returns what it found, what the filter said of its words, and the fatal error that ended it, if
 // one did: on a damaged tree a query stays bounded and ends as the leaf scan ends
 // (btree/treeiterator.h).
 #pragma once
@@ -26,7 +26,7 @@ using EntryVisitor = std::function<void(std::string_view key, POSTINGSPTR postin
 struct QueryOutcome {
   std::vector<FilteredWord> filtered;  // the words as the filter judged them, in their order
   bool refused = false;  // a word was refused, and nothing was searched
-  Status status;         // ok, or the condition that ended the query
+  Status status;         // ok, or the fatal error that ended the query
 };
 
 // The two bounds of a range query as typed, each through the filter, the first then the second.

@@ -52,7 +52,7 @@ struct SearchOutcome {
   std::vector<SearchHit> hits;     // the first `limit` in the order asked for
   size_t count = 0;                // every document that answers
   std::vector<Status> notes;       // the terms left out (search/searchquery.h)
-  Status status;                   // ok; the query's refusal (Code::Invalid); or what a damaged database ended it with
+  Status status;                   // ok; the query's refusal (Code::Invalid); or the fatal error met on a damaged database
 };
 
 SearchOutcome search(Database& db, const DocWords& words, std::string_view query, const SearchParams& options);

@@ -4,8 +4,8 @@
 // kernel (pread/pwrite, one system call per call where the kernel allows), so nothing is buffered
 // here and every write is in the file when the call returns. A failed read or write is never
 // reported as success: it raises an I/O error (util/status.h) whose message names the file and
-// the system's error. Each write first passes the fault hook of io/fault.h, which tests arm to make
-// a chosen write fail or stop the process.
+// the system's error. Each write first passes the fault hook of util/fault.h, which tests arm to
+// make a chosen write fail or stop the process.
 #pragma once
 
 #include <cstddef>
@@ -103,9 +103,6 @@ class File {
   bool writable_ = false;
   std::string name_;
 };
-
-// The size of the file behind `f`; nothing moves, since reads and writes name their offsets.
-inline int64_t ffsize(const File& f) { return f.size(); }
 
 // What the system says of the file at `path`, without opening it; a symbolic link is followed
 // unless `links` keeps it (then its own facts, not regular). nullopt when the system will not say

@@ -20,8 +20,9 @@ namespace {
 // Allocating ahead takes the blocks of the file system up to the end of the one that the change
 // ends in: the next changes mostly land in it too, so that a command's growth (a document's new
 // keys and moved lists, its page splits) costs one or two allocations per file. Cutting the file
-// back within its last block gives no block back, which on a journalling file system costs ten
-// times less than freeing one; and a crash leaves less than a block of zeros past the end.
+// back within its last block gives no block back, which on a journalling file system costs far
+// less than freeing one (docs/performance.md); and a crash leaves less than a block of zeros past
+// the end.
 int64_t endOfBlock(int64_t end, int64_t blockSize) { return (end + blockSize - 1) / blockSize * blockSize; }
 
 size_t systemPageSize() {

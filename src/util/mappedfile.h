@@ -16,7 +16,7 @@
 //
 // Changes go one of two ways, chosen when the file is opened: Store, a store into the mapping
 // (B-TREE_FILE, POSTINGSFILE), or Write, a pwrite at the offset (TEXTFILE, which grows a document
-// at a time); Read admits none. Every change passes the fault hook of io/fault.h first, and then
+// at a time); Read admits none. Every change passes the fault hook of util/fault.h first, and then
 // the file's watcher, if it has one: a change that reaches below the watcher's mark (the bytes
 // the file held when the watcher last set it) is told to it before a byte is changed, so that it
 // can keep what the change overwrites (db/journal.h). A change passes the fault hook once more
@@ -71,7 +71,6 @@ class MappedFile {
   ~MappedFile();
 
   bool isOpen() const { return file_.isOpen(); }
-  bool storesInPlace() const { return access_ == Access::Store; }
   bool writable() const { return access_ != Access::Read; }
   const std::string& name() const { return file_.name(); }
   // Which file this is.
@@ -175,6 +174,10 @@ class MappedFile {
   int64_t watchedBelow_ = 0;
   uint64_t changes_ = 0;
 };
+
+// The size of the file behind `f`, as this program made it (size()): what the stores that keep
+// pages or blocks in it hold, without a question to the system.
+inline int64_t ffsize(const MappedFile& f) { return f.size(); }
 
 // Installs a handler for SIGBUS, which a store or load in a mapping meets only when another
 // process has cut the file short despite the lock: it prints one line naming the file on the

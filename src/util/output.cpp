@@ -16,7 +16,7 @@ namespace {
 
 // True when sendfile to descriptor `fd` passes the file's pages on instead of copying them: a pipe
 // or a socket. Into a regular file it copies them all the same, slower than a write from the
-// mapping (on tmpfs by a tenth and more), and /dev/null takes a write without reading it.
+// mapping (docs/performance.md), and /dev/null takes a write without reading it.
 bool sendfilePays(int fd) {
   struct stat st;
   return ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));

@@ -17,10 +17,8 @@ namespace ftindex::io {
 class MappedFile;
 
 // Below this, a piece of a mapped file is cheaper to copy into the stream's buffer, where the
-// pieces around it join it in one write, than to give a flush and a write or send of its own:
-// measured into a pipe, the two system calls cost more than fwrite's copy below about 32 KB, and
-// sendfile is well ahead from 64 KB (a third of the time at 256 KB). Most documents are a few KB
-// and stay below.
+// pieces around it join it in one write, than to give a flush and a write or send of its own (the
+// measurements are in docs/performance.md). Most documents are a few KB and stay below.
 inline constexpr size_t kPassOnAtLeast = 64 * 1024;
 
 // Flushes and closes standard output. Ok, or an I/O error that names it (Condition::OutputFailed,

@@ -9,12 +9,12 @@
 //
 // The rule of reporting. An operation returns what it was asked for, and the refusals it foresees
 // (a word too long to be a key, a file that can't be opened) as a Status in its result, never as
-// an out-parameter beside it. A condition that ends an operation where it is met, deep inside it
-// (a damaged page, a failed write), is raised as a StatusError and carried to the program, library
-// call or test that started the operation. A Status is ignored only where the operation it reports
-// is an optimisation or a courtesy whose failure changes no result (a cache not written, advice
-// the system refused), and the code says so where it drops one. Every write reaches its file
-// before it returns, so nothing written before the condition is lost on that path.
+// an out-parameter beside it. A fatal error, which ends an operation where it is met, deep inside
+// it (a damaged page, a failed write), is raised as a StatusError and carried to the program,
+// library call or test that started the operation. A Status is ignored only where the operation it
+// reports is an optimisation or a courtesy whose failure changes no result (a cache not written,
+// advice the system refused), and the code says so where it drops one. Every write reaches its
+// file before it returns, so nothing written before the fatal error is lost on that path.
 #pragma once
 
 #include <cstdarg>
@@ -261,7 +261,7 @@ class Result {
   Status status_;
 };
 
-// A condition that ends an operation where it is met, on its way to whoever started it.
+// A fatal error: it ends an operation where it is met, on its way to whoever started it.
 class StatusError : public std::exception {
  public:
   explicit StatusError(Status status) : status_(std::move(status)), what_(status_.toString()) {}

@@ -134,9 +134,9 @@ TEST_F(AddTree, TakesOperandsInTheirOrderAndSkipsWhatInsertionRefuses) {
   EXPECT_NE(owls.out.find("\"name\": \"" + here + "/doc\""), std::string::npos) << owls.out;
 }
 
-// A condition that ends the insertions (here a full disk, as a file-size limit makes it) ends the
-// add with the summary of what it did and the condition's message; what was added stays.
-TEST_F(AddTree, AConditionEndsTheRunAndWhatWasAddedStays) {
+// A fatal error that ends the insertions (here a full disk, as a file-size limit makes it) ends the
+// add with the summary of what it did and the error's message; what was added stays.
+TEST_F(AddTree, AFatalErrorEndsTheRunAndWhatWasAddedStays) {
   Console added;
   ASSERT_EQ(added.run("x\n").status, 0);
   added.limitFileSize(20000);

@@ -22,7 +22,8 @@ TEST(FaultEnvironment, NamesTheWriteToFailOrStopAtOnlyInAFaultInjectionBuild) {
   Console console;
   console.write("doc", "owls hunt mice\n");
   // The database exists: the first three writes are the journal's (the header it is made with as
-  // the console opens it, then the unit's, a store told before and after), the fourth the append.
+  // the console opens it, then the transaction's, a store told before and after), the fourth the
+  // append.
   ASSERT_EQ(console.run("x\n").status, 0);
 
   Outcome failed = runWithFault(console, "4:fail");

@@ -1,12 +1,12 @@
-// Kills during updates and removals: ftindex-tool add --update --prune, remove, rebuild and
-// rebuild --compact are killed with SIGKILL at random moments (from a fixed seed) while a tree of
-// files changes under them, on one database from the first run to the last, so that whatever a
-// killed run leaves (a rebuild's new files among it) meets the runs after it. After
-// each kill the console, run with "x", undoes an interrupted change, and then check --deep passes
-// and every name holds what it held before the run or what the run was to give it: its document
-// as it was, or as the file now is (or none, where the file is gone or the name was removed); a
-// compaction leaves every name as it was. A replacement is one unit, so a name never loses its
-// document to a kill; a removal that was done never comes back.
+// Kills during updates and removals: ftindex-tool add --update --prune, remove, rebuild and rebuild
+// --compact are killed with SIGKILL at random moments (from a fixed seed) while a tree of files
+// changes under them, on one database from the first run to the last, so that whatever a killed run
+// leaves (a rebuild's new files among it) meets the runs after it. After each kill the console, run
+// with "x", undoes an interrupted change, and then check --deep passes and every name holds what it
+// held before the run or what the run was to give it: its document as it was, or as the file now is
+// (or none, where the file is gone or the name was removed); a compaction leaves every name as it
+// was. A replacement is one transaction, so a name never loses its document to a kill; a removal
+// that was done never comes back.
 //
 // FTINDEX_REMOVE_KILL_TRIALS sets the number of runs (10 unless set; scripts/remove-soak.sh runs
 // many).

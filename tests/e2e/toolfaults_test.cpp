@@ -2,15 +2,16 @@
 // FTINDEX_FAULT_INJECTION the tool takes FTINDEX_FAULT_WRITE from its environment. For each
 // writer, on a fresh copy of a small database for every N from the first write to its last, the
 // N-th write fails (as a full disk) or the process stops just before it (as a crash):
-// - a failure exits with 2 and leaves the database as after the units that finished before it,
-//   exactly those that the tool's summary line counts; one in DOCWORDS's own write is said, exits
-//   with 0 and leaves the rest as after the command;
+// - a failure exits with 2 and leaves the database as after the transactions that finished before
+//   it, exactly those that the tool's summary line counts; one in DOCWORDS's own write is said,
+//   exits with 0 and leaves the rest as after the command;
 // - after a stop (kCrashStatus) the console's "x", the next writer, leaves the database as before
-//   the interrupted unit or as after it, and check --deep finds nothing wrong; a rebuild leaves the
-//   old index untouched until it records its renames (RENAMES), and from then on the next writer
-//   completes them, after a failure too; no new file of a rebuild outlasts the next writer.
-// "As after k units" is what the command's first k units, run alone on another copy, leave. What a
-// stop leaves that no writer clears away (withoutLeftovers) is passed over.
+//   the interrupted transaction or as after it, and check --deep finds nothing wrong; a rebuild
+//   leaves the old index untouched until it records its renames (RENAMES), and from then on the
+//   next writer completes them, after a failure too; no new file of a rebuild outlasts the next
+//   writer.
+// "As after k transactions" is what the command's first k transactions, run alone on another copy,
+// leave. What a stop leaves that no writer clears away (withoutLeftovers) is passed over.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -46,8 +47,8 @@ const std::map<std::string, std::string> kTexts = {
 // DOCWORDS begins with TEXTFILE's device and inode, those of each copy's own, and their crc32c.
 constexpr size_t kDocWordsHeader = 28;
 
-// The files of the database in `db`. CHANGES is left out: every unit raises its count, undone or
-// not, so that other programs look again. DOCWORDS is kept from its records on.
+// The files of the database in `db`. CHANGES is left out: every transaction raises its count,
+// undone or not, so that other programs look again. DOCWORDS is kept from its records on.
 Files filesOf(const Console& db) {
   Files files;
   for (const fs::directory_entry& entry : fs::directory_iterator(db.dir().path())) {
@@ -59,7 +60,8 @@ Files filesOf(const Console& db) {
   return files;
 }
 
-// `files` but DOCWORDS, a cache of what TEXTFILE holds that a writer refreshes after its units.
+// `files` but DOCWORDS, a cache of what TEXTFILE holds that a writer refreshes after its
+// transactions.
 Files withoutDocWords(Files files) {
   files.erase("DOCWORDS");
   return files;
@@ -103,8 +105,9 @@ void copyDatabase(const Console& from, const Console& to) {
                   fs::copy_options::overwrite_existing);
 }
 
-// The units a writer's summary line counts as done: the documents added, replaced and removed.
-size_t unitsDone(const std::string& out) {
+// The transactions a writer's summary line counts as done: the documents added, replaced and
+// removed.
+size_t transactionsDone(const std::string& out) {
   size_t done = 0;
   for (const char* counted : {"added ", "replaced ", "removed "})
     if (const size_t at = out.find(counted); at != std::string::npos)
@@ -117,7 +120,7 @@ struct Writer {
   std::vector<Args> made;                   // what makes the database the command finds
   void (*changeTree)(const TempDir& tree);  // what happens to the files meanwhile, if anything
   Args command;
-  std::vector<Args> units;  // the command's first unit, its first two, ..., all of them
+  std::vector<Args> transactions;  // the command's first transaction, first two, ..., all
   bool untouchedUntilRenames = false;
 };
 
@@ -150,10 +153,10 @@ class ToolWriteFaults : public ::testing::TestWithParam<Writer> {
     for (const Args& made : writer.made) ASSERT_EQ(base_.tool(resolved(made)).status, 0);
     if (writer.changeTree) writer.changeTree(tree_);
     after_.push_back(filesOf(base_));
-    for (const Args& units : writer.units) {
+    for (const Args& prefix : writer.transactions) {
       Console done("");
       copyDatabase(base_, done);
-      ASSERT_EQ(done.tool(resolved(units)).status, 0);
+      ASSERT_EQ(done.tool(resolved(prefix)).status, 0);
       after_.push_back(filesOf(done));
     }
   }
@@ -175,11 +178,11 @@ class ToolWriteFaults : public ::testing::TestWithParam<Writer> {
     return db;
   }
 
-  bool asAfter(const Files& files, size_t units) const {
-    return units < after_.size() && withoutDocWords(files) == withoutDocWords(after_[units]);
+  bool asAfter(const Files& files, size_t transactions) const {
+    return transactions < after_.size() && withoutDocWords(files) == withoutDocWords(after_[transactions]);
   }
 
-  // Fails write `n`; returns the units done before it.
+  // Fails write `n`; returns the transactions done before it.
   size_t failAt(uint64_t n) const {
     Outcome run;
     const std::unique_ptr<Console> db = runWithFault(n, ":fail", run);
@@ -204,12 +207,12 @@ class ToolWriteFaults : public ::testing::TestWithParam<Writer> {
       EXPECT_TRUE(asAfter(withoutLeftovers(filesOf(*db)), after_.size() - 1)) << "the renames completed";
       return after_.size() - 1;
     }
-    const size_t done = unitsDone(run.out);
-    EXPECT_TRUE(done < after_.size() && files == after_[done]) << "units done: " << done << "\n" << run.out;
+    const size_t done = transactionsDone(run.out);
+    EXPECT_TRUE(done < after_.size() && files == after_[done]) << "transactions done: " << done << "\n" << run.out;
     return done;
   }
 
-  // `db` was stopped at a write after `done` units: the next writer leaves it whole.
+  // `db` was stopped at a write after `done` transactions: the next writer leaves it whole.
   void expectWholeAfterStop(const Console& db, size_t done) const {
     if (GetParam().untouchedUntilRenames && !placing(filesOf(db))) {
       const Files index = withoutLeftovers(withoutNewFiles(filesOf(db)));
@@ -219,7 +222,7 @@ class ToolWriteFaults : public ::testing::TestWithParam<Writer> {
     EXPECT_EQ(next.status, 0) << next.err;
     const Files files = withoutLeftovers(filesOf(db));
     EXPECT_TRUE(asAfter(files, done) || asAfter(files, done + 1))
-        << "units done before: " << done << "; differing:"
+        << "transactions done before: " << done << "; differing:"
         << differing(withoutDocWords(files), withoutDocWords(after_[done]));
     EXPECT_EQ(docWordsOf(files), docWordsOf(after_.front()));
     const Outcome check = db.tool({"check", "--deep"});
@@ -228,13 +231,13 @@ class ToolWriteFaults : public ::testing::TestWithParam<Writer> {
 
   TempDir tree_;
   Console base_{"96 1.5\n"};
-  std::vector<Files> after_;  // after_[k]: the database as after the command's first k units
+  std::vector<Files> after_;  // after_[k]: the database as after the command's first k transactions
 };
 
-TEST_P(ToolWriteFaults, EveryFailedOrStoppedWriteLeavesWholeUnits) {
+TEST_P(ToolWriteFaults, EveryFailedOrStoppedWriteLeavesWholeTransactions) {
   uint64_t n = 1;
   size_t done = 0;
-  std::vector<bool> failedWithin(after_.size() - 1);  // a write of each unit failed
+  std::vector<bool> failedWithin(after_.size() - 1);  // a write of each transaction failed
   for (;; ++n) {
     SCOPED_TRACE("write " + std::to_string(n));
     Outcome stopped;
@@ -246,7 +249,7 @@ TEST_P(ToolWriteFaults, EveryFailedOrStoppedWriteLeavesWholeUnits) {
       break;
     }
     const size_t failedAfter = failAt(n);
-    EXPECT_GE(failedAfter, done) << "units finished do not come undone at a later write";
+    EXPECT_GE(failedAfter, done) << "transactions finished do not come undone at a later write";
     done = failedAfter;
     if (done < failedWithin.size()) failedWithin[done] = true;
     expectWholeAfterStop(*db, done);

@@ -147,7 +147,7 @@ class Adding {
   }
 
   // Inserts every input in turn, each read from the file that InputOpener opens for it; the
-  // condition that ended the run, if one did. A terminal shows the progress from the first.
+  // fatal error that ended the run, if one did. A terminal shows the progress from the first.
   Status addAll(const Inputs& inputs) {
     if (telling_ != Telling::Quiet && ::isatty(::fileno(ctx_.err))) progress_.emplace(ctx_.err, "add", "files");
     Progress done{0, static_cast<int64_t>(inputs.files.size()), 0, 0};
@@ -293,7 +293,7 @@ class Adding {
   }
 
   // Counts what inserting `input` came to in `done` (added or replaced) or as skipped, saying
-  // what was refused; false when it is a condition that ends the run.
+  // what was refused; false when it is a fatal error, which ends the run.
   bool counts(const Input& input, const InsertOutcome& inserted, int64_t& done) {
     for (const Status& refused : inserted.refusedWords)
       note(format("ftindex-tool add: %s: %s", input.path.c_str(), oneLine(messages::linesOf(refused)).c_str()));
@@ -312,7 +312,7 @@ class Adding {
   }
 
   // Inserts one input from `file`, the input opened. What insertion refuses, a file that can't
-  // be opened or read among it, is skipped with its message; any other condition ends the run.
+  // be opened or read among it, is skipped with its message; any other error ends the run.
   Status add(const Input& input, std::optional<io::File> file) {
     if (!file) return skipUnopened(input);
     if (!binary_ && looksBinary(*file)) return skipBinary(input);

@@ -30,6 +30,16 @@ void KeysJson::end() {
   json_.endAll();
 }
 
+Status writeKeys(std::FILE* out, Database& db, const KeyQuery& query) {
+  KeysJson keys(out, db);
+  Status walked;
+  const Status read = statusOf([&] {
+    walked = query([&](std::string_view key, POSTINGSPTR posting) { keys.add(key, posting); });
+  });
+  keys.end();
+  return read.ok() ? walked : read;
+}
+
 Status writePairs(std::FILE* out, Database& db, double eps) {
   JsonWriter json(out);
   json.beginObject();

@@ -6,6 +6,7 @@
 
 #include "db/database.h"
 #include "json.h"
+#include "query/answers.h"
 #include "query/query.h"
 
 namespace ftindex::tool {
@@ -30,6 +31,10 @@ class KeysJson {
   Database& db_;
   bool begun_ = false;
 };
+
+// The keys that `query` hands over, written as KeysJson writes them; what the query came to, or
+// first what reading a key's count raised, with the document ended all the same.
+Status writeKeys(std::FILE* out, Database& db, const KeyQuery& query);
 
 // {"pairs": [{"first": A, "second": B, "distance": D}, ...]}: the pairs of near(eps).
 Status writePairs(std::FILE* out, Database& db, double eps);

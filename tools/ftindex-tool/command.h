@@ -87,10 +87,27 @@ struct Command {
   int (*run)(Context& ctx, const Arguments& args);  // returns the exit status
 };
 
-// Prints the message of `status`, a condition that left the database unusable, as the tool
+// Prints the message of `status`, an error that left the database unusable, as the tool
 // reports it on ctx.err, naming the directory (databaseLine); after "file parms not found", a
 // line that says how to make parms or that the directory does not exist. Returns kUnusable.
 int unusable(const Context& ctx, const Status& status);
+
+// The exit status of a command whose answer came to `answer`: kSuccess, or kUnusable once it is
+// reported (unusable).
+int answered(const Context& ctx, const Status& answer);
+
+// A query's answer in the forms that --json and --count choose among, each printing it to
+// ctx.out and returning what it came to: `lines` by default, `json` with --json; with --count,
+// for a command that takes it, `countLine` and `countJson` in their places.
+struct AnswerForms {
+  std::function<Status()> lines;
+  std::function<Status()> json;
+  std::function<Status()> countLine = {};
+  std::function<Status()> countJson = {};
+};
+
+// Prints the form of the answer that `args` chooses; returns its exit status (answered).
+int printAnswer(const Context& ctx, const Arguments& args, const AnswerForms& forms);
 
 // `message`, a line of the core about the database in ctx.dir, as the tool says it:
 // "ftindex-tool: ", with the directory's name unless the line names it (dirmessages.h).

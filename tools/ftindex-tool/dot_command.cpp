@@ -22,8 +22,7 @@ int runDot(Context& ctx, const Arguments& args) {
     if (!n) return usageError(ctx, dotCommand(), "--max-pages needs a number of at least 1, not '" + *given + "'");
     maxPages = *n;
   }
-  Status drawn = dot(ctx.db, maxPages, printTo(ctx.out));
-  return drawn.ok() ? kSuccess : unusable(ctx, drawn);
+  return answered(ctx, dot(ctx.db, maxPages, printTo(ctx.out)));
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 //   ftindex-tool [-C DIR] [--wait SECONDS] COMMAND [ARGS]
 //
 // Results go to stdout, diagnostics to stderr. Exit status: 0 success, 1 a check found problems,
-// 2 a usage error or a database that can't be used (every Fatal the core raises lands here), or
-// a standard output that could not be written (util/output.h).
+// 2 a usage error or a database that can't be used (every fatal error the core raises, a
+// StatusError, lands here), or a standard output that could not be written (util/output.h).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -207,6 +207,14 @@ int unusable(const Context& ctx, const Status& status) {
   std::fputs(databaseLine(ctx, messages::linesOf(status)).c_str(), ctx.err);
   if (status.code() == Status::Code::NotFound) std::fputs(parmsHelp(placeOf(ctx), foundIn(ctx.dir)).c_str(), ctx.err);
   return kUnusable;
+}
+
+int answered(const Context& ctx, const Status& answer) { return answer.ok() ? kSuccess : unusable(ctx, answer); }
+
+int printAnswer(const Context& ctx, const Arguments& args, const AnswerForms& forms) {
+  const bool count = args.has("count");
+  if (args.has("json")) return answered(ctx, count ? forms.countJson() : forms.json());
+  return answered(ctx, count ? forms.countLine() : forms.lines());
 }
 
 LineWriter printTo(std::FILE* out) {

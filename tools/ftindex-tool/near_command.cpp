@@ -17,18 +17,16 @@ std::optional<double> parseDistance(const std::string& text) {
   return eps;
 }
 
-Status writeNear(Context& ctx, double eps, bool countOnly) {
-  return countOnly ? writeCount(ctx.out, countNear(ctx.db, eps)) : writePairs(ctx.out, ctx.db, eps);
-}
-
 int runNear(Context& ctx, const Arguments& args) {
-  const std::vector<std::string>& numbers = args.operands;
-  const bool countOnly = args.has("count");
-  std::optional<double> eps = parseDistance(numbers[0]);
-  if (!eps) return usageError(ctx, nearCommand(), "EPS must be a number of at least 0, not '" + numbers[0] + "'");
-  const Status answered = args.has("json") ? writeNear(ctx, *eps, countOnly)
-                          : (countOnly ? nearCountLine : nearLines)(ctx.db, *eps, printTo(ctx.out));
-  return answered.ok() ? kSuccess : unusable(ctx, answered);
+  const std::string& number = args.operands[0];
+  const std::optional<double> eps = parseDistance(number);
+  if (!eps) return usageError(ctx, nearCommand(), "EPS must be a number of at least 0, not '" + number + "'");
+  const Lines out = printTo(ctx.out);
+  return printAnswer(ctx, args,
+                     {.lines = [&] { return nearLines(ctx.db, *eps, out); },
+                      .json = [&] { return writePairs(ctx.out, ctx.db, *eps); },
+                      .countLine = [&] { return nearCountLine(ctx.db, *eps, out); },
+                      .countJson = [&] { return writeCount(ctx.out, countNear(ctx.db, *eps)); }});
 }
 
 }  // namespace

@@ -12,24 +12,19 @@
 namespace ftindex::tool {
 namespace {
 
-// "word:N" lines, N the documents that hold the word, or {"words": [{"word", "documents"}]}.
-int runWordPrefix(Context& ctx, const Arguments& args) {
-  const std::string& p = args.operands[0];
-  if (!check_word(p)) {
-    std::fputs(messages::linesOf(FilteredWord{p, FilteredWord::Verdict::Illegal}).c_str(), ctx.err);
-    return kUnusable;
-  }
-  const Result<std::vector<PrefixWord>> found = wordsWithPrefix(ctx.db, DocWords::load(ctx.db.lock.directory(), ctx.db.text), p);
-  if (!found.ok()) return unusable(ctx, found.status());
-  if (!args.has("json")) {
-    for (const PrefixWord& w : *found) std::fprintf(ctx.out, "%s:%zu\n", w.word.c_str(), w.documents);
-    return kSuccess;
-  }
-  JsonWriter json(ctx.out);
+// "word:N" lines, N the documents that hold the word.
+Status printWords(std::FILE* out, const std::vector<PrefixWord>& words) {
+  for (const PrefixWord& w : words) std::fprintf(out, "%s:%zu\n", w.word.c_str(), w.documents);
+  return Status();
+}
+
+// {"words": [{"word", "documents"}]}.
+Status writeWords(std::FILE* out, const std::vector<PrefixWord>& words) {
+  JsonWriter json(out);
   json.beginObject();
   json.key("words");
   json.beginArray();
-  for (const PrefixWord& w : *found) {
+  for (const PrefixWord& w : words) {
     json.beginObject(JsonWriter::Layout::Inline);
     json.key("word");
     json.string(w.word);
@@ -38,27 +33,34 @@ int runWordPrefix(Context& ctx, const Arguments& args) {
     json.end();
   }
   json.endAll();
-  return kSuccess;
+  return Status();
+}
+
+// The words of the documents that begin with `p`, and how many documents hold each.
+int runWordPrefix(Context& ctx, const Arguments& args, const std::string& p) {
+  const Result<std::vector<PrefixWord>> found = wordsWithPrefix(ctx.db, DocWords::load(ctx.db.lock.directory(), ctx.db.text), p);
+  if (!found.ok()) return unusable(ctx, found.status());
+  return printAnswer(ctx, args,
+                     {.lines = [&] { return printWords(ctx.out, *found); },
+                      .json = [&] { return writeWords(ctx.out, *found); }});
+}
+
+// "key:count" lines, or {"keys": [{"key", "count"}]}, of the keys that start with `p`.
+int runKeyPrefix(Context& ctx, const Arguments& args, const std::string& p) {
+  const KeyQuery keys = [&](const EntryVisitor& f) { return prefix(ctx.db, p, f).status; };
+  return printAnswer(ctx, args,
+                     {.lines = [&] { return keyCountLines(ctx.db, keys, printTo(ctx.out)); },
+                      .json = [&] { return writeKeys(ctx.out, ctx.db, keys); }});
 }
 
 int runPrefix(Context& ctx, const Arguments& args) {
-  if (!args.has("keys")) return runWordPrefix(ctx, args);
-  KeysJson keys(ctx.out, ctx.db);
-  const bool json = args.has("json");
-  QueryOutcome found;
-  const Status read = statusOf([&] {
-    found = prefix(ctx.db, args.operands[0], [&](std::string_view key, POSTINGSPTR posting) {
-      if (json)
-        keys.add(key, posting);
-      else
-        std::fputs(keyCountLine(key, readPostingCount(ctx.db.postings, posting)).c_str(), ctx.out);
-    });
-  });
-  if (json && !found.refused) keys.end();
-  if (!read.ok()) return unusable(ctx, read);
-  std::fputs(messages::linesOf(found.filtered).c_str(), ctx.err);  // a refused prefix is reported there
-  if (!found.status.ok()) return unusable(ctx, found.status);
-  return found.refused ? kUnusable : kSuccess;
+  // Refused before anything is read, as prefix() would refuse it.
+  const std::string& p = args.operands[0];
+  if (!check_word(p)) {
+    std::fputs(messages::linesOf(FilteredWord{p, FilteredWord::Verdict::Illegal}).c_str(), ctx.err);
+    return kUnusable;
+  }
+  return args.has("keys") ? runKeyPrefix(ctx, args, p) : runWordPrefix(ctx, args, p);
 }
 
 }  // namespace

@@ -6,26 +6,17 @@
 namespace ftindex::tool {
 namespace {
 
-Status writeRange(Context& ctx, const RangeBounds& bounds, bool countOnly) {
-  if (countOnly) return writeCount(ctx.out, countRange(ctx.db, bounds));
-  KeysJson keys(ctx.out, ctx.db);
-  Status walked;
-  const Status read = statusOf([&] {
-    walked = range(ctx.db, bounds, [&](std::string_view key, POSTINGSPTR posting) { keys.add(key, posting); });
-  });
-  keys.end();
-  return read.ok() ? walked : read;
-}
-
 int runRange(Context& ctx, const Arguments& args) {
-  const std::vector<std::string>& bounds = args.operands;
-  const bool countOnly = args.has("count");
-  const RangeBounds filtered(bounds[0], bounds[1]);
+  const RangeBounds filtered(args.operands[0], args.operands[1]);
   std::fputs(messages::linesOf(filtered.filtered()).c_str(), ctx.err);  // a refused bound is reported there
   if (!filtered.usable()) return kUnusable;
-  const Status answered = args.has("json") ? writeRange(ctx, filtered, countOnly)
-                          : (countOnly ? rangeCountLine : rangeLines)(ctx.db, filtered, printTo(ctx.out));
-  return answered.ok() ? kSuccess : unusable(ctx, answered);
+  const Lines out = printTo(ctx.out);
+  return printAnswer(
+      ctx, args,
+      {.lines = [&] { return rangeLines(ctx.db, filtered, out); },
+       .json = [&] { return writeKeys(ctx.out, ctx.db, [&](const EntryVisitor& f) { return range(ctx.db, filtered, f); }); },
+       .countLine = [&] { return rangeCountLine(ctx.db, filtered, out); },
+       .countJson = [&] { return writeCount(ctx.out, countRange(ctx.db, filtered)); }});
 }
 
 }  // namespace

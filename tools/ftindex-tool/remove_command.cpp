@@ -1,4 +1,5 @@
-// ftindex-tool remove NAME... | --offset N...: documents taken out of the index, each as one unit.
+// ftindex-tool remove NAME... | --offset N...: documents taken out of the index, each as one
+// transaction.
 #include <cerrno>
 #include <cstdlib>
 

@@ -1,5 +1,8 @@
 #include "statsprint.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "json.h"
 
 namespace ftindex::tool {
@@ -49,22 +52,19 @@ void printStatsJson(std::FILE* out, const DatabaseStats& s) {
     json.key(name);
     json.number(value);
   };
+  // An object of numbers, on one line.
+  const auto numbers = [&](const char* name, std::initializer_list<std::pair<const char*, int64_t>> members) {
+    json.key(name);
+    json.beginObject(Layout::Inline);
+    for (const auto& [key, value] : members) member(key, value);
+    json.end();
+  };
   json.beginObject();
   member("pageSize", s.pageSize);
   json.key("growthFactor");
   json.number(s.growthFactor, "%g");
-  json.key("bytes");
-  json.beginObject(Layout::Inline);
-  member("B-TREE_FILE", s.treeBytes);
-  member("POSTINGSFILE", s.postingsBytes);
-  member("TEXTFILE", s.textBytes);
-  json.end();
-  json.key("pages");
-  json.beginObject(Layout::Inline);
-  member("total", s.pages);
-  member("leaf", s.leafPages);
-  member("nonLeaf", s.nonLeafPages);
-  json.end();
+  numbers("bytes", {{"B-TREE_FILE", s.treeBytes}, {"POSTINGSFILE", s.postingsBytes}, {"TEXTFILE", s.textBytes}});
+  numbers("pages", {{"total", s.pages}, {"leaf", s.leafPages}, {"nonLeaf", s.nonLeafPages}});
   member("height", s.height);
   member("keys", s.keys);
   json.key("averagePageFill");
@@ -73,11 +73,7 @@ void printStatsJson(std::FILE* out, const DatabaseStats& s) {
   member("namedDocuments", s.namedDocuments);
   member("removedDocuments", s.removedDocuments);
   member("postings", s.postings);
-  json.key("emptySlots");
-  json.beginObject(Layout::Inline);
-  member("freeBlocks", s.freeSlots);
-  member("blocksInUse", s.unusedSlots);
-  json.end();
+  numbers("emptySlots", {{"freeBlocks", s.freeSlots}, {"blocksInUse", s.unusedSlots}});
   member("problems", static_cast<int64_t>(s.problems));
   json.key("blocks");
   json.beginArray();
