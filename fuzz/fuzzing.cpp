@@ -97,23 +97,23 @@ Status openScratchDb(Database& db, int pageSize, double gf, const std::string& s
 }
 
 DatabaseImage imageOf(const Database& db) {
-  return DatabaseImage{bytesOf(db.postings.file()), bytesOf(db.tree.file()), bytesOf(db.text.file()),
-                       bytesOf(db.names.file())};
+  return DatabaseImage{bytesOf(db.postings().file()), bytesOf(db.tree().file()), bytesOf(db.text().file()),
+                       bytesOf(db.names().file())};
 }
 
 bool holds(const Database& db, const DatabaseImage& image) {
-  return fileHolds(db.postings.file(), image.postings) && fileHolds(db.tree.file(), image.btree) &&
-         fileHolds(db.text.file(), image.text) && fileHolds(db.names.file(), image.names);
+  return fileHolds(db.postings().file(), image.postings) && fileHolds(db.tree().file(), image.btree) &&
+         fileHolds(db.text().file(), image.text) && fileHolds(db.names().file(), image.names);
 }
 
 void restore(Database& db, const DatabaseImage& image) {
   require(completes([&] {
-            restoreFile(db.postings.file(), image.postings);
-            restoreFile(db.tree.file(), image.btree);
-            restoreFile(db.text.file(), image.text);
-            restoreFile(db.names.file(), image.names);
+            restoreFile(db.postings().file(), image.postings);
+            restoreFile(db.tree().file(), image.btree);
+            restoreFile(db.text().file(), image.text);
+            restoreFile(db.names().file(), image.names);
             // A store over the restored file: the old one remembers where its records ended.
-            db.names = NameStore(std::move(db.names.file()));
+            db.names() = NameStore(std::move(db.names().file()));
           }),
           "a database's files can be restored");
 }

@@ -74,7 +74,7 @@ class KeyCounts {
 
   EntryVisitor visitor() {
     return [this](std::string_view key, POSTINGSPTR posting) {
-      keys_.push_back({std::string(key), readPostingCount(db_.postings, posting)});
+      keys_.push_back({std::string(key), readPostingCount(db_.postings(), posting)});
     };
   }
   // The keys, once the walk came to `status`.
@@ -93,16 +93,17 @@ class KeyCounts {
 struct Index::Impl {
   std::string dir;
   Database db;
+  DocumentInserter inserter{db};
 
   Impl(const std::string& directory, const OpenOptions& options) : dir(directory) {
     const std::optional<std::chrono::milliseconds> wait = lockWaitOf(options.lockWait.count());
     if (!wait)
       throw Error(Error::Code::Invalid,
                   format("lockWait must be from 0 to %.0f seconds, not %g", kLongestLockWait, options.lockWait.count()));
-    db.lockWait = *wait;
+    db.setLockWait(*wait);
   }
   ~Impl() {
-    if (db.lock.held()) dbclose(db);
+    if (db.lock().held()) dbclose(db);
   }
 
   void open() {
@@ -114,8 +115,8 @@ struct Index::Impl {
   // database is open read-only. It is only a cache of what TEXTFILE tells, so a failure to save
   // it costs later searches the scanning and nothing more.
   DocWords currentWords() {
-    DocWords words = guarded([&] { return DocWords::load(db.lock.directory(), db.text); });
-    if (words.stale() && !firstReadOnly(db)) statusOf([&] { words.save(db.lock.directory()); });
+    DocWords words = guarded([&] { return DocWords::load(db.lock().directory(), db.text()); });
+    if (words.stale() && !firstReadOnly(db)) statusOf([&] { words.save(db.lock().directory()); });
     return words;
   }
 };
@@ -141,10 +142,10 @@ Index::~Index() = default;
 Index::Index(Index&&) noexcept = default;
 Index& Index::operator=(Index&&) noexcept = default;
 
-int64_t Index::insert(const std::string& path) { return insertedDocument(insertDocument(impl_->db, path)); }
+int64_t Index::insert(const std::string& path) { return insertedDocument(impl_->inserter.insertDocument(path)); }
 
 int64_t Index::insertText(std::string_view text, const std::string& name) {
-  return insertedDocument(ftindex::insertText(impl_->db, text, name));
+  return insertedDocument(impl_->inserter.insertText(text, name));
 }
 
 Hits Index::search(const std::string& query, const SearchOptions& options) {
@@ -159,7 +160,7 @@ Hits Index::search(const std::string& query, const SearchOptions& options) {
   throwUnlessOk(found.status);
   Hits hits{{}, found.count, {}};
   for (const Status& note : found.notes) hits.notes.push_back(messages::reasonOf(note));
-  const DocumentNames names(db.names);
+  const DocumentNames names(db.names());
   for (const SearchHit& hit : found.hits) {
     Hit& h = hits.hits.emplace_back();
     h.offset = hit.document;
@@ -186,14 +187,14 @@ std::vector<int64_t> Index::postings(const std::string& word) {
   throwUnlessOk(lookup.status);
   if (lookup.list == KEYNOTFOUND) return {};
   return guarded([&] {
-    const std::vector<TEXTPTR> documents = readPostings(impl_->db.postings, lookup.list);
+    const std::vector<TEXTPTR> documents = readPostings(impl_->db.postings(), lookup.list);
     return std::vector<int64_t>(documents.begin(), documents.end());
   });
 }
 
 std::string Index::document(int64_t offset) {
   std::optional<std::string_view> text = offset >= 0 && offset <= INT32_MAX
-                                             ? documentText(impl_->db.text, static_cast<TEXTPTR>(offset))
+                                             ? documentText(impl_->db.text(), static_cast<TEXTPTR>(offset))
                                              : std::nullopt;
   if (!text) throw Error(Error::Code::NotFound, format("no document starts at offset %lld", static_cast<long long>(offset)));
   return std::string(*text);
@@ -201,7 +202,7 @@ std::string Index::document(int64_t offset) {
 
 std::string Index::name(int64_t offset) {
   if (offset < 0 || offset > INT32_MAX) return {};
-  const DocumentNames names(impl_->db.names);
+  const DocumentNames names(impl_->db.names());
   const std::optional<std::string_view> name = names.nameOf(static_cast<TEXTPTR>(offset));
   return name ? std::string(*name) : std::string();
 }
@@ -214,13 +215,13 @@ void Index::remove(int64_t offset) {
 }
 
 std::vector<DocumentInfo> Index::documents() {
-  const DocumentNames names(impl_->db.names);
+  const DocumentNames names(impl_->db.names());
   std::vector<DocumentInfo> documents;
-  for (const int64_t start : documentStarts(impl_->db.text)) {
+  for (const int64_t start : documentStarts(impl_->db.text())) {
     const TEXTPTR document = static_cast<TEXTPTR>(start);
     const std::optional<std::string_view> name = names.nameOf(document);
     documents.push_back({start, std::string(name.value_or("")),
-                         static_cast<int64_t>(documentText(impl_->db.text, document)->size()),
+                         static_cast<int64_t>(documentText(impl_->db.text(), document)->size()),
                          names.removed(document)});
   }
   return documents;

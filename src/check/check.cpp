@@ -19,7 +19,7 @@ namespace {
 // Names the bytes before the first TAG of TEXTFILE, which belong to no document: exactly what
 // rebuild skips (db/rebuild.h), and what the deep check leaves out of what indexing gives.
 void checkTextStart(const Database& db, const std::vector<int64_t>& documents, Problems& problems) {
-  const int64_t first = firstDocumentStart(db.text, documents);
+  const int64_t first = firstDocumentStart(db.text(), documents);
   if (first == 0) return;
   problems.report("%s: byte 0 is not a TAG, so the text before offset %lld belongs to no document", TEXTFILE,
                   static_cast<long long>(first));
@@ -28,21 +28,21 @@ void checkTextStart(const Database& db, const std::vector<int64_t>& documents, P
 }  // namespace
 
 void checkPageSize(const Database& db, Problems& problems) {
-  const io::MappedFile& tree = db.tree.file();
+  const io::MappedFile& tree = db.tree().file();
   const size_t size = static_cast<size_t>(tree.size());
   const std::optional<int64_t> seems =
       guessPageSize(std::string_view(reinterpret_cast<const char*>(tree.bytes(0, size)), size));
-  if (seems && *seems != db.PAGESIZE)
+  if (seems && *seems != db.PAGESIZE())
     problems.report("%s: its pages seem to be of %lld bytes, but parms gives a page size of %d", BTREEFILE,
-                    static_cast<long long>(*seems), db.PAGESIZE);
+                    static_cast<long long>(*seems), db.PAGESIZE());
 }
 
 void checkNames(const Database& db, const std::vector<int64_t>& documents, Problems& problems) {
-  const DocumentNames names(db.names);
+  const DocumentNames names(db.names());
   const std::vector<StoredRecord>& records = names.records();
   // A record for an offset before the first document names one that a damaged first TAG took
   // away: the stretch before the first document is a problem of its own (checkTextStart).
-  const int64_t firstDocument = firstDocumentStart(db.text, documents);
+  const int64_t firstDocument = firstDocumentStart(db.text(), documents);
   std::set<TEXTPTR> recorded;  // the documents of the Document records so far
   std::optional<TEXTPTR> last;  // the last document recorded for the first time
   for (size_t k = 0; k < records.size(); ++k) {
@@ -71,7 +71,7 @@ void checkNames(const Database& db, const std::vector<int64_t>& documents, Probl
   // No write of this build leaves a torn tail (the journal's undoing cuts one off), so it is a
   // length damaged to run past the end, which hides the records after it, or the leftover of a
   // build without the journal; a file cut inside its magic gets it back whole at the next append.
-  const int64_t wholeEnd = db.names.file().size() - names.tornBytes();
+  const int64_t wholeEnd = db.names().file().size() - names.tornBytes();
   if (names.tornBytes() > 0 && wholeEnd >= static_cast<int64_t>(kDocRecordsMagic.size()))
     problems.report("%s: its last %lld bytes, from offset %lld, are not a whole record: a damaged length, or a "
                     "write that a kill stopped half way in a build without the journal; the records in them "
@@ -81,7 +81,7 @@ void checkNames(const Database& db, const std::vector<int64_t>& documents, Probl
 
 CheckSummary checkDatabase(Database& db, bool deep, Problems& problems) {
   checkPageSize(db, problems);
-  const std::vector<int64_t> documents = documentStarts(db.text);
+  const std::vector<int64_t> documents = documentStarts(db.text());
   checkTextStart(db, documents, problems);
   const TreeFacts tree = walkTree(db, problems);
 
@@ -100,7 +100,7 @@ CheckSummary checkDatabase(Database& db, bool deep, Problems& problems) {
   checkNames(db, documents, problems);
 
   const int64_t removed = std::ranges::count_if(
-      documents, [&](int64_t start) { return db.names.isRemoved(static_cast<TEXTPTR>(start)); });
+      documents, [&](int64_t start) { return db.names().isRemoved(static_cast<TEXTPTR>(start)); });
   return CheckSummary{problems.count(), tree.pages, static_cast<int64_t>(tree.entries.size()), postings.postings,
                       static_cast<int64_t>(documents.size()) - removed, removed};
 }

@@ -31,11 +31,11 @@ uint64_t problemsIn(Database& db) {
 void useCleanDatabase(Database& db) {
   std::vector<std::string> keys;
   std::FILE* out = fuzzing::discard();
-  raiseUnlessOk(scanTree(db.tree, [&](std::string_view key, POSTINGSPTR posting) {
+  raiseUnlessOk(scanTree(db.tree(), [&](std::string_view key, POSTINGSPTR posting) {
     printOcc(out, db, key, posting);
     keys.emplace_back(key);
   }));
-  PrintTreeInOrder(out, db.tree, 1, 0);
+  PrintTreeInOrder(out, db.tree(), 1, 0);
   for (const std::string& key : keys) {
     const WordLookup lookup = lookupWord(db, key);
     raiseUnlessOk(lookup.status);

@@ -56,8 +56,8 @@ struct Indexed {
   }
 
   PageHdr page(PAGENO p) {
-    std::vector<unsigned char> bytes(db().PAGESIZE);
-    db().tree.file().readAt(pageOffset(db().tree, p), bytes.data(), bytes.size());
+    std::vector<unsigned char> bytes(db().PAGESIZE());
+    db().tree().file().readAt(pageOffset(db().tree(), p), bytes.data(), bytes.size());
     PageHdr page;
     EXPECT_TRUE(decodePage(bytes.data(), bytes.size(), page));
     return page;
@@ -65,9 +65,9 @@ struct Indexed {
 
   // Writes `page` over its own page as it is, stored counts included.
   void put(const PageHdr& page) {
-    std::vector<unsigned char> bytes(db().PAGESIZE);
+    std::vector<unsigned char> bytes(db().PAGESIZE());
     encodePage(page, bytes.data(), bytes.size());
-    db().tree.file().writeAt(pageOffset(db().tree, page.PgNum), bytes.data(), bytes.size());
+    db().tree().file().writeAt(pageOffset(db().tree(), page.PgNum), bytes.data(), bytes.size());
   }
 
   PAGENO firstLeaf() {
@@ -87,7 +87,7 @@ struct Indexed {
     for (PAGENO p = firstLeaf(); p != NONEXTLEAF; p = page(p).PgNumOfNxtLfPg) {
       PageHdr leaf = page(p);
       for (size_t k = 0; k < leaf.KeyList.size(); ++k)
-        if (word32(db().postings.file(), leaf.KeyList[k].Posting) >= count) return {p, k};
+        if (word32(db().postings().file(), leaf.KeyList[k].Posting) >= count) return {p, k};
     }
     ADD_FAILURE() << "no list of " << count << " documents";
     return {firstLeaf(), 0};
@@ -139,7 +139,7 @@ TEST(Check, FindsNothingOnAnEmptyDatabaseNorOnLongWordsEmptyDocumentsAndKeysEqua
 TEST(Check, DeepCheckSeesThatATagInsideADocumentChangesWhatIndexingGives) {
   TestDb t;
   EXPECT_TRUE(insertDocument(t.db(), t.document("a", "cat , dog")).status.ok());
-  t.db().text.file().writeAt(5, "\x16", 1);  // the comma
+  t.db().text().file().writeAt(5, "\x16", 1);  // the comma
   EXPECT_EQ(checkLines(t.db(), false), std::vector<std::string>{});
   EXPECT_EQ(checkLines(t.db(), true),
             (std::vector<std::string>{"key \"dog\" (page 1): entry 1 is document 0, indexing TEXTFILE gives 5"}));
@@ -168,8 +168,8 @@ TEST(Check, SaysFirstWhichPageSizeTheTreeSeemsToHave) {
 TEST(Check, ATornNameRecordIsAProblem) {
   TestDb t;
   insertDocument(t.db(), t.document("a", "cat"));
-  const int64_t end = t.db().names.file().size();
-  t.db().names.file().writeAt(end, "\x05\0\0\0\x09", 5);
+  const int64_t end = t.db().names().file().size();
+  t.db().names().file().writeAt(end, "\x05\0\0\0\x09", 5);
   std::vector<std::string> lines;
   Problems problems([&](const std::string& line) { lines.push_back(line); });
   EXPECT_EQ(checkDatabase(t.db(), true, problems).problems, 1u);
@@ -186,7 +186,7 @@ TEST(Check, ATornNameRecordIsAProblem) {
 TEST(Check, AnyChangedByteOfDocNamesIsFound) {
   TestDb t;
   for (const char* name : {"a", "b", "c"}) insertDocument(t.db(), t.document(name, std::string("text of ") + name));
-  io::MappedFile& names = t.db().names.file();
+  io::MappedFile& names = t.db().names().file();
   const int64_t size = names.size();
   for (int64_t at = 0; at < size; ++at)
     for (int bit = 0; bit < 8; ++bit) {
@@ -219,10 +219,10 @@ TEST(Check, TheDeepCheckFollowsAKeysSpellingThroughRemovals) {
 // A document named again (its file touched, say) and a document removed are no problem.
 TEST(Check, RecordsOfADocumentAgainAndRemovalsAreNoProblem) {
   Indexed ix;
-  const std::vector<int64_t> starts = documentStarts(ix.db().text);
-  ix.db().names.appendDocument({0, {.size = 5, .mtimeNs = 7}, "/touched"});
+  const std::vector<int64_t> starts = documentStarts(ix.db().text());
+  ix.db().names().appendDocument({0, {.size = 5, .mtimeNs = 7}, "/touched"});
   ASSERT_TRUE(removeDocument(ix.db(), static_cast<TEXTPTR>(starts[3])).ok());
-  ix.db().names.appendDocument({static_cast<TEXTPTR>(starts[3]), {}, "/removed/renamed"});
+  ix.db().names().appendDocument({static_cast<TEXTPTR>(starts[3]), {}, "/removed/renamed"});
   EXPECT_EQ(ix.check(true), std::vector<std::string>{});
   EXPECT_EQ(ix.summary.removedDocuments, 1);
 }
@@ -272,19 +272,19 @@ const Damage kDamages[] = {
     {"ChildPointerTwice",
      [](Indexed& ix) { changePage(ix, 1, [](PageHdr& p) { p.KeyList[0].PgNum = p.PtrToFinalRtgPg; }); },
      "reached a second time, from page 1"},
-    {"WrongPageNumber", [](Indexed& ix) { putWord32(ix.db().tree.file(), pageOffset(ix.db().tree, 2) + 1, 7); },
+    {"WrongPageNumber", [](Indexed& ix) { putWord32(ix.db().tree().file(), pageOffset(ix.db().tree(), 2) + 1, 7); },
      "page 2: stores page number 7"},
     {"NumBytesDisagrees", [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { ++p.NumBytes; }, false); },
      "NumBytes is"},
-    {"FillDamaged", [](Indexed& ix) { ix.db().tree.file().writeAt(ix.db().PAGESIZE - 1, "x", 1); },
+    {"FillDamaged", [](Indexed& ix) { ix.db().tree().file().writeAt(ix.db().PAGESIZE() - 1, "x", 1); },
      "page 1: byte 63 is 0x78, the fill after the entries must be '0'"},
     {"TooManyKeys", [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { p.NumKeys = 1000; }, false); },
      "does not decode"},
-    {"TypeByte", [](Indexed& ix) { ix.db().tree.file().writeAt(pageOffset(ix.db().tree, 2), "X", 1); },
+    {"TypeByte", [](Indexed& ix) { ix.db().tree().file().writeAt(pageOffset(ix.db().tree(), 2), "X", 1); },
      "page 2: type byte 0x58 is neither 'L' nor 'N'"},
-    {"TreeCutInsideAPage", [](Indexed& ix) { ix.db().tree.file().truncate(ix.db().tree.file().size() - 10); },
+    {"TreeCutInsideAPage", [](Indexed& ix) { ix.db().tree().file().truncate(ix.db().tree().file().size() - 10); },
      "is not a whole number of 64-byte pages"},
-    {"TreeCutByTwoPages", [](Indexed& ix) { ix.db().tree.file().truncate(ix.db().tree.file().size() - 128); },
+    {"TreeCutByTwoPages", [](Indexed& ix) { ix.db().tree().file().truncate(ix.db().tree().file().size() - 128); },
      "is out of range"},
     {"LeafChainSkips",
      [](Indexed& ix) {
@@ -299,84 +299,84 @@ const Damage kDamages[] = {
      "posting offset 1073741824 is not a block of POSTINGSFILE"},
     {"PostingInTheHeader", [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { p.KeyList[0].Posting = 8; }); },
      "posting offset 8 is not a block"},
-    {"CountZero", [](Indexed& ix) { putWord32(ix.db().postings.file(), ix.posting(ix.keyWithList(1)), 0); },
+    {"CountZero", [](Indexed& ix) { putWord32(ix.db().postings().file(), ix.posting(ix.keyWithList(1)), 0); },
      "holds count 0, not the size of a list"},
-    {"BlockPastTheEnd", [](Indexed& ix) { putWord32(ix.db().postings.file(), ix.posting(ix.keyWithList(1)), 5000); },
+    {"BlockPastTheEnd", [](Indexed& ix) { putWord32(ix.db().postings().file(), ix.posting(ix.keyWithList(1)), 5000); },
      "runs past the end of POSTINGSFILE"},
     {"TwoKeysOneBlock",
      [](Indexed& ix) { changePage(ix, ix.firstLeaf(), [](PageHdr& p) { p.KeyList[1].Posting = p.KeyList[0].Posting; }); },
      "overlaps the block at"},
     {"PostingsEndInsideAWord",
-     [](Indexed& ix) { ix.db().postings.file().writeAt(ix.db().postings.file().size(), "\0\0\0", 3); },
+     [](Indexed& ix) { ix.db().postings().file().writeAt(ix.db().postings().file().size(), "\0\0\0", 3); },
      "is not its 400-byte header and a whole number of 4-byte words"},
     {"FreeChainLoops",
      [](Indexed& ix) {
-       int32_t head = word32(ix.db().postings.file(), 0);
+       int32_t head = word32(ix.db().postings().file(), 0);
        ASSERT_NE(head, EmptyList);
-       putWord32(ix.db().postings.file(), head, head);
+       putWord32(ix.db().postings().file(), head, head);
      },
      "is on a free list already: the chain loops"},
-    {"FreeChainLeavesTheFile", [](Indexed& ix) { putWord32(ix.db().postings.file(), 4, 1 << 30); },
+    {"FreeChainLeavesTheFile", [](Indexed& ix) { putWord32(ix.db().postings().file(), 4, 1 << 30); },
      "free list of class 1: link 1073741824 in the header is not a block"},
     {"FreeBlockInUse",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(1));
-       int cls = sizeClass(ix.db().LISTSIZE, word32(ix.db().postings.file(), block));
-       putWord32(ix.db().postings.file(), 4 * cls, block);
+       int cls = sizeClass(ix.db().LISTSIZE(), word32(ix.db().postings().file(), block));
+       putWord32(ix.db().postings().file(), 4 * cls, block);
      },
      "overlaps the block at"},
     {"PostingInsideADocument",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(1));
-       putWord32(ix.db().postings.file(), block + 4, word32(ix.db().postings.file(), block + 4) + 3);
+       putWord32(ix.db().postings().file(), block + 4, word32(ix.db().postings().file(), block + 4) + 3);
      },
      "is not the start of a document in TEXTFILE"},
     {"ListDescends",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(2));
-       int32_t first = word32(ix.db().postings.file(), block + 4);
-       putWord32(ix.db().postings.file(), block + 4, word32(ix.db().postings.file(), block + 8));
-       putWord32(ix.db().postings.file(), block + 8, first);
+       int32_t first = word32(ix.db().postings().file(), block + 4);
+       putWord32(ix.db().postings().file(), block + 4, word32(ix.db().postings().file(), block + 8));
+       putWord32(ix.db().postings().file(), block + 8, first);
      },
      "document offsets descend at entry 2"},
-    {"TextWithoutTag", [](Indexed& ix) { ix.db().text.file().writeAt(0, "x", 1); }, "TEXTFILE: byte 0 is not a TAG"},
+    {"TextWithoutTag", [](Indexed& ix) { ix.db().text().file().writeAt(0, "x", 1); }, "TEXTFILE: byte 0 is not a TAG"},
     {"ListNamesAnotherDocument",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(1));
-       putWord32(ix.db().postings.file(), block + 4, 0);  // the first document, which every list may name
+       putWord32(ix.db().postings().file(), block + 4, 0);  // the first document, which every list may name
      },
      "is document 0, indexing TEXTFILE gives", true},
     {"ListLosesItsLastEntry",
      [](Indexed& ix) {
        POSTINGSPTR block = ix.posting(ix.keyWithList(2));
-       putWord32(ix.db().postings.file(), block, word32(ix.db().postings.file(), block) - 1);
+       putWord32(ix.db().postings().file(), block, word32(ix.db().postings().file(), block) - 1);
      },
      "documents in its list, indexing TEXTFILE gives", true},
-    {"NameOfNoDocument", [](Indexed& ix) { ix.db().names.appendDocument({3, {}, "/x"}); },
+    {"NameOfNoDocument", [](Indexed& ix) { ix.db().names().appendDocument({3, {}, "/x"}); },
      "DOCNAMES: record 41 names \"/x\" for offset 3, where no document of TEXTFILE starts"},
-    {"RemovalOfNoDocument", [](Indexed& ix) { ix.db().names.appendRemoval(3); },
+    {"RemovalOfNoDocument", [](Indexed& ix) { ix.db().names().appendRemoval(3); },
      "DOCNAMES: record 41 removes offset 3, where no document of TEXTFILE starts"},
-    {"ListedThoughRemoved", [](Indexed& ix) { ix.db().names.appendRemoval(0); },
+    {"ListedThoughRemoved", [](Indexed& ix) { ix.db().names().appendRemoval(0); },
      "entry 1 is document 0, which DOCNAMES marks removed"},
     {"NamesOutOfOrder",
      [](Indexed& ix) {
        // The first two documents named afresh, the second first.
-       const std::vector<int64_t> starts = documentStarts(ix.db().text);
-       ix.db().names.file().truncate(kDocRecordsMagic.size());
-       ix.db().names = NameStore(std::move(ix.db().names.file()));
-       ix.db().names.appendDocument({static_cast<TEXTPTR>(starts[1]), {}, "/second"});
-       ix.db().names.appendDocument({0, {}, "/first"});
+       const std::vector<int64_t> starts = documentStarts(ix.db().text());
+       ix.db().names().file().truncate(kDocRecordsMagic.size());
+       ix.db().names() = NameStore(std::move(ix.db().names().file()));
+       ix.db().names().appendDocument({static_cast<TEXTPTR>(starts[1]), {}, "/second"});
+       ix.db().names().appendDocument({0, {}, "/first"});
      },
      "DOCNAMES: record 2 names document 0 after document"},
     {"NameRecordDamaged",
      [](Indexed& ix) {
-       const int64_t third = DocumentNames(ix.db().names).records()[2].offset;
-       ix.db().names.file().writeAt(third + RECORDHEADERSIZE + 1, "?", 1);  // within its TEXTPTR
+       const int64_t third = DocumentNames(ix.db().names()).records()[2].offset;
+       ix.db().names().file().writeAt(third + RECORDHEADERSIZE + 1, "?", 1);  // within its TEXTPTR
      },
      "DOCNAMES: damaged record at offset "},
-    {"NamesMagicDamaged", [](Indexed& ix) { ix.db().names.file().writeAt(1, "?", 1); },
+    {"NamesMagicDamaged", [](Indexed& ix) { ix.db().names().file().writeAt(1, "?", 1); },
      "DOCNAMES: damaged record at offset 0: a record whose name is longer than any name"},
-    {"DocumentNeverIndexed", [](Indexed& ix) { ix.db().text.file().writeAt(ix.db().text.file().size(), "\x16zebra", 6); },
+    {"DocumentNeverIndexed", [](Indexed& ix) { ix.db().text().file().writeAt(ix.db().text().file().size(), "\x16zebra", 6); },
      "word \"zebra\": in 1 documents of TEXTFILE, missing from the index", true},
 };
 
@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CheckDamage, ::testing::ValuesIn(kDamages),
 
 // The four files of a database as bytes, to damage at random and put back.
 struct Snapshot {
-  explicit Snapshot(Database& db) : files{&db.tree.file(), &db.postings.file(), &db.text.file(), &db.names.file()} {
+  explicit Snapshot(Database& db) : files{&db.tree().file(), &db.postings().file(), &db.text().file(), &db.names().file()} {
     for (int i = 0; i < 4; ++i) {
       bytes[i].resize(files[i]->size());
       files[i]->readAt(0, bytes[i].data(), bytes[i].size());

@@ -41,10 +41,10 @@ std::vector<Step> historyOf(const std::vector<int64_t>& starts, const DocumentNa
 }  // namespace
 
 ContentCheck::ContentCheck(Database& db) {
-  if (db.text.file().size() == 0) return;
-  const std::vector<int64_t> starts = documentStarts(db.text);
-  const int64_t first = firstDocumentStart(db.text, starts);
-  const DocumentNames names(db.names);
+  if (db.text().file().size() == 0) return;
+  const std::vector<int64_t> starts = documentStarts(db.text());
+  const int64_t first = firstDocumentStart(db.text(), starts);
+  const DocumentNames names(db.names());
   for (const Step& step : historyOf(starts, names)) {
     removals_ = removals_ || step.removal;
     if (step.document >= first) replay(db, step.document, step.removal, names.removed(step.document));
@@ -52,13 +52,13 @@ ContentCheck::ContentCheck(Database& db) {
 }
 
 void ContentCheck::replay(Database& db, TEXTPTR document, bool removal, bool removedSince) {
-  const std::optional<std::string_view> text = documentText(db.text, document);
+  const std::optional<std::string_view> text = documentText(db.text(), document);
   if (!text) return;  // a removal of no document, which the check of DOCNAMES reports
   WordSet words;
   words.inithash();
   collectDocumentWords(*text, words);
   for (std::string_view word; words.hgetnext(word) == 1;) {
-    if (keyTooLong(db.PAGESIZE, word)) continue;
+    if (keyTooLong(db.PAGESIZE(), word)) continue;
     Expected& key = keys_[str2dbl(word)];
     if (removal) {
       key.entries = std::max<int64_t>(key.entries - 1, 0);

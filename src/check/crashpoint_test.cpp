@@ -136,7 +136,7 @@ void rebuild(const std::string& dir, bool compact = false) {
   raiseUnlessOk(setparms(settings, dir));
   raiseUnlessOk(lockDatabase(settings, dir, io::DirectoryLock::Kind::Exclusive));
   raiseUnlessOk(finishInterruptedRebuild(settings));
-  raiseUnlessOk(undoInterruptedChange(settings.lock.directory(), settings.PAGESIZE));
+  raiseUnlessOk(undoInterruptedChange(settings.lock().directory(), settings.PAGESIZE()));
   raiseUnlessOk(rebuildIndex(settings, {}, {}, {.compact = compact}).status());
 }
 
@@ -208,9 +208,9 @@ std::vector<std::string> liveTexts(const std::string& dir) {
   Database db;
   raiseUnlessOk(dbopenReadOnly(db, dir));
   std::vector<std::string> texts;
-  for (const int64_t start : documentStarts(db.text))
-    if (!db.names.isRemoved(static_cast<TEXTPTR>(start)))
-      texts.emplace_back(*documentText(db.text, static_cast<TEXTPTR>(start)));
+  for (const int64_t start : documentStarts(db.text()))
+    if (!db.names().isRemoved(static_cast<TEXTPTR>(start)))
+      texts.emplace_back(*documentText(db.text(), static_cast<TEXTPTR>(start)));
   return texts;
 }
 
@@ -497,7 +497,7 @@ TEST(Rebuild, PassesOverRemovedDocumentsAndCompactsThemAway) {
   Database db;
   ASSERT_TRUE(dbopenReadOnly(db, collection.dir()).ok());
   std::vector<std::string> names;
-  for (const DocumentRecord& record : DocumentNames(db.names).liveDocuments())
+  for (const DocumentRecord& record : DocumentNames(db.names()).liveDocuments())
     names.push_back(record.name.substr(record.name.rfind('/') + 1) + "@" + std::to_string(record.document));
   const std::vector<std::string> expected = {"doc0@0", "doc2@" + std::to_string(1 + kCollection[0].size()),
                                              "doc4@" + std::to_string(2 + kCollection[0].size() + kCollection[2].size()),

@@ -29,7 +29,7 @@ class PostingsWalk {
   PostingsWalk(const Database& db, const std::vector<LeafEntry>& entries, const std::vector<int64_t>& documents,
                Problems& problems, const ListVisitor& visit)
       : db_(db), entries_(entries), documents_(documents), problems_(problems), visit_(visit),
-        size_(db.postings.file().size()) {}
+        size_(db.postings().file().size()) {}
 
   PostingsFacts run() {
     if (size_ < POSTINGSHEADERSIZE) {
@@ -59,7 +59,7 @@ class PostingsWalk {
 
   int32_t readWord(int64_t offset) const {
     unsigned char b[4];
-    db_.postings.file().readAt(offset, b, 4);
+    db_.postings().file().readAt(offset, b, 4);
     return io::get32(b);
   }
 
@@ -79,13 +79,13 @@ class PostingsWalk {
       return;
     }
     NUMPTRS count = readWord(e.posting);
-    int cls = sizeClass(db_.LISTSIZE, count);
-    if (count < 1 || db_.LISTSIZE[cls] < count) {
+    int cls = sizeClass(db_.LISTSIZE(), count);
+    if (count < 1 || db_.LISTSIZE()[cls] < count) {
       problems_.report("%s: the block at %d holds count %d, not the size of a list", entryName(i).c_str(), e.posting,
                        count);
       return;
     }
-    int64_t end = e.posting + blockBytes(db_.LISTSIZE, cls);
+    int64_t end = e.posting + blockBytes(db_.LISTSIZE(), cls);
     if (end > size_) {
       problems_.report("%s: the class-%d block at %d for its %d documents runs past the end of %s",
                        entryName(i).c_str(), cls, e.posting, count, POSTINGSFILE);
@@ -93,12 +93,12 @@ class PostingsWalk {
     }
     blocks_.push_back({e.posting, end, static_cast<int64_t>(i), 0, count});
     ++facts_.classes[cls].inUse;
-    facts_.unusedSlots += db_.LISTSIZE[cls] - count;
+    facts_.unusedSlots += db_.LISTSIZE()[cls] - count;
     facts_.postings += count;
   }
 
   void checkList(const Block& block) {
-    std::vector<TEXTPTR> list = readPostings(db_.postings, block.start);
+    std::vector<TEXTPTR> list = readPostings(db_.postings(), block.start);
     checkDocuments(entryName(block.entry), list);
     if (visit_) visit_(block.entry, list);
   }
@@ -108,7 +108,7 @@ class PostingsWalk {
       if (!isDocumentStart(documents_, list[k]))
         problems_.report("%s: document offset %d (entry %zu) is not the start of a document in %s", who.c_str(),
                          list[k], k + 1, TEXTFILE);
-      else if (db_.names.isRemoved(list[k]))
+      else if (db_.names().isRemoved(list[k]))
         problems_.report("%s: entry %zu is document %d, which %s marks removed", who.c_str(), k + 1, list[k],
                          DOCNAMESFILE);
       if (k > 0 && list[k] < list[k - 1])
@@ -119,9 +119,9 @@ class PostingsWalk {
 
   void walkFreeChain(int cls) {
     std::string from = "the header";
-    const FreeChainEnd end = ftindex::walkFreeChain(db_.postings, cls, [&](POSTINGSPTR block) {
+    const FreeChainEnd end = ftindex::walkFreeChain(db_.postings(), cls, [&](POSTINGSPTR block) {
       if (!freeStarts_.insert(block).second) return false;
-      blocks_.push_back({block, block + blockBytes(db_.LISTSIZE, cls), -1, cls});
+      blocks_.push_back({block, block + blockBytes(db_.LISTSIZE(), cls), -1, cls});
       ++facts_.classes[cls].free;
       from = format("block %d", block);
       return true;

@@ -39,7 +39,7 @@ TEST(Stats, CountsPagesKeysDocumentsAndBlocksByClass) {
 TEST(Stats, AreTakenOnADamagedDatabaseAndCountItsProblems) {
   TestDb t;
   insertDocument(t.db(), t.document("a", "cat"));
-  t.db().postings.file().truncate(404);
+  t.db().postings().file().truncate(404);
   DatabaseStats s = collectStats(t.db());
   EXPECT_EQ(s.keys, 1);
   EXPECT_EQ(s.postings, 0);

@@ -38,7 +38,7 @@ class TreeWalk {
   TreeFacts run() {
     if (!countPages()) return std::move(facts_);
     walk_.emplace(static_cast<PAGENO>(facts_.pages), Walk::Order::DepthFirst);
-    buffer_.resize(db_.PAGESIZE);
+    buffer_.resize(db_.PAGESIZE());
     walk_->add(Visit{1, 0, 1, {}});
     for (Visit next; walk_->next(next);) visit(next);
     reportUnreached();
@@ -49,12 +49,12 @@ class TreeWalk {
  private:
   // Sets facts_.pages; false when there is no page to walk.
   bool countPages() {
-    int64_t size = db_.tree.file().size();
-    if (size % db_.PAGESIZE != 0)
+    int64_t size = db_.tree().file().size();
+    if (size % db_.PAGESIZE() != 0)
       problems_.report("%s: %lld bytes is not a whole number of %d-byte pages", BTREEFILE,
-                       static_cast<long long>(size), db_.PAGESIZE);
+                       static_cast<long long>(size), db_.PAGESIZE());
     // Pages past the largest page number can't be pointed at; they are not walked.
-    facts_.pages = std::min<int64_t>(size / db_.PAGESIZE, INT32_MAX);
+    facts_.pages = std::min<int64_t>(size / db_.PAGESIZE(), INT32_MAX);
     if (facts_.pages == 0) problems_.report("%s: no root page", BTREEFILE);
     return facts_.pages > 0;
   }
@@ -80,7 +80,7 @@ class TreeWalk {
 
   // The page decoded from its bytes and checked on its own; nullopt when it can't be used.
   std::optional<PageHdr> readPage(PAGENO p) {
-    db_.tree.file().readAt(pageOffset(db_.tree, p), buffer_.data(), buffer_.size());
+    db_.tree().file().readAt(pageOffset(db_.tree(), p), buffer_.data(), buffer_.size());
     PageHdr page;
     if (!decodePage(buffer_.data(), buffer_.size(), page)) {
       problems_.report("page %d: does not decode: its %d entries run past the end of the page", p, page.NumKeys);

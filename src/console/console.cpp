@@ -90,7 +90,7 @@ class Console {
         output_(out),
         out_(output_.stream()),
         dir_(dir),
-        locks_(db.lock.opened()),
+        locks_(db.lock().opened()),
         taken_(batchClock()) {}
 
   Status run() {
@@ -124,14 +124,14 @@ class Console {
     // A batch ends between commands: asking the clock for every byte, or every token, cost a
     // good part of a lookup (docs/performance.md). It ends early when output waits for its
     // reader, which must not keep others out.
-    if (db_.lock.held() && (batchOver() || !output_.caughtUp())) letGo();
+    if (db_.lock().held() && (batchOver() || !output_.caughtUp())) letGo();
     std::string cmd;
     if (!token(cmd)) return Turn::Ends;
     switch (cmd[0]) {
       case 'P':
         std::fputs("\n*** Scanning... \n", out_);
         if (!takeLock(Kind::Shared)) return Turn::Goes;
-        return goesOn(scanTree(db_.tree, [this](std::string_view key, POSTINGSPTR posting) {
+        return goesOn(scanTree(db_.tree(), [this](std::string_view key, POSTINGSPTR posting) {
           printOcc(out_, db_, key, posting);
         }));
       case 'i': return insertCommand();
@@ -141,7 +141,7 @@ class Console {
       case 'T':
         std::fputs("\n*** Printing tree in order .........\n", out_);
         if (!takeLock(Kind::Shared)) return Turn::Goes;
-        PrintTreeInOrder(out_, db_.tree, 1, 0);
+        PrintTreeInOrder(out_, db_.tree(), 1, 0);
         return Turn::Goes;
       case 'A': return distanceCommand("\n*** Finding all pairs within distance %lf: \n", nearLines);
       case 'a': return distanceCommand("\n*** Finding the count of all pairs within distance %lf: \n", nearCountLine);
@@ -166,7 +166,7 @@ class Console {
     if (!token(fname)) return Turn::Ends;
     std::fprintf(out_, "\n*** Inserting %s\n", fname.c_str());
     if (!takeLock(Kind::Exclusive)) return Turn::Goes;
-    const InsertOutcome inserted = insertDocument(db_, fname);
+    const InsertOutcome inserted = inserter_.insertDocument(fname);
     for (const Status& refused : inserted.refusedWords) printMessage(out_, refused);
     if (!endsRun(inserted.status)) printMessage(out_, inserted.status);
     return goesOn(inserted.status);
@@ -177,7 +177,7 @@ class Console {
     std::fputs("pagenumber=?\n", out_);
     if (!token(number)) return Turn::Ends;
     if (!takeLock(Kind::Shared)) return Turn::Goes;
-    printPage(out_, db_.tree, toPageNumber(number));
+    printPage(out_, db_.tree(), toPageNumber(number));
     return Turn::Goes;
   }
 
@@ -225,7 +225,7 @@ class Console {
     // A distance that does not scan leaves dist as it was, as a %lf scan does. The scan may wait
     // for input in the middle of a number, so the lock goes first.
     readyToWait();
-    if (db_.lock.held()) letGo();
+    if (db_.lock().held()) letGo();
     if (std::fscanf(in_, "%lf", &dist_) == EOF) return Turn::Ends;
     std::fprintf(out_, echo, dist_);
     if (!takeLock(Kind::Shared)) return Turn::Goes;
@@ -278,7 +278,7 @@ class Console {
   void readyToWait() {
     if (inputWaiting(in_)) return;
     std::fflush(out_);
-    if (db_.lock.held())
+    if (db_.lock().held())
       letGo();
     else
       output_.writeOut();
@@ -291,23 +291,23 @@ class Console {
   // gives waiters their turn at the end of a batch.
   void letGo() {
     pauseFirst_ = inputWaiting(in_) && batchOver();
-    db_.lock.unlock();
+    db_.letGoOfLock();
     output_.writeOut();
   }
 
   // Writes out what waits for the reader, the lock let go first when it is held.
   void writeOutWithoutLock() {
-    if (db_.lock.held() && output_.waiting())
+    if (db_.lock().held() && output_.waiting())
       letGo();
     else
       output_.writeOut();
   }
 
   // Takes the lock as `kind` for the command about to read or change the database, unless it
-  // holds it so already; false when another program kept it for all of db.lockWait, which is
+  // holds it so already; false when another program kept it for all of db.lockWait(), which is
   // said on the error stream. A failure to open the files again that others changed ends the run.
   bool takeLock(Kind kind) {
-    return !locks_ || db_.lock.exclusive() || (db_.lock.held() && kind == Kind::Shared) || retakeLock(kind);
+    return !locks_ || db_.lock().exclusive() || (db_.lock().held() && kind == Kind::Shared) || retakeLock(kind);
   }
 
   // takeLock for a lock not held as `kind`, out of line, so that the test every command makes is
@@ -342,6 +342,7 @@ class Console {
   }
 
   Database& db_;
+  DocumentInserter inserter_{db_};  // the i commands' documents, one after another
   std::FILE* in_;
   io::DeferredOutput output_;  // over `out`; the console prints to its stream, out_
   std::FILE* out_;

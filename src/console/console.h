@@ -24,7 +24,7 @@ inline constexpr std::chrono::milliseconds kBatch{50};
 // When dbopen opened `db` under its lock, the console holds the lock only while commands run:
 // exclusively for "i", shared for the others, taken again for each (retakeDatabase), kept across
 // commands already waiting in `in` for at most kBatch, and let go, with `out` flushed, before it
-// waits for input. A lock another program keeps for all of db.lockWait skips the command (its
+// waits for input. A lock another program keeps for all of db.lockWait() skips the command (its
 // dialogue, then the in-use line on the error stream). Into a pipe or a socket, output never
 // waits for its reader under the lock: it waits in the console's queue (util/deferredoutput.h),
 // written out once the lock is let go.

@@ -65,11 +65,11 @@ void printFields(std::FILE* out, const PageDump& page) {
 }  // namespace
 
 void printOcc(std::FILE* out, Database& db, std::string_view key, POSTINGSPTR posting) {
-  std::fprintf(out, "%s:%d\n", std::string(key).c_str(), readPostingCount(db.postings, posting));
+  std::fprintf(out, "%s:%d\n", std::string(key).c_str(), readPostingCount(db.postings(), posting));
 }
 
 void getpostings(std::FILE* out, Database& db, POSTINGSPTR pptr) {
-  const std::vector<TEXTPTR> documents = readPostings(db.postings, pptr);
+  const std::vector<TEXTPTR> documents = readPostings(db.postings(), pptr);
   for (size_t k = 0; k < documents.size(); ++k) {
     std::fprintf(out, "-------document #%d-----\n", static_cast<int>(k + 1));
     pr_msg(out, db, documents[k]);
@@ -111,13 +111,13 @@ void PrintTreeInOrder(std::FILE* out, PageStore& store, PAGENO pgNum, int level)
 void postStats(std::FILE* out, const Database& db) {
   long emptySlots = 0;
   for (int i = 0; i < 20; ++i) {
-    int count = getcount(db.postings, i);
-    std::fprintf(out, "size:%ld ", static_cast<long>(db.LISTSIZE[i]));
+    int count = getcount(db.postings(), i);
+    std::fprintf(out, "size:%ld ", static_cast<long>(db.LISTSIZE()[i]));
     std::fprintf(out, " count:%d\n", count);
-    emptySlots += static_cast<long>(count) * db.LISTSIZE[i];
+    emptySlots += static_cast<long>(count) * db.LISTSIZE()[i];
   }
   std::fprintf(out, "ExtFragm: %d empty slots, 4(?) bytes each\n", static_cast<int>(emptySlots));
-  std::fprintf(out, "growth factor:%g\n", db.GF);
+  std::fprintf(out, "growth factor:%g\n", db.GF());
 }
 
 void hprint(std::FILE* out, const WordSet& set) {

@@ -31,10 +31,10 @@ TEST(PostStats, CountsTheFreeBlocksOfTheFirstTwentyClasses) {
   postStats(t.out(), db);
   EXPECT_EQ(t.output(), kNoFreeBlocks);
 
-  const POSTINGSPTR blocks[] = {*getrec(db.postings, 1), *getrec(db.postings, 1), *getrec(db.postings, 3)};
-  freerec(db.postings, blocks[0], 1);
-  freerec(db.postings, blocks[1], 1);
-  freerec(db.postings, blocks[2], 3);
+  const POSTINGSPTR blocks[] = {*getrec(db.postings(), 1), *getrec(db.postings(), 1), *getrec(db.postings(), 3)};
+  freerec(db.postings(), blocks[0], 1);
+  freerec(db.postings(), blocks[1], 1);
+  freerec(db.postings(), blocks[2], 3);
   postStats(t.out(), db);
   std::string expected = kNoFreeBlocks;
   expected.replace(expected.find("size:1  count:0"), 15, "size:1  count:2");
@@ -54,9 +54,9 @@ TEST(Getpostings, PrintsEachDocumentUnderItsNumber) {
   TestDb t;
   Database& db = t.db();
   const std::string text = "\x16" "first document\n" "\x16" "second";
-  db.text.file().writeAt(0, text.data(), text.size());
-  POSTINGSPTR list = *CreatePosting(db.postings, 0);
-  ASSERT_TRUE(UpdatePostingsFile(db.postings, &list, 16).ok());
+  db.text().file().writeAt(0, text.data(), text.size());
+  POSTINGSPTR list = *CreatePosting(db.postings(), 0);
+  ASSERT_TRUE(UpdatePostingsFile(db.postings(), &list, 16).ok());
   getpostings(t.out(), db, list);
   EXPECT_EQ(t.output(),
             "-------document #1-----\nfirst document\n"
@@ -80,8 +80,8 @@ TEST(Getpostings, PrintsNothingOfADamagedList) {
     SCOPED_TRACE(c.what);
     TestDb t;
     Database& db = t.db();
-    CreatePosting(db.postings, 0);  // 400
-    putWord32(db.postings.file(), 400, c.count);
+    CreatePosting(db.postings(), 0);  // 400
+    putWord32(db.postings().file(), 400, c.count);
     const std::string before = t.file(POSTINGSFILE);
     EXPECT_EQ(testing::expectRaised([&] { getpostings(t.out(), db, 400); }), c.raised);
     EXPECT_EQ(t.file(POSTINGSFILE), before);

@@ -66,10 +66,10 @@ struct Indexed {
 
   // Takes document `doc` out, as it begins and ends in TEXTFILE.
   void remove(size_t doc) {
-    const std::vector<int64_t> starts = documentStarts(t.db().text);
+    const std::vector<int64_t> starts = documentStarts(t.db().text());
     for (size_t k = 0; k < starts.size(); ++k) {
       if (documentOf.at(static_cast<TEXTPTR>(starts[k])) != doc) continue;
-      const int64_t end = k + 1 < starts.size() ? starts[k + 1] : t.db().text.file().size();
+      const int64_t end = k + 1 < starts.size() ? starts[k + 1] : t.db().text().file().size();
       ASSERT_TRUE(removeDocumentWords(t.db(), static_cast<TEXTPTR>(starts[k]), static_cast<TEXTPTR>(end)).ok());
       return;
     }
@@ -80,9 +80,9 @@ struct Indexed {
   // index into the corpus: what must not depend on where a database stored them.
   std::vector<std::pair<double, std::vector<size_t>>> scan() {
     std::vector<std::pair<double, std::vector<size_t>>> keys;
-    const Status scanned = scanTree(t.db().tree, [&](std::string_view key, POSTINGSPTR posting) {
+    const Status scanned = scanTree(t.db().tree(), [&](std::string_view key, POSTINGSPTR posting) {
       std::vector<size_t> docs;
-      for (TEXTPTR e : readPostings(t.db().postings, posting)) docs.push_back(documentOf.at(e));
+      for (TEXTPTR e : readPostings(t.db().postings(), posting)) docs.push_back(documentOf.at(e));
       keys.emplace_back(str2dbl(key), std::move(docs));
     });
     EXPECT_TRUE(scanned.ok()) << scanned.toString();
@@ -119,9 +119,9 @@ struct Indexed {
   // the free lists, tile it from its header to its end: no block is lost or freed into a class
   // not its own, which neither a lookup nor check would see.
   void expectPostingsTiled() {
-    const BlockStore& store = t.db().postings;
+    const BlockStore& store = t.db().postings();
     std::vector<std::pair<int64_t, int64_t>> blocks;  // start, end
-    EXPECT_TRUE(scanTree(t.db().tree, [&](std::string_view, POSTINGSPTR posting) {
+    EXPECT_TRUE(scanTree(t.db().tree(), [&](std::string_view, POSTINGSPTR posting) {
                   const int cls = sizeClass(store.LISTSIZE(), readPostingCount(store, posting));
                   blocks.emplace_back(posting, posting + blockBytes(store.LISTSIZE(), cls));
                 }).ok());
@@ -171,7 +171,7 @@ void expectSameIndex(Indexed& a, Indexed& b, std::mt19937& rng, const std::vecto
 // Non-root leaves without entries, which only removal leaves behind.
 int emptyLeaves(Database& db) {
   int empty = 0;
-  walkInOrder(db.tree, 1, 0, InOrderVisitor{[&](const PageHdr& leaf, int level) { empty += level > 0 && leaf.KeyList.empty(); },
+  walkInOrder(db.tree(), 1, 0, InOrderVisitor{[&](const PageHdr& leaf, int level) { empty += level > 0 && leaf.KeyList.empty(); },
                                           [](std::string_view, int) {}});
   return empty;
 }
@@ -206,7 +206,7 @@ TEST(RemoveDocumentWords, LeavesTheIndexOfTheDocumentsKeptAndInsertionGoesOn) {
 
     // The printers and figures walk the leaves removal left; T prints an empty leaf as the line
     // "(0) ", unindented, as it prints an empty root.
-    PrintTreeInOrder(a.t.out(), a.t.db().tree, 1, 0);
+    PrintTreeInOrder(a.t.out(), a.t.db().tree(), 1, 0);
     std::istringstream shape(a.t.output());
     int emptyLines = 0;
     for (std::string line; std::getline(shape, line);) emptyLines += line == "(0) ";
@@ -229,10 +229,10 @@ TEST(RemoveDocumentWords, AnEmptiedLeafStaysInTheTreeAndItsSeparatorInTheRoot) {
   Database& db = t.db();
   ASSERT_TRUE(insertText(db, "ants bees", "").status.ok());
   const InsertOutcome second = insertText(db, "cats dogs", "");  // splits the root leaf
-  ASSERT_TRUE(removeDocumentWords(db, *second.document, static_cast<TEXTPTR>(db.text.file().size())).ok());
+  ASSERT_TRUE(removeDocumentWords(db, *second.document, static_cast<TEXTPTR>(db.text().file().size())).ok());
   ASSERT_TRUE(removeDocumentWords(db, 0, *second.document).ok());
-  EXPECT_EQ(treesearch(db.tree, 1, "ants"), KEYNOTFOUND);
-  PrintTreeInOrder(t.out(), db.tree, 1, 0);
+  EXPECT_EQ(treesearch(db.tree(), 1, "ants"), KEYNOTFOUND);
+  PrintTreeInOrder(t.out(), db.tree(), 1, 0);
   EXPECT_EQ(t.output(), "(0) \nbees \n(0) \n");
   Problems problems;
   const CheckSummary summary = checkDatabase(db, false, problems);
@@ -240,7 +240,7 @@ TEST(RemoveDocumentWords, AnEmptiedLeafStaysInTheTreeAndItsSeparatorInTheRoot) {
 
   // Insertion fills the empty leaves again, each key where the separator sends it.
   ASSERT_TRUE(insertText(db, "ants dogs", "").status.ok());
-  PrintTreeInOrder(t.out(), db.tree, 1, 0);
+  PrintTreeInOrder(t.out(), db.tree(), 1, 0);
   EXPECT_EQ(t.output(), "               ants (1) \nbees \n               dogs (1) \n");
   EXPECT_EQ(checkDatabase(db, false, problems).problems, 0u);
 }

@@ -52,18 +52,18 @@ TEST(PrintPage, DamagedPagePrintsWhatLiesWithinIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestDb t(kPageSize);
-    setTreeFile(t.db().tree, c.file);
-    printPage(t.out(), t.db().tree, 1);
+    setTreeFile(t.db().tree(), c.file);
+    printPage(t.out(), t.db().tree(), 1);
     EXPECT_EQ(t.output(), c.output);
   }
 }
 
 TEST(PrintTree, DumpsEveryPageRootFirst) {
   TestDb t(kPageSize);
-  testing::writePages(t.db().tree,
+  testing::writePages(t.db().tree(),
                       {nonLeafPage(1, {child(3, "dog")}, 2), leafPage(2, {entry("eel", 416)}),
                        leafPage(3, {entry("cat", 400), entry("dog", 408)}, 2)});
-  PrintTree(t.out(), t.db().tree);
+  PrintTree(t.out(), t.db().tree());
   EXPECT_EQ(t.output(),
             "Here is the B-Tree By Page (starting with the root):\n\n"
             "Leafstatus:N\nPage#:1\nNumber of bytes occcupied:28\nNumber of keys:1\n"
@@ -77,7 +77,7 @@ TEST(PrintTree, DumpsEveryPageRootFirst) {
 
 // What P prints after its heading: each key with the length of its list.
 std::string scanOutput(TestDb& t) {
-  EXPECT_TRUE(scanTree(t.db().tree, [&](std::string_view key, POSTINGSPTR posting) {
+  EXPECT_TRUE(scanTree(t.db().tree(), [&](std::string_view key, POSTINGSPTR posting) {
                 printOcc(t.out(), t.db(), key, posting);
               }).ok());
   return t.output();
@@ -85,7 +85,7 @@ std::string scanOutput(TestDb& t) {
 
 // What T prints after its heading.
 std::string treeOutput(TestDb& t) {
-  PrintTreeInOrder(t.out(), t.db().tree, 1, 0);
+  PrintTreeInOrder(t.out(), t.db().tree(), 1, 0);
   return t.output();
 }
 
@@ -129,10 +129,10 @@ TEST(PrintTreeInOrder, ScanAndInOrderPrint) {
 // An empty leaf prints as its count alone, a leaf of one key as that key.
 TEST(PrintTreeInOrder, EmptyLeavesPrintTheirCountAlone) {
   TestDb t(64);
-  testing::writePages(t.db().tree, {nonLeafPage(1, {child(3, "bees"), child(2, "dogs"), child(5, "fish")}, 4),
+  testing::writePages(t.db().tree(), {nonLeafPage(1, {child(3, "bees"), child(2, "dogs"), child(5, "fish")}, 4),
                                     leafPage(2, {entry("cats", 400)}, 5), leafPage(3, {}, 2), leafPage(4, {}),
                                     leafPage(5, {}, 4)});
-  ASSERT_EQ(CreatePosting(t.db().postings, 10), 400);
+  ASSERT_EQ(CreatePosting(t.db().postings(), 10), 400);
   EXPECT_EQ(scanOutput(t), "cats:1\n");
   EXPECT_EQ(treeOutput(t), "(0) \nbees \n" + blanks(1) + "cats (1) \ndogs \n(0) \nfish \n(0) \n");
 }

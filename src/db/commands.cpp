@@ -21,7 +21,7 @@ namespace {
 // copied into itself).
 std::optional<io::FileFacts> insertable(const Database& db, const io::File& input) {
   std::optional<io::FileFacts> facts = input.examine();
-  if (!facts || !facts->regular || facts->id == db.text.file().id()) return std::nullopt;
+  if (!facts || !facts->regular || facts->id == db.text().file().id()) return std::nullopt;
   return facts;
 }
 
@@ -76,14 +76,14 @@ Status postingsFull(const std::string& name) {
 // tree holds it, or as the keys before it in the document leave it. Keys too long to be entered
 // are passed over, as the tree refuses them with nothing written.
 int64_t plannedGrowth(Database& db, std::span<const std::string_view> keys) {
-  GrowthPlan plan(db.postings);
+  GrowthPlan plan(db.postings());
   std::map<double, NUMPTRS> counts;  // by key value: two words of one key share its list
   for (const std::string_view key : keys) {
-    if (keyTooLong(db.tree.pageSize(), key)) continue;
+    if (keyTooLong(db.tree().pageSize(), key)) continue;
     auto [list, first] = counts.try_emplace(str2dbl(key), 0);
     if (first) {
-      const POSTINGSPTR stored = treesearch(db.tree, 1, key);
-      if (stored != KEYNOTFOUND) list->second = readPostingCount(db.postings, stored);
+      const POSTINGSPTR stored = treesearch(db.tree(), 1, key);
+      if (stored != KEYNOTFOUND) list->second = readPostingCount(db.postings(), stored);
     }
     plan.append(list->second++);
   }
@@ -95,9 +95,9 @@ int64_t plannedGrowth(Database& db, std::span<const std::string_view> keys) {
 // document of its size settles it; near it, the document's words are looked up. Damage met on the
 // way is left for the insertion to meet where it lies.
 Status roomForWords(Database& db, std::string_view text, const std::string& name) {
-  const int64_t size = db.postings.file().size();
+  const int64_t size = db.postings().file().size();
   const int64_t mostWords = static_cast<int64_t>(text.size()) / 2 + 1;  // each but the last ends at a byte of its own
-  if (size + growthBound(db.postings, mostWords) <= MAXFILEOFFSET) return Status();
+  if (size + growthBound(db.postings(), mostWords) <= MAXFILEOFFSET) return Status();
   WordSet words;
   const std::vector<std::string_view> keys = documentKeys(text, words);
   int64_t grown = 0;
@@ -112,7 +112,7 @@ Status roomForWords(Database& db, std::string_view text, const std::string& name
 Status refusalBeforeStoring(const Database& db, const std::string& name, int64_t size, bool named) {
   if (Status refused = refusalBeforeChanging(db, Status::Condition::NotInserted, name, named); !refused.ok())
     return refused;
-  return roomFor(db.text, size);
+  return roomFor(db.text(), size);
 }
 
 // A file whose size reads 0 on a file system that does not report sizes (/proc, /sys) would go in
@@ -134,7 +134,7 @@ Status holdsSeparator(const std::string& name) {
 // would end the process, "FILE was cut short by another process", with nothing written.)
 Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInput& input) {
   try {
-    return appendDocument(db.text, input.bytes());
+    return appendDocument(db.text(), input.bytes());
   } catch (const StatusError& failed) {
     if (failed.status().systemError() != EFAULT) throw;
     raise(Status::ioError(Status::Condition::InputCutShort,
@@ -147,20 +147,20 @@ Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInp
 // what another process writes into the file meanwhile: a TAG that came in so is refused, and the
 // transaction of the insertion takes the document out of TEXTFILE again. `name` stands for the
 // document in messages; `recorded`, when given, goes into DOCNAMES for the document, with the
-// content hash of the bytes stored.
-void indexStored(Database& db, TEXTPTR StartNewText, const std::string& name, std::optional<DocumentRecord> recorded,
-                 InsertOutcome& outcome) {
-  const std::string_view stored = bytesFrom(db.text, StartNewText + 1);
+// content hash of the bytes stored. The document's words are gathered in `words`.
+void indexStored(Database& db, WordSet& words, TEXTPTR StartNewText, const std::string& name,
+                 std::optional<DocumentRecord> recorded, InsertOutcome& outcome) {
+  const std::string_view stored = bytesFrom(db.text(), StartNewText + 1);
   if (holdsTag(stored)) raise(holdsSeparator(name));
   if (recorded) {
     recorded->document = StartNewText;
     recorded->facts.hash = contentHash(stored);
-    db.names.appendDocument(*recorded);
+    db.names().appendDocument(*recorded);
   }
   outcome.document = StartNewText;
   // The words stored can be more than those roomForWords planned for, when another process wrote
   // into the input during the copy: a document too large for POSTINGSFILE is still refused whole.
-  outcome.words = enterWords(db, documentKeys(stored, db.documentWords), StartNewText, [&](const Status& refused) {
+  outcome.words = enterWords(db, documentKeys(stored, words), StartNewText, [&](const Status& refused) {
     if (refused.condition() == Status::Condition::PostingsFull) raise(postingsFull(name));
     outcome.refusedWords.push_back(refused);
   });
@@ -182,8 +182,8 @@ Status refusalBeforeChanging(const Database& db, Status::Condition refusal, cons
   Status why;
   if (const char* file = firstReadOnly(db))
     why = openReadOnly(file);
-  else if (recorded && !db.names.writable())
-    why = db.names.whyNotWritable();
+  else if (recorded && !db.names().writable())
+    why = db.names().whyNotWritable();
   if (why.ok()) return why;
   return Status::refused(refusal, Status::Facts{.name = what}).because(std::move(why));
 }
@@ -192,15 +192,16 @@ Status cannotOpenInput(const std::string& fname) {
   return Status::refused(Status::Condition::InputUnopened, Status::Facts{.name = fname});
 }
 
-InsertOutcome insertDocument(Database& db, const std::string& fname) {
+InsertOutcome DocumentInserter::insertDocument(const std::string& fname) {
   std::optional<io::File> input = io::File::open(fname, io::File::Mode::ReadOnly);
-  if (input) return insertDocument(db, std::move(*input), fname);
+  if (input) return insertDocument(std::move(*input), fname);
   InsertOutcome refused;
   refused.status = cannotOpenInput(fname);
   return refused;
 }
 
-InsertOutcome insertDocument(Database& db, io::File input, const std::string& fname) {
+InsertOutcome DocumentInserter::insertDocument(io::File input, const std::string& fname) {
+  Database& db = db_;
   InsertOutcome outcome;
   const std::optional<io::FileFacts> facts = insertable(db, input);
   if (!facts) {
@@ -225,12 +226,13 @@ InsertOutcome insertDocument(Database& db, io::File input, const std::string& fn
       return copyIn(db, fname, bytes);
     }();
     if (!StartNewText.ok()) raise(StartNewText.status());
-    indexStored(db, *StartNewText, fname, std::move(recorded), outcome);
+    indexStored(db, words_, *StartNewText, fname, std::move(recorded), outcome);
   });
   return undoneUnlessOk(outcome);
 }
 
-InsertOutcome insertText(Database& db, std::string_view text, const std::string& name) {
+InsertOutcome DocumentInserter::insertText(std::string_view text, const std::string& name) {
+  Database& db = db_;
   InsertOutcome outcome;
   const std::string what = name.empty() ? "the text" : name;
   if (Status refused = refusalBeforeStoring(db, what, static_cast<int64_t>(text.size()), !name.empty());
@@ -244,11 +246,11 @@ InsertOutcome insertText(Database& db, std::string_view text, const std::string&
   }
   outcome.status = changeWhole(db, [&] {
     raiseUnlessOk(roomForWords(db, text, what));
-    Result<TEXTPTR> StartNewText = appendDocument(db.text, text);
+    Result<TEXTPTR> StartNewText = appendDocument(db.text(), text);
     if (!StartNewText.ok()) raise(StartNewText.status());
     std::optional<DocumentRecord> recorded;
     if (!name.empty()) recorded = DocumentRecord{0, DocumentFacts{.size = static_cast<int64_t>(text.size())}, name};
-    indexStored(db, *StartNewText, what, std::move(recorded), outcome);
+    indexStored(db, words_, *StartNewText, what, std::move(recorded), outcome);
   });
   return undoneUnlessOk(outcome);
 }
@@ -258,18 +260,18 @@ void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDoc
                 const std::function<TEXTPTR(TEXTPTR docStart)>& storedAt) {
   GrowInSteps steps(db);
   forEachDocument(
-      db.text,
+      db.text(),
       [&](TEXTPTR docStart, WordSet& words) {
         if (onDocument) onDocument(docStart);
         enterWords(db, drained(words), storedAt ? storedAt(docStart) : docStart, refused);
       },
-      [&](TEXTPTR docStart) { return db.names.isRemoved(docStart); });
+      [&](TEXTPTR docStart) { return db.names().isRemoved(docStart); });
 }
 
 WordLookup lookupWord(Database& db, std::string typed) {
   WordLookup lookup{filterSearchWord(std::move(typed)), KEYNOTFOUND, Status()};
   if (lookup.word.searchable())
-    lookup.status = statusOf([&] { lookup.list = treesearch(db.tree, 1, lookup.word.word); });
+    lookup.status = statusOf([&] { lookup.list = treesearch(db.tree(), 1, lookup.word.word); });
   return lookup;
 }
 

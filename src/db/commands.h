@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "db/database.h"
-#include "util/file.h"
 #include "text/wordfilter.h"
+#include "text/wordset.h"
+#include "util/file.h"
 #include "util/status.h"
 
 namespace ftindex {
@@ -21,6 +22,22 @@ struct InsertOutcome {
   std::optional<TEXTPTR> document;   // where the document was stored, once it was
   int64_t words = 0;                 // distinct words entered into the tree
   std::vector<Status> refusedWords;  // each word not entered and why, in the order they came
+};
+
+// Inserts documents into `db` one after another, as insertDocument and insertText below insert
+// one: a program that inserts many keeps one, so that the set each document's words are gathered
+// in keeps its memory for the next.
+class DocumentInserter {
+ public:
+  explicit DocumentInserter(Database& db) : db_(db) {}
+
+  InsertOutcome insertDocument(const std::string& fname);
+  InsertOutcome insertDocument(io::File input, const std::string& fname);
+  InsertOutcome insertText(std::string_view text, const std::string& name);
+
+ private:
+  Database& db_;
+  WordSet words_;  // the words of the document being indexed
 };
 
 // Adds the file `fname` as a new document: appends it to TEXTFILE after a TAG, records it in
@@ -36,12 +53,16 @@ struct InsertOutcome {
 // take POSTINGSFILE past its limit (file() is POSTINGSFILE: a document is indexed under all its
 // words or none). The messages are in docs/files.md and docs/reliability.md. The document goes
 // unnamed only where the working directory has no name.
-InsertOutcome insertDocument(Database& db, const std::string& fname);
+inline InsertOutcome insertDocument(Database& db, const std::string& fname) {
+  return DocumentInserter(db).insertDocument(fname);
+}
 
 // Adds the file open as `input` as insertDocument adds the file it opens by the name `fname`:
 // `fname` is the name recorded and shown in messages, but the bytes are read from `input` alone,
 // whatever `fname` names by now. For a caller that opened the file in a way of its own.
-InsertOutcome insertDocument(Database& db, io::File input, const std::string& fname);
+inline InsertOutcome insertDocument(Database& db, io::File input, const std::string& fname) {
+  return DocumentInserter(db).insertDocument(std::move(input), fname);
+}
 
 // The refusals that come before a change to the index or DOCNAMES, with nothing changed: while a
 // file of the index is open read-only (firstReadOnly), since words indexed under a document never
@@ -60,7 +81,10 @@ Status cannotOpenInput(const std::string& fname);
 // of a refusal ("the text" when empty). Refused, with nothing changed, as insertDocument refuses a
 // file: text that holds a TAG, any while a file of the index is open read-only, a named one while
 // DOCNAMES can't take its record, and text whose words POSTINGSFILE has no room for.
-InsertOutcome insertText(Database& db, std::string_view text, const std::string& name);
+inline InsertOutcome insertText(Database& db, std::string_view text, const std::string& name) {
+  return DocumentInserter(db).insertText(text, name);
+}
+
 
 // Indexes every document of TEXTFILE that DOCNAMES does not mark removed into the tree and
 // postings as they are (forEachDocument, each word entered with InsertTree). `onDocument`, when

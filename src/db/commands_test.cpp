@@ -22,7 +22,7 @@ TEST(Insertion, DamageMetMidwayUndoesWhatTheInsertionChangedBeforeIt) {
   const size_t leaf = zebra / 64 * 64;
   ASSERT_EQ(tree[leaf], 'L');
   tree[leaf + 1] ^= 0x40;
-  t.db().tree.file().writeAt(static_cast<int64_t>(leaf), tree.data() + leaf, 64);
+  t.db().tree().file().writeAt(static_cast<int64_t>(leaf), tree.data() + leaf, 64);
   const std::string files[] = {t.file(BTREEFILE), t.file(POSTINGSFILE), t.file(TEXTFILE), t.file(DOCNAMESFILE)};
 
   // "cat" (bucket 12) reaches the tree before "zebra" (bucket 32): its list grows first.

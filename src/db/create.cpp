@@ -40,7 +40,7 @@ Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf) {
   if (Result<Parms> parms = parseParms(text); !parms.ok()) return parms.status();
   if (Status made = statusOf([&] { makeDirectory(dir); }); !made.ok()) return made;
   if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
-  if (holdsDatabaseFile(db.lock.directory()))
+  if (holdsDatabaseFile(db.lock().directory()))
     return Status::refused(Status::Condition::AlreadyADatabase, Status::Facts{.file = io::directoryName(dir)});
   if (Status written = writeParms(dir, text); !written.ok()) return written;
   Status opened = setparms(db, dir);
@@ -49,7 +49,7 @@ Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf) {
   // behind, so that it can be tried again with other numbers.
   if (!opened.ok()) {
     closeFiles(db);
-    removeDatabaseFiles(db.lock.directory());
+    removeDatabaseFiles(db.lock().directory());
   }
   return opened;
 }

@@ -216,31 +216,27 @@ io::MappedFile openToRead(const io::Directory& at, const char* name) {
 Status setparms(Database& db, const std::string& dir) {
   Result<Parms> parms = readParms(dir);
   if (!parms.ok()) return parms.status();
-  db.PAGESIZE = parms->PAGESIZE;
-  db.GF = parms->GF;
-  db.LISTSIZE = parms->LISTSIZE;
+  db.parms_ = *parms;
   return Status();
 }
 
-namespace {
-
-// Raises the count of changes before a change that another program may have to notice; a change
-// that can't raise it is not made. A database that dbopen did not open is no other program's.
-void announceChange(Database& db) {
-  if (db.changes.isOpen() && !db.changes.raise()) raise(io::entryFailure(Status::Action::Write, db.changes.path(), errno));
+// A database that dbopen did not open is no other program's.
+void Database::announceChange() {
+  if (changes_.isOpen() && !changes_.raise()) raise(io::entryFailure(Status::Action::Write, changes_.path(), errno));
 }
 
-// Opens the journal of the database just opened in `dir`, which holds no interrupted change: a
-// writer undoes one before it opens the files (undoInterruptedChange), under the lock it holds
-// since.
-Status openJournal(Database& db, const std::string& dir) {
-  if (Status opened = db.journal.open(db.lock.directory()); !opened.ok()) return opened;
+// The files hold no interrupted change: a writer undoes one before it opens them
+// (undoInterruptedChange), under the lock it holds since.
+Status Database::openJournal(const std::string& dir) {
+  if (Status opened = journal_.open(lock_.directory()); !opened.ok()) return opened;
   auto opened = [](io::MappedFile& file) { return file.isOpen() ? &file : nullptr; };
-  db.journal.keep({opened(db.tree.file()), opened(db.postings.file()), opened(db.text.file()), opened(db.names.file())});
-  db.journal.announceTo(&db.changes);
-  if (!db.journal.hot()) return Status();
+  journal_.keep({opened(tree_.file()), opened(postings_.file()), opened(text_.file()), opened(names_.file())});
+  journal_.announceTo(&changes_);
+  if (!journal_.hot()) return Status();
   return damagedJournal(dir, Status::corrupted(Status::Condition::JournalLeftByOther));
 }
+
+namespace {
 
 // In use when another process held the lock of `dir` for the whole wait, or why it could not be
 // taken.
@@ -263,7 +259,7 @@ std::optional<std::chrono::milliseconds> lockWaitOf(double seconds) {
 }
 
 Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind) {
-  return lockTaken(db.lock.acquire(dir, kind, db.lockWait), dir);
+  return lockTaken(db.lock_.acquire(dir, kind, db.lockWait()), dir);
 }
 
 namespace {
@@ -326,8 +322,8 @@ void refuseUnlessWritable(const io::Directory& at, const FoundFiles& found) {
 // is longer than a new one; a key of the one page of a young tree has a posting list and comes
 // from a document, so the other two tell.
 void noteCreatedBesideData(const Database& db, const FoundFiles& found, const NoticeCallback& repaired) {
-  const bool holdsData = db.postings.file().size() > POSTINGSHEADERSIZE || db.tree.file().size() > db.PAGESIZE ||
-                         db.text.file().size() > 0;
+  const bool holdsData = db.postings().file().size() > POSTINGSHEADERSIZE || db.tree().file().size() > db.PAGESIZE() ||
+                         db.text().file().size() > 0;
   if (!holdsData || !repaired) return;
   for (const auto& [name, file] : found.named())
     if (file->missing()) repaired(Notice{Notice::Kind::CreatedBesideData, name});
@@ -336,9 +332,9 @@ void noteCreatedBesideData(const Database& db, const FoundFiles& found, const No
 }  // namespace
 
 const char* firstReadOnly(const Database& db) {
-  if (!db.postings.file().writable()) return POSTINGSFILE;
-  if (!db.tree.file().writable()) return BTREEFILE;
-  if (!db.text.writable()) return TEXTFILE;
+  if (!db.postings().file().writable()) return POSTINGSFILE;
+  if (!db.tree().file().writable()) return BTREEFILE;
+  if (!db.text().writable()) return TEXTFILE;
   return nullptr;
 }
 
@@ -354,12 +350,12 @@ Status changeable(const Database& db) {
 
 Status dbopen(Database& db, const std::string& dir, const NoticeCallback& opening, const NoticeCallback& repaired,
               Unwritable unwritable) {
-  if (!db.lock.held())
+  if (!db.lock().held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
-  const io::Directory& at = db.lock.directory();
+  const io::Directory& at = db.lock().directory();
   if (Status link = linkIn(at, CHANGESFILE); !link.ok()) return link;
-  if (!db.changes.isOpen()) db.changes.open(at);
-  ++db.openings;
+  if (!db.changes_.isOpen()) db.changes_.open(at);
+  ++db.openings_;
   if (Status finished = finishInterruptedRebuild(db, repaired); !finished.ok()) return finished;
   bool readOnly = false;
   Status opened = statusOf([&] {
@@ -370,45 +366,45 @@ Status dbopen(Database& db, const std::string& dir, const NoticeCallback& openin
     // journal was made over the files as they are; a program that can't change the database
     // can't undo it either, and touches nothing.
     if (Journal::stateAt(at) != journal::State::None) {
-      if (readOnly) raise(interruptedForReaders(at, dir, db.PAGESIZE));
-      raiseUnlessOk(undoInterruptedChange(at, db.PAGESIZE, repaired));
+      if (readOnly) raise(interruptedForReaders(at, dir, db.PAGESIZE()));
+      raiseUnlessOk(undoInterruptedChange(at, db.PAGESIZE(), repaired));
     }
-    if (found.postings.missing() || found.tree.missing() || found.text.missing()) announceChange(db);
-    openOrCreate(db.postings, at, POSTINGSFILE, found.postings, opening,
+    if (found.postings.missing() || found.tree.missing() || found.text.missing()) db.announceChange();
+    openOrCreate(db.postings(), at, POSTINGSFILE, found.postings, opening,
                  [&](io::MappedFile&& file, bool fresh) {
-                   BlockStore store(std::move(file), db.LISTSIZE);
+                   BlockStore store(std::move(file), db.LISTSIZE());
                    if (fresh) {
                      if (opening) opening(Notice{Notice::Kind::InitializingPostings, POSTINGSFILE});
                      initializePostingsFile(store);
                    }
                    return store;
                  });
-    openOrCreate(db.tree, at, BTREEFILE, found.tree, opening,
+    openOrCreate(db.tree(), at, BTREEFILE, found.tree, opening,
                  [&](io::MappedFile&& file, bool fresh) {
-                   PageStore store(std::move(file), db.PAGESIZE);
+                   PageStore store(std::move(file), db.PAGESIZE());
                    if (fresh) CreateRoot(store);
                    return store;
                  });
-    db.text = openText(found.text, at, opening);
+    db.text() = openText(found.text, at, opening);
     noteCreatedBesideData(db, found, repaired);
-    db.names = readOnly ? openNamesToRead(at) : openNames(at, db.text, [&] { announceChange(db); });
+    db.names() = readOnly ? openNamesToRead(at) : openNames(at, db.text(), [&] { db.announceChange(); });
   });
   if (!opened.ok() || readOnly) return opened;
-  return openJournal(db, dir);
+  return db.openJournal(dir);
 }
 
 Status dbopenReadOnly(Database& db, const std::string& dir) {
   if (Status parms = setparms(db, dir); !parms.ok()) return parms;
-  if (!db.lock.held())
+  if (!db.lock().held())
     if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Shared); !locked.ok()) return locked;
-  const io::Directory& at = db.lock.directory();
+  const io::Directory& at = db.lock().directory();
   if (rebuildInterrupted(at)) return writerMustFinish(dir);
-  if (Journal::stateAt(at) != journal::State::None) return interruptedForReaders(at, dir, db.PAGESIZE);
+  if (Journal::stateAt(at) != journal::State::None) return interruptedForReaders(at, dir, db.PAGESIZE());
   return statusOf([&] {
-    db.postings = BlockStore(openToRead(at, POSTINGSFILE), db.LISTSIZE);
-    db.tree = PageStore(openToRead(at, BTREEFILE), db.PAGESIZE);
-    db.text = TextStore(openToRead(at, TEXTFILE));
-    db.names = openNamesToRead(at);
+    db.postings() = BlockStore(openToRead(at, POSTINGSFILE), db.LISTSIZE());
+    db.tree() = PageStore(openToRead(at, BTREEFILE), db.PAGESIZE());
+    db.text() = TextStore(openToRead(at, TEXTFILE));
+    db.names() = openNamesToRead(at);
   });
 }
 
@@ -419,29 +415,29 @@ void giveWaitersATurn() {
 
 Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind,
                       const NoticeCallback& repaired, Unwritable unwritable) {
-  if (Status taken = lockTaken(db.lock.retake(kind, db.lockWait), dir); !taken.ok()) return taken;
-  if (!db.changes.changedElsewhere()) {
+  if (Status taken = lockTaken(db.lock_.retake(kind, db.lockWait()), dir); !taken.ok()) return taken;
+  if (!db.changes_.changedElsewhere()) {
     // JOURNAL is removed by whichever program closes the database last under the lock; a writer
     // that finds it gone or replaced makes its transactions in the file now there.
-    if (!db.lock.exclusive() || !db.journal.isOpen() || db.journal.current()) return Status();
-    db.journal.closeKeepingFile();
-    return openJournal(db, dir);
+    if (!db.lock().exclusive() || !db.journal_.isOpen() || db.journal_.current()) return Status();
+    db.journal_.closeKeepingFile();
+    return db.openJournal(dir);
   }
   // Opening the files again may undo or complete what a killed writer left, which only a writer
   // may do; nobody else changes them meanwhile.
-  if (!db.lock.exclusive())
-    if (Status taken = lockTaken(db.lock.retake(io::DirectoryLock::Kind::Exclusive, db.lockWait), dir); !taken.ok())
+  if (!db.lock().exclusive())
+    if (Status taken = lockTaken(db.lock_.retake(io::DirectoryLock::Kind::Exclusive, db.lockWait()), dir); !taken.ok())
       return taken;
   closeFiles(db);
   Status opened = dbopen(db, dir, {}, repaired, unwritable);
-  db.changes.changedElsewhere();  // the count as this open left it is the one seen
+  db.changes_.changedElsewhere();  // the count as this open left it is the one seen
   return opened;
 }
 
 Status finishInterruptedRebuild(Database& db, const NoticeCallback& repaired) {
-  const io::Directory& at = db.lock.directory();
-  if (!db.changes.isOpen()) db.changes.open(at);
-  return ftindex::finishInterruptedRebuild(at, [&] { announceChange(db); }, repaired);
+  const io::Directory& at = db.lock().directory();
+  if (!db.changes_.isOpen()) db.changes_.open(at);
+  return ftindex::finishInterruptedRebuild(at, [&] { db.announceChange(); }, repaired);
 }
 
 Status undoInterruptedChange(const io::Directory& at, int pageSize, const NoticeCallback& repaired) {
@@ -472,60 +468,60 @@ Status undoInterruptedChange(const io::Directory& at, int pageSize, const Notice
 
 Status changeWhole(Database& db, const std::function<void()>& change) {
   if (Status refused = changeable(db); !refused.ok()) return refused;
-  if (db.journal.inTransaction()) return statusOf(change);  // a part of a larger one, which owns it
+  if (db.journal_.inTransaction()) return statusOf(change);  // a part of a larger one, which owns it
   GrowInSteps steps(db);
   return statusOf([&] {
-    db.journal.begin();
+    db.journal_.begin();
     try {
       change();
-      db.journal.commit();
+      db.journal_.commit();
     } catch (...) {
-      db.journal.rollback();
-      db.names.reread();
+      db.journal_.rollback();
+      db.names().reread();
       throw;
     }
   });
 }
 
 Status treeCutShort(const Database& db) {
-  return db.tree.file().cutShort() ? Status::cutShort(db.tree.file().name()) : Status();
+  return db.tree().file().cutShort() ? Status::cutShort(db.tree().file().name()) : Status();
 }
 
 Status cutShortOr(const Database& db, Status met) {
   if (met.ok()) return met;
-  for (const io::MappedFile* file : {&db.tree.file(), &db.postings.file(), &db.text.file()})
+  for (const io::MappedFile* file : {&db.tree().file(), &db.postings().file(), &db.text().file()})
     if (file->isOpen() && file->cutShort()) return Status::cutShort(file->name());
   return met;
 }
 
 void closeFiles(Database& db) {
-  db.journal.closeKeepingFile();
-  db.postings.file().close();
-  db.tree.file().close();
-  db.text.file().close();
-  db.names.file().close();
+  db.journal_.closeKeepingFile();
+  db.postings().file().close();
+  db.tree().file().close();
+  db.text().file().close();
+  db.names().file().close();
 }
 
 void dbclose(Database& db) {
-  if (db.journal.isOpen() && db.lock.opened() && !db.lock.exclusive())
-    db.lock.retake(io::DirectoryLock::Kind::Exclusive, db.lockWait);
-  if (db.lock.exclusive()) db.journal.close();
+  if (db.journal_.isOpen() && db.lock().opened() && !db.lock().exclusive())
+    db.lock_.retake(io::DirectoryLock::Kind::Exclusive, db.lockWait());
+  if (db.lock().exclusive()) db.journal_.close();
   closeFiles(db);
-  db.changes.close();
-  db.lock.release();
+  db.changes_.close();
+  db.lock_.release();
 }
 
 Database::~Database() { dbclose(*this); }
 
 Status InsertTree(Database& db, std::string_view Key, TEXTPTR TextOffset) {
-  DatabasePostings lists(db.postings);
-  return InsertTree(db.tree, lists, Key, TextOffset);
+  DatabasePostings lists(db.postings());
+  return InsertTree(db.tree(), lists, Key, TextOffset);
 }
 
 void insertKeys(Database& db, std::span<const std::string_view> keys, TEXTPTR TextOffset,
                 const std::function<void(const Status&)>& inserted) {
-  DatabasePostings lists(db.postings);
-  InsertionPipeline(db.tree, lists).insertAll(keys, TextOffset, inserted);
+  DatabasePostings lists(db.postings());
+  InsertionPipeline(db.tree(), lists).insertAll(keys, TextOffset, inserted);
 }
 
 }  // namespace ftindex

@@ -28,7 +28,6 @@
 #include "db/parms.h"
 #include "postings/blockstore.h"
 #include "text/textstore.h"
-#include "text/wordset.h"
 #include "util/dirlock.h"
 #include "util/notice.h"
 #include "util/status.h"
@@ -38,36 +37,84 @@ namespace ftindex {
 // How long a program waits for the lock unless it asks for another wait.
 inline constexpr std::chrono::milliseconds kDefaultLockWait{10'000};
 
-// An open database is never moved: its files and its journal refer to each other.
-struct Database {
-  // The settings, fixed once the parameters are loaded (setparms).
-  int PAGESIZE = 0;
-  double GF = 0.0;
-  CapacityTable LISTSIZE{};
+// What dbopen does with an existing file that it can't open to be changed.
+enum class Unwritable {
+  OpenToRead,  // opens it to be read, and every change of the database is refused (the console)
+  Refuse,      // refuses the database, with nothing touched: for a program that is there to change it
+};
 
-  // How long taking the lock waits for another program to let it go (lockWaitOf); zero refuses
-  // at once.
-  std::chrono::milliseconds lockWait = kDefaultLockWait;
-  // How many times dbopen opened the files: what a program keeps of them beside the Database
-  // (the documents by name, say) is to be read again when it grows.
-  uint64_t openings = 0;
-
-  io::DirectoryLock lock;  // declared first, so that it is released after the files are closed
-  ChangeCount changes;     // CHANGES
-  PageStore tree;          // B-TREE_FILE
-  BlockStore postings;     // POSTINGSFILE
-  TextStore text;          // TEXTFILE
-  NameStore names;         // DOCNAMES
-  Journal journal;         // JOURNAL, while the files are open to be changed
-  // The words of the document being indexed, kept from one document to the next so that the
-  // memory of the set (and the size of its index) serves the next one.
-  WordSet documentWords;
-
+// A database open for a program's run: its settings, its lock and its four stores, which the
+// layers above read and change through the stores' own interfaces and the operations below. Its
+// change count and journal are its own: only the operations of this file that open, change and
+// close it reach them. An open database is never moved: its files and its journal refer to each
+// other.
+class Database {
+ public:
   Database() = default;
+  // A database with the settings `parms` and no files yet, as a rebuild builds a new index in.
+  explicit Database(const Parms& parms) : parms_(parms) {}
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
   // Closes it (dbclose).
   ~Database();
+
+  // The settings, fixed once the parameters are loaded (setparms).
+  const Parms& parms() const { return parms_; }
+  int PAGESIZE() const { return parms_.PAGESIZE; }
+  double GF() const { return parms_.GF; }
+  const CapacityTable& LISTSIZE() const { return parms_.LISTSIZE; }
+
+  // How long taking the lock waits for another program to let it go (lockWaitOf); zero refuses
+  // at once.
+  std::chrono::milliseconds lockWait() const { return lockWait_; }
+  void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
+  // How many times dbopen opened the files: what a program keeps of them beside the Database
+  // (the documents by name, say) is to be read again when it grows.
+  uint64_t openings() const { return openings_; }
+
+  const io::DirectoryLock& lock() const { return lock_; }
+  // Lets the lock go with the files open, between commands; retakeDatabase takes it again.
+  void letGoOfLock() { lock_.unlock(); }
+
+  PageStore& tree() { return tree_; }  // B-TREE_FILE
+  const PageStore& tree() const { return tree_; }
+  BlockStore& postings() { return postings_; }  // POSTINGSFILE
+  const BlockStore& postings() const { return postings_; }
+  TextStore& text() { return text_; }  // TEXTFILE
+  const TextStore& text() const { return text_; }
+  NameStore& names() { return names_; }  // DOCNAMES
+  const NameStore& names() const { return names_; }
+
+ private:
+  friend Status setparms(Database& db, const std::string& dir);
+  friend Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind);
+  friend Status dbopen(Database& db, const std::string& dir, const NoticeCallback& opening,
+                       const NoticeCallback& repaired, Unwritable unwritable);
+  friend Status dbopenReadOnly(Database& db, const std::string& dir);
+  friend Status retakeDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind,
+                               const NoticeCallback& repaired, Unwritable unwritable);
+  friend Status finishInterruptedRebuild(Database& db, const NoticeCallback& repaired);
+  friend Status changeWhole(Database& db, const std::function<void()>& change);
+  friend void closeFiles(Database& db);
+  friend void dbclose(Database& db);
+
+  // Raises the count of changes before a change that another program may have to notice; a
+  // change that can't raise it is not made.
+  void announceChange();
+  // Opens the journal of the files just opened in `dir`, which hold no interrupted change.
+  Status openJournal(const std::string& dir);
+
+  Parms parms_;
+  std::chrono::milliseconds lockWait_ = kDefaultLockWait;
+  uint64_t openings_ = 0;
+  io::DirectoryLock lock_;  // declared first, so that it is released after the files are closed
+  ChangeCount changes_;     // CHANGES
+  PageStore tree_;
+  BlockStore postings_;
+  TextStore text_;
+  NameStore names_;
+  Journal journal_;  // JOURNAL, while the files are open to be changed
 };
 
 // Every file of a database's directory.
@@ -90,16 +137,11 @@ std::optional<std::chrono::milliseconds> lockWaitOf(double seconds);
 // Loads the parameters of the database in `dir` into PAGESIZE, GF and LISTSIZE (db/parms.h).
 Status setparms(Database& db, const std::string& dir);
 
-// Takes the lock of the database in `dir` (the working directory when empty) into db.lock,
-// waiting up to db.lockWait. A lock that another process holds in a conflicting way for all that
+// Takes the lock of the database in `dir` (the working directory when empty), waiting up to
+// db.lockWait(). A lock that another process holds in a conflicting way for all that
 // time is in use (Condition::InUse, naming the directory's absolute path).
 Status lockDatabase(Database& db, const std::string& dir, io::DirectoryLock::Kind kind);
 
-// What dbopen does with an existing file that it can't open to be changed.
-enum class Unwritable {
-  OpenToRead,  // opens it to be read, and every change of the database is refused (the console)
-  Refuse,      // refuses the database, with nothing touched: for a program that is there to change it
-};
 
 // Opens the three database files in `dir` to be changed, creating each that is missing with its
 // empty content (told to `opening`); a file that exists is never replaced nor emptied, and a new
@@ -115,7 +157,7 @@ enum class Unwritable {
 Status dbopen(Database& db, const std::string& dir, const NoticeCallback& opening = {},
               const NoticeCallback& repaired = {}, Unwritable unwritable = Unwritable::OpenToRead);
 
-// Takes the lock of `db`, opened by dbopen in `dir` and let go since (db.lock.unlock()), again
+// Takes the lock of `db`, opened by dbopen in `dir` and let go since (letGoOfLock), again
 // as `kind`, waiting as lockDatabase does and refusing as it does. When another program changed
 // the database meanwhile (CHANGES), the lock is taken exclusively, whatever `kind`, and the files
 // are closed and opened again as dbopen opens them, telling nothing but to `repaired` (an undone
@@ -207,12 +249,12 @@ void insertKeys(Database& db, std::span<const std::string_view> keys, TEXTPTR Te
 class GrowInSteps {
  public:
   explicit GrowInSteps(Database& db) : db_(db) {
-    db_.tree.file().allocateAhead(true);
-    db_.postings.file().allocateAhead(true);
+    db_.tree().file().allocateAhead(true);
+    db_.postings().file().allocateAhead(true);
   }
   ~GrowInSteps() {
-    db_.tree.file().allocateAhead(false);
-    db_.postings.file().allocateAhead(false);
+    db_.tree().file().allocateAhead(false);
+    db_.postings().file().allocateAhead(false);
   }
   GrowInSteps(const GrowInSteps&) = delete;
   GrowInSteps& operator=(const GrowInSteps&) = delete;

@@ -71,7 +71,7 @@ TEST(DbOpen, ACrashWhileCreatingLeavesEachFileWholeOrAbsent) {
     open(again, dir.path());
     dir.write("doc", "owls hunt mice\n");
     insertDocument(again, dir.file("doc"));
-    EXPECT_NE(treesearch(again.tree, 1, "owls"), KEYNOTFOUND) << "write " << n;
+    EXPECT_NE(treesearch(again.tree(), 1, "owls"), KEYNOTFOUND) << "write " << n;
     close(again);
   }
 }
@@ -128,7 +128,7 @@ TEST(DbOpen, AFileThatCanNotBeWrittenOpensTheDatabaseReadOnly) {
     if (opened.ok()) opened = dbopen(db, dir, [&](const Notice& notice) { said += noticeLine(notice); });
     if (!opened.ok()) return "not opened: " + opened.toString();
     said += std::string(firstReadOnly(db)) + "\n";
-    said += treesearch(db.tree, 1, "owls") != KEYNOTFOUND ? "owls found\n" : "owls not found\n";
+    said += treesearch(db.tree(), 1, "owls") != KEYNOTFOUND ? "owls found\n" : "owls not found\n";
     said += insertText(db, "voles", "v").status.toString() + "\n";
     said += removeDocument(db, 0).toString() + "\n";
     said += changeWhole(db, [] {}).toString() + "\n";

@@ -75,15 +75,15 @@ TEST(InsertDocument, RefusesADocumentThatPostingsfileHasNoRoomForBeforeWritingAn
     SCOPED_TRACE(c.text);
     TestDb t(64, 2);
     for (int k = 0; k < 3; ++k) ASSERT_TRUE(insertDocument(t.db(), t.document("first", "interest hunt")).status.ok());
-    t.db().postings.file().truncate(2147483640);
-    const int64_t textSize = t.db().text.file().size();
+    t.db().postings().file().truncate(2147483640);
+    const int64_t textSize = t.db().text().file().size();
     const std::string path = t.document("doc", c.text);
     io::fault::countWrites();
     const InsertOutcome outcome = insertDocument(t.db(), path);
     const uint64_t writes = io::fault::writes();
     io::fault::disarm();
     EXPECT_TRUE(outcome.refusedWords.empty());
-    EXPECT_EQ(t.db().postings.file().size(), 2147483640);
+    EXPECT_EQ(t.db().postings().file().size(), 2147483640);
     if (c.fits) {
       EXPECT_TRUE(outcome.status.ok()) << outcome.status.toString();
       EXPECT_EQ(outcome.document, textSize);
@@ -93,8 +93,8 @@ TEST(InsertDocument, RefusesADocumentThatPostingsfileHasNoRoomForBeforeWritingAn
               Status::refused(Condition::WordsOverflow, {.file = POSTINGSFILE, .name = path, .number = 2147483647}));
     EXPECT_EQ(outcome.status.file(), POSTINGSFILE);
     EXPECT_EQ(writes, 0u);
-    EXPECT_EQ(t.db().text.file().size(), textSize);
-    EXPECT_EQ(t.db().journal.hot(), false);
+    EXPECT_EQ(t.db().text().file().size(), textSize);
+    EXPECT_NE(Journal::stateAt(t.db().lock().directory()), journal::State::Hot);
   }
 }
 
@@ -130,8 +130,8 @@ TEST(InsertDocument, ATagWrittenIntoTheFileDuringTheCopyIsNotLeftInTextfile) {
   stop = true;
   writer.join();
   ::close(fd);
-  EXPECT_EQ(documentStarts(t.db().text).size(), static_cast<size_t>(inserted));
-  EXPECT_EQ(t.db().text.file().size(), static_cast<int64_t>(inserted) * static_cast<int64_t>(1 + text.size()));
+  EXPECT_EQ(documentStarts(t.db().text()).size(), static_cast<size_t>(inserted));
+  EXPECT_EQ(t.db().text().file().size(), static_cast<int64_t>(inserted) * static_cast<int64_t>(1 + text.size()));
   RecordProperty("inserted", inserted);
   RecordProperty("refused_before_writing", refusedBeforeWriting);
   RecordProperty("refused_after_copying", refusedAfterCopying);
@@ -149,7 +149,7 @@ TEST(InsertDocument, ReadsAnOpenFileAndNotWhatItsNameNamesByThen) {
   const InsertOutcome outcome = insertDocument(t.db(), std::move(*opened), path);
   ASSERT_TRUE(outcome.status.ok()) << outcome.status.toString();
   EXPECT_EQ(t.file(TEXTFILE), "\x16owls hunt");
-  EXPECT_EQ(DocumentNames(t.db().names).nameOf(*outcome.document), path);
+  EXPECT_EQ(DocumentNames(t.db().names()).nameOf(*outcome.document), path);
 
   std::optional<io::File> directory = io::File::open(t.dir().path(), io::File::Mode::ReadOnly);
   ASSERT_TRUE(directory);

@@ -45,14 +45,14 @@ DocumentRecord recordOfFile(TEXTPTR document, const std::string& path, std::stri
 
 TEST(DocumentNames, TheLastRecordOfADocumentWinsAndRemovalsAreMarked) {
   TestDb t;
-  NameStore& names = t.db().names;
+  NameStore& names = t.db().names();
   names.appendDocument({7, {.size = 1}, "/first"});
   names.appendDocument({0, {.size = 2}, "/zero"});
   names.appendRemoval(0);
   names.appendDocument({12, {.size = 3}, "/twelve"});
   names.appendDocument({7, {.size = 4, .mtimeNs = 5}, "/first"});  // touched, the same text
   names.file().writeAt(names.file().size(), "\x05\0\0", 3);
-  const DocumentNames read(t.db().names);
+  const DocumentNames read(t.db().names());
   ASSERT_NE(read.recordOf(7), nullptr);
   EXPECT_EQ(*read.recordOf(7), (DocumentRecord{7, {.size = 4, .mtimeNs = 5}, "/first"}));
   EXPECT_EQ(read.nameOf(0), "/zero");
@@ -70,7 +70,7 @@ TEST(DocumentNames, TheLastRecordOfADocumentWinsAndRemovalsAreMarked) {
 // recorded without it, and the records after it stay readable.
 TEST(DocumentNames, ANameTooLongToRecordLeavesItsDocumentUnnamed) {
   TestDb t;
-  NameStore& names = t.db().names;
+  NameStore& names = t.db().names();
   names.appendDocument({0, {.size = 1}, "/" + std::string(kMaxNameBytes, 'n')});
   names.appendDocument({5, {.size = 2}, "/five"});
   const DocumentNames read(names);
@@ -103,7 +103,7 @@ TEST_F(Named, AnInsertionRecordsThePathItOpenedAndWhatTheFileWasLike) {
             kMagic + encodeDocumentRecord(recordOfFile(0, a, "owls hunt")) +
                 encodeDocumentRecord(recordOfFile(10, b, "mice hide")) +
                 encodeDocumentRecord({20, {.size = 5, .hash = contentHash("voles")}, "/given/name"}));
-  EXPECT_EQ(DocumentNames(t_.db().names).tornBytes(), 0);
+  EXPECT_EQ(DocumentNames(t_.db().names()).tornBytes(), 0);
 }
 
 // A torn tail can hide whole records behind a damaged length, so nothing is appended after it:
@@ -113,8 +113,8 @@ TEST_F(Named, ATornTailIsNotWrittenAfter) {
   const std::string torn = t_.file(DOCNAMESFILE) + encodeRemovalRecord(5).substr(0, 9);
   t_.dir().write(DOCNAMESFILE, torn);
   reopen();
-  EXPECT_EQ(DocumentNames(t_.db().names).tornBytes(), 9);
-  EXPECT_FALSE(t_.db().names.writable());
+  EXPECT_EQ(DocumentNames(t_.db().names()).tornBytes(), 9);
+  EXPECT_FALSE(t_.db().names().writable());
   const std::string b = t_.document("b", "mice");
   EXPECT_FALSE(insertDocument(t_.db(), b).status.ok());
   EXPECT_EQ(t_.file(DOCNAMESFILE), torn);
@@ -168,7 +168,7 @@ TEST_F(Named, ADamagedFileIsNotWritten) {
   damaged[kMagic.size() + RECORDHEADERSIZE] ^= 1;  // the first record's TEXTPTR
   t_.dir().write(DOCNAMESFILE, damaged);
   reopen();
-  EXPECT_FALSE(t_.db().names.writable());
+  EXPECT_FALSE(t_.db().names().writable());
   const std::string text = t_.file(TEXTFILE);
   const std::string c = t_.document("c", "voles");
   const InsertOutcome inserted = insertDocument(t_.db(), c);
@@ -176,7 +176,7 @@ TEST_F(Named, ADamagedFileIsNotWritten) {
             notInserted(c, Status::corrupted(Status::Condition::NamesDamaged, {.file = DOCNAMESFILE})));
   EXPECT_EQ(t_.file(TEXTFILE), text);
   EXPECT_EQ(t_.file(DOCNAMESFILE), damaged);
-  const DocumentNames read(t_.db().names);
+  const DocumentNames read(t_.db().names());
   EXPECT_EQ(read.records().size(), 0u);
   EXPECT_EQ(read.damage(), (RecordDamage{static_cast<int64_t>(kMagic.size()), "its checksum does not match"}));
 }
@@ -194,9 +194,9 @@ TEST_F(Named, AnOldFileIsConvertedWholeAtOpen) {
 
   Database reader;  // read-only: read as it is, not converted
   ASSERT_TRUE(dbopenReadOnly(reader, t_.dir().path()).ok());
-  EXPECT_EQ(DocumentNames(reader.names).nameOf(10), odd);
-  EXPECT_TRUE(DocumentNames(reader.names).oldFormat());
-  EXPECT_FALSE(reader.names.writable());
+  EXPECT_EQ(DocumentNames(reader.names()).nameOf(10), odd);
+  EXPECT_TRUE(DocumentNames(reader.names()).oldFormat());
+  EXPECT_FALSE(reader.names().writable());
   dbclose(reader);
   EXPECT_EQ(t_.file(DOCNAMESFILE), old + "\x05\0");
 
@@ -206,7 +206,7 @@ TEST_F(Named, AnOldFileIsConvertedWholeAtOpen) {
                                 encodeDocumentRecord({3, {}, "/none"}) + encodeDocumentRecord({0, ofA, "/again"});
   EXPECT_EQ(t_.file(DOCNAMESFILE), converted);
   EXPECT_FALSE(std::filesystem::exists(t_.dir().file("DOCNAMES.new")));
-  EXPECT_TRUE(t_.db().names.writable());
+  EXPECT_TRUE(t_.db().names().writable());
   const std::string c = t_.document("c", "voles");
   insertDocument(t_.db(), c);
   EXPECT_EQ(t_.file(DOCNAMESFILE), converted + encodeDocumentRecord(recordOfFile(15, c, "voles")));

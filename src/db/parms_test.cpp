@@ -113,9 +113,9 @@ TEST(Setparms, AMissingParameterFileEndsTheRun) {
 
 TEST(Setparms, SetsTheCapacityTableFromTheGrowthFactor) {
   testing::TestDb t(128, 2);
-  EXPECT_EQ(t.db().PAGESIZE, 128);
-  EXPECT_EQ(t.db().GF, 2.0);
-  EXPECT_EQ(t.db().LISTSIZE[10], 1024);
+  EXPECT_EQ(t.db().PAGESIZE(), 128);
+  EXPECT_EQ(t.db().GF(), 2.0);
+  EXPECT_EQ(t.db().LISTSIZE()[10], 1024);
 }
 
 }  // namespace

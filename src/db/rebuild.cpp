@@ -152,18 +152,15 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
   const bool compact = options.compact;
   RebuildProgress done;
   Status status = statusOf([&] {
-    Database db;
-    db.PAGESIZE = settings.PAGESIZE;
-    db.GF = settings.GF;
-    db.LISTSIZE = settings.LISTSIZE;
-    const io::Directory& at = settings.lock.directory();
+    Database db(settings.parms());
+    const io::Directory& at = settings.lock().directory();
     // Another rebuild's renames come first: this one would read files half replaced.
     if (rebuildInterrupted(at))
       raise(Status::refused(Status::Condition::RebuildInterrupted, Status::Facts{.file = at.pathOf(RENAMESFILE)}));
     refuseLinks(at);
-    db.text = openText(at);
-    db.names = openNamesToRead(at);
-    const NamesSalvage salvaged = readNames(db.names, options.salvage);
+    db.text() = openText(at);
+    db.names() = openNamesToRead(at);
+    const NamesSalvage salvaged = readNames(db.names(), options.salvage);
     NewFiles files(at);
     // A compaction indexes the documents where they lie in the old TEXTFILE, which is mapped
     // already, under the offsets they have in the new one.
@@ -171,19 +168,19 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
     if (compact) {
       io::MappedFile text = files.create(journal::kText, io::MappedFile::Access::Write);
       io::MappedFile names = files.create(journal::kNames, io::MappedFile::Access::Write);
-      moves = copyLiveDocuments(db.text, db.names, text, names);
+      moves = copyLiveDocuments(db.text(), db.names(), text, names);
     }
-    const std::vector<int64_t> documents = documentStarts(db.text);
+    const std::vector<int64_t> documents = documentStarts(db.text());
     // What check names as the text that belongs to no document.
-    const int64_t skipped = firstDocumentStart(db.text, documents);
+    const int64_t skipped = firstDocumentStart(db.text(), documents);
     const int64_t live = std::ranges::count_if(
-        documents, [&](int64_t start) { return start >= skipped && !db.names.isRemoved(static_cast<TEXTPTR>(start)); });
-    done = RebuildProgress{0, live, 0, db.text.file().size() - skipped, skipped, salvaged.unread, salvaged.unreadable};
+        documents, [&](int64_t start) { return start >= skipped && !db.names().isRemoved(static_cast<TEXTPTR>(start)); });
+    done = RebuildProgress{0, live, 0, db.text().file().size() - skipped, skipped, salvaged.unread, salvaged.unreadable};
 
-    db.postings = BlockStore(files.create(journal::kPostings, io::MappedFile::Access::Store), db.LISTSIZE);
-    initializePostingsFile(db.postings);
-    db.tree = PageStore(files.create(journal::kTree, io::MappedFile::Access::Store), db.PAGESIZE);
-    CreateRoot(db.tree);
+    db.postings() = BlockStore(files.create(journal::kPostings, io::MappedFile::Access::Store), db.LISTSIZE());
+    initializePostingsFile(db.postings());
+    db.tree() = PageStore(files.create(journal::kTree, io::MappedFile::Access::Store), db.PAGESIZE());
+    CreateRoot(db.tree());
 
     auto report = [&](TEXTPTR docStart) {
       done.bytes = docStart - skipped;
@@ -198,8 +195,8 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
     done.bytes = done.totalBytes;
     if (progress) progress(done);
 
-    db.postings.file().sync();
-    db.tree.file().sync();
+    db.postings().file().sync();
+    db.tree().file().sync();
     dbclose(db);
     // Whoever opened the old files opens them again before reading a byte.
     ChangeCount changes;

@@ -67,13 +67,13 @@ struct Refusals {
 // Every word of every document, as indexing enters it, is found with the document in its list,
 // unless it was refused in that document.
 void requireEveryWordFound(Database& db, const Refusals& refusals) {
-  forEachDocument(db.text, [&](TEXTPTR docStart, WordSet& words) {
+  forEachDocument(db.text(), [&](TEXTPTR docStart, WordSet& words) {
     std::string_view word;
     while (words.hgetnext(word) == 1) {
       if (refusals.words.count({docStart, std::string(word)})) continue;
-      const POSTINGSPTR list = treesearch(db.tree, 1, word);
+      const POSTINGSPTR list = treesearch(db.tree(), 1, word);
       fuzzing::require(list != KEYNOTFOUND, "every word indexed is found");
-      const std::vector<TEXTPTR> documents = readPostings(db.postings, list);
+      const std::vector<TEXTPTR> documents = readPostings(db.postings(), list);
       fuzzing::require(std::find(documents.begin(), documents.end(), docStart) != documents.end(),
                        "a word's list holds each document that has it");
     }
@@ -90,7 +90,7 @@ void requireSoundIndex(Database& db, const Settings& settings, const Refusals& r
                        const RebuildProgress& rebuilt, std::string_view text) {
   fuzzing::require(!leftNewFiles(), "a rebuild leaves no new file behind");
   fuzzing::require(dbopenReadOnly(db, fuzzing::scratchDir()).ok(), "the rebuilt database opens");
-  fuzzing::require(db.PAGESIZE == settings.pageSize, "the rebuilt database has the parameters");
+  fuzzing::require(db.PAGESIZE() == settings.pageSize, "the rebuilt database has the parameters");
   const size_t firstTag = std::min(text.find(static_cast<char>(TAG)), text.size());
   fuzzing::require(rebuilt.skipped == static_cast<int64_t>(firstTag), "rebuild skips the bytes before the first TAG");
   fuzzing::require(rebuilt.documents == std::count(text.begin(), text.end(), static_cast<char>(TAG)),

@@ -74,7 +74,7 @@ TEST(Rebuild, OfAnEmptyCollectionIsAFreshIndex) {
   const IndexFiles empty = indexFiles(fresh);
   TestDb t;
   insertDocument(t.db(), t.document("doc", "words"));
-  t.db().text.file().truncate(0);
+  t.db().text().file().truncate(0);
   ASSERT_TRUE(rebuildIndex(t.db(), {}).ok());
   EXPECT_TRUE(indexFiles(t) == empty);
 }
@@ -85,13 +85,15 @@ TEST(Rebuild, ThatFailsChangesNothing) {
   insertDocuments(t, 5);
   const IndexFiles before = indexFiles(t);
 
-  Database& tinyPages = t.db();
-  const int pageSize = tinyPages.PAGESIZE;
-  tinyPages.PAGESIZE = 10;  // can't hold the root page: fails after the new files exist
+  // Pages that can't hold the root: the rebuild fails after the new files exist.
+  Parms tiny = t.db().parms();
+  tiny.PAGESIZE = 10;
+  dbclose(t.db());
+  Database tinyPages(tiny);
+  ASSERT_TRUE(lockDatabase(tinyPages, t.dir().path(), io::DirectoryLock::Kind::Exclusive).ok());
   const Status failed = rebuildIndex(tinyPages, {}).status();
   EXPECT_EQ(failed.code(), Status::Code::Aborted);
   EXPECT_EQ(failed.condition(), Status::Condition::PageTooBig);
-  tinyPages.PAGESIZE = pageSize;
   EXPECT_TRUE(indexFiles(t) == before);
   EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + REBUILDSUFFIX));
   EXPECT_FALSE(t.dir().exists(std::string(POSTINGSFILE) + REBUILDSUFFIX));
@@ -120,13 +122,13 @@ TEST(Rebuild, SkipsTheBytesBeforeTheFirstTagAndIndexesTheDocumentsAfterThem) {
     insertDocuments(t, 40);
     std::string text = t.file(TEXTFILE);
     c.damage(text);
-    t.db().text.file().truncate(0);
-    t.db().text.file().writeAt(0, text.data(), text.size());
+    t.db().text().file().truncate(0);
+    t.db().text().file().writeAt(0, text.data(), text.size());
     const int64_t skipped = static_cast<int64_t>(text.find('\x16'));
 
     // The same bytes, then the documents after them inserted one by one.
     TestDb expected(64, 1.5);
-    expected.db().text.file().writeAt(0, text.data(), static_cast<size_t>(skipped));
+    expected.db().text().file().writeAt(0, text.data(), static_cast<size_t>(skipped));
     int documents = 0;
     for (size_t at = skipped; at < text.size(); ++documents) {
       const size_t next = std::min(text.find('\x16', at + 1), text.size());
@@ -154,7 +156,7 @@ TEST(Rebuild, OfATextWithoutATagIsAnEmptyIndex) {
   insertDocuments(t, 5);
   std::string text = t.file(TEXTFILE);
   std::replace(text.begin(), text.end(), '\x16', ' ');
-  t.db().text.file().writeAt(0, text.data(), text.size());
+  t.db().text().file().writeAt(0, text.data(), text.size());
   std::vector<RebuildProgress> reports;
   Result<RebuildProgress> done = rebuildIndex(t.db(), {}, [&](const RebuildProgress& p) { reports.push_back(p); });
   ASSERT_TRUE(done.ok()) << done.status().toString();

@@ -31,30 +31,30 @@ class DatabasePostingRemoval : public PostingRemoval {
 }  // namespace
 
 Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd) {
-  const std::optional<std::string_view> text = documentText(db.text, docStart);
+  const std::optional<std::string_view> text = documentText(db.text(), docStart);
   if (!text) return noDocumentAt(docStart);
   WordSet words;
   words.inithash();
   collectDocumentWords(*text, words);
-  DatabasePostingRemoval lists(db.postings);
+  DatabasePostingRemoval lists(db.postings());
   Status removed;
   for (std::string_view word; removed.ok() && words.hgetnext(word) == 1;)
-    removed = RemoveFromTree(db.tree, lists, word, docStart, docEnd);
+    removed = RemoveFromTree(db.tree(), lists, word, docStart, docEnd);
   words.hfree();
   return removed;
 }
 
 Status removeDocument(Database& db, TEXTPTR document) {
-  const std::optional<std::string_view> text = documentText(db.text, document);
+  const std::optional<std::string_view> text = documentText(db.text(), document);
   if (!text) return noDocumentAt(document);
-  if (db.names.isRemoved(document))
+  if (db.names().isRemoved(document))
     return Status::refused(Status::Condition::RemovedAlready, Status::Facts{.where = document});
   if (Status refused = refusalBeforeChanging(db, Status::Condition::NotRecorded, "the removal", true); !refused.ok())
     return refused;
   const TEXTPTR end = document + 1 + static_cast<TEXTPTR>(text->size());
   return changeWhole(db, [&] {
     raiseUnlessOk(removeDocumentWords(db, document, end));
-    db.names.appendRemoval(document);
+    db.names().appendRemoval(document);
   });
 }
 
@@ -76,7 +76,7 @@ Status updateRecord(Database& db, const DocumentRecord& record) {
   if (Status refused = refusalBeforeChanging(db, Status::Condition::NotRecorded, "the new facts", true);
       !refused.ok())
     return refused;
-  return changeWhole(db, [&] { db.names.appendDocument(record); });
+  return changeWhole(db, [&] { db.names().appendDocument(record); });
 }
 
 }  // namespace ftindex

@@ -24,7 +24,7 @@ using testing::TestDb;
 TEST(TreeLists, FirstWordGetsTheFirstPostingBlock) {
   TestDb t;
   EXPECT_TRUE(InsertTree(t.db(), "zebra", 0).ok());
-  EXPECT_EQ(testing::describe(FetchPage(t.db().tree, 1)), "L #1 bytes 30 keys 1 next -3: zebra@400");
+  EXPECT_EQ(testing::describe(FetchPage(t.db().tree(), 1)), "L #1 bytes 30 keys 1 next -3: zebra@400");
   EXPECT_EQ(t.file(POSTINGSFILE).size(), 408u);
 }
 
@@ -34,19 +34,19 @@ TEST(TreeLists, KnownWordRewritesItsLeafOnlyWhenItsListMoves) {
   const std::set<int> movesAt = {2, 3, 4, 5, 7, 9, 13};
   TestDb t(64, 1.5);
   InsertTree(t.db(), "zebra", 0);
-  const int64_t lastByte = pageOffset(t.db().tree, 2) - 1;
+  const int64_t lastByte = pageOffset(t.db().tree(), 2) - 1;
   for (int i = 2; i <= 14; ++i) {
     // A rewrite of the page puts back the fill byte that this overwrites.
-    t.db().tree.file().writeAt(lastByte, "Z", 1);
-    POSTINGSPTR before = treesearch(t.db().tree, 1, "zebra");
+    t.db().tree().file().writeAt(lastByte, "Z", 1);
+    POSTINGSPTR before = treesearch(t.db().tree(), 1, "zebra");
     InsertTree(t.db(), "zebra", i * 10);
-    POSTINGSPTR after = treesearch(t.db().tree, 1, "zebra");
+    POSTINGSPTR after = treesearch(t.db().tree(), 1, "zebra");
     const bool rewritten = t.file(BTREEFILE).back() == '0';
     EXPECT_EQ(rewritten, movesAt.count(i) == 1) << "insertion " << i;
     EXPECT_EQ(after != before, rewritten) << "insertion " << i;
-    EXPECT_EQ(readPostingCount(t.db().postings, after), i);
+    EXPECT_EQ(readPostingCount(t.db().postings(), after), i);
   }
-  EXPECT_EQ(FindNumPagesInTree(t.db().tree), 1);
+  EXPECT_EQ(FindNumPagesInTree(t.db().tree()), 1);
 }
 
 // What a run of insertions leaves: the status of each, in order, and the condition that ended
@@ -105,11 +105,11 @@ TEST(TreeLists, PipelinedInsertionLeavesTheFilesOfOneInsertionAfterAnother) {
       const std::vector<std::string> keys = documentKeys(rng, 1 + document % 17);
       if (document == 30) {
         // Every leaf entry now points past the end of POSTINGSFILE or into the middle of a block.
-        for (PAGENO page = 1; page <= FindNumPagesInTree(a.db().tree); ++page) {
-          PageHdr leaf = FetchPage(a.db().tree, page);
+        for (PAGENO page = 1; page <= FindNumPagesInTree(a.db().tree()); ++page) {
+          PageHdr leaf = FetchPage(a.db().tree(), page);
           if (!leaf.isLeaf()) continue;
           for (size_t k = 0; k < leaf.KeyList.size(); ++k) leaf.KeyList[k].Posting = k % 2 ? 404 : 0x7f7f7f7f;
-          for (TestDb* t : {&a, &b}) FlushPage(t->db().tree, PageHdr(leaf));
+          for (TestDb* t : {&a, &b}) FlushPage(t->db().tree(), PageHdr(leaf));
         }
       }
       EXPECT_EQ(pipelined(a.db(), keys, document), oneByOne(b.db(), keys, document)) << "document " << document;

@@ -48,29 +48,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Up to the first damaged chain: how one class's chain is walked does not depend on the chains
   // before it, so the fuzzer reaches each class's through inputs whose earlier chains are whole,
   // without paying for a raised fatal error per class on every damaged header.
-  for (int i = 0; i < NUMCLASSES && fuzzing::completes([&] { getcount(db.postings, i); }); ++i) {
+  for (int i = 0; i < NUMCLASSES && fuzzing::completes([&] { getcount(db.postings(), i); }); ++i) {
   }
   fuzzing::completes([&] { postStats(out, db); });
   fuzzing::completes([&] { getpostings(out, db, pptr); });
 
-  const int64_t before = db.postings.file().size();
+  const int64_t before = db.postings().file().size();
   fuzzing::completes([&] {
-    NUMPTRS count = readPostingCount(db.postings, pptr);
-    if (!UpdatePostingsFile(db.postings, &pptr, 1).ok()) return;
-    const int64_t grown = db.postings.file().size() - before;
-    const int64_t newBlock = blockBytes(db.LISTSIZE, sizeClass(db.LISTSIZE, int64_t{count} + 1));
+    NUMPTRS count = readPostingCount(db.postings(), pptr);
+    if (!UpdatePostingsFile(db.postings(), &pptr, 1).ok()) return;
+    const int64_t grown = db.postings().file().size() - before;
+    const int64_t newBlock = blockBytes(db.LISTSIZE(), sizeClass(db.LISTSIZE(), int64_t{count} + 1));
     fuzzing::require(grown == 0 || grown == newBlock, "an append grows the file by one block at most");
-    fuzzing::require(readPostingCount(db.postings, pptr) == count + 1, "an append adds one offset");
+    fuzzing::require(readPostingCount(db.postings(), pptr) == count + 1, "an append adds one offset");
     getpostings(out, db, pptr);
   });
   // The first document leaves the list: the file grows by one block of the class of what is left
   // at most.
   fuzzing::completes([&] {
-    const int64_t sizeBefore = db.postings.file().size();
-    const Result<NUMPTRS> left = RemoveDocumentPostings(db.postings, &pptr, 0, 1);
+    const int64_t sizeBefore = db.postings().file().size();
+    const Result<NUMPTRS> left = RemoveDocumentPostings(db.postings(), &pptr, 0, 1);
     if (!left.ok()) return;
-    const int64_t grown = db.postings.file().size() - sizeBefore;
-    fuzzing::require(grown == 0 || grown == blockBytes(db.LISTSIZE, sizeClass(db.LISTSIZE, *left)),
+    const int64_t grown = db.postings().file().size() - sizeBefore;
+    fuzzing::require(grown == 0 || grown == blockBytes(db.LISTSIZE(), sizeClass(db.LISTSIZE(), *left)),
                      "a removal grows the file by one block at most");
     fuzzing::require((*left == 0) == (pptr == KEYNOTFOUND), "only an emptied list is let go");
   });

@@ -18,7 +18,7 @@ Status keyCountLines(Database& db, const KeyQuery& query, const Lines& line) {
   Status walked;
   Status counted = statusOf([&] {
     walked = query([&](std::string_view key, POSTINGSPTR posting) {
-      line(keyCountLine(key, readPostingCount(db.postings, posting)));
+      line(keyCountLine(key, readPostingCount(db.postings(), posting)));
     });
   });
   return counted.ok() ? walked : counted;

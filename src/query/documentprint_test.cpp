@@ -14,7 +14,7 @@ using testing::TestDb;
 TEST(PrMsg, PrintsUpToTheNextTagAndWarnsWhenNoTagStandsAtTheStart) {
   TestDb t;
   const std::string text = "\x16hello\x16\x16in\x16side";
-  t.db().text.file().writeAt(0, text.data(), text.size());
+  t.db().text().file().writeAt(0, text.data(), text.size());
   const std::string warning = "pr_msg: WARNING -document does not start with TAG at ";
   struct Case {
     TEXTPTR start;
@@ -41,9 +41,9 @@ TEST(PrMsg, PrintsALongDocumentWholeWhateverItsTagsLieAgainstItsReads) {
   for (size_t length : {slice - 2, slice - 1, slice, slice + 1, 3 * slice + 5}) {
     std::string doc(length, 'x');
     for (size_t k = 0; k < length; k += 97) doc[k] = static_cast<char>('a' + k % 26);
-    const TEXTPTR start = static_cast<TEXTPTR>(t.db().text.file().size());
+    const TEXTPTR start = static_cast<TEXTPTR>(t.db().text().file().size());
     const std::string stored = '\x16' + doc + '\x16' + "next";
-    t.db().text.file().writeAt(start, stored.data(), stored.size());
+    t.db().text().file().writeAt(start, stored.data(), stored.size());
     pr_msg(t.out(), t.db(), start);
     EXPECT_EQ(t.output(), doc) << length;
   }

@@ -115,7 +115,7 @@ class TreePicture {
 Status dot(Database& db, PAGENO maxPages, const std::function<void(std::string_view)>& write) {
   write("digraph btree {\n");
   write("  node [shape=plain, fontname=\"Helvetica\", fontsize=10];\n");
-  Status drawn = statusOf([&] { TreePicture(db.tree, write).draw(maxPages); });
+  Status drawn = statusOf([&] { TreePicture(db.tree(), write).draw(maxPages); });
   if (drawn.ok()) write("}\n");
   return drawn;
 }

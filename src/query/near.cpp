@@ -47,7 +47,7 @@ class Window {
 Status near(Database& db, double eps, const std::function<void(const KeyPair&)>& f) {
   if (!(eps >= 0)) return Status();
   Window window(eps, f);
-  Status scanned = scanTree(db.tree, [&](std::string_view key, POSTINGSPTR) { window.add(key); });
+  Status scanned = scanTree(db.tree(), [&](std::string_view key, POSTINGSPTR) { window.add(key); });
   if (scanned.ok()) window.finish();
   return scanned;
 }
@@ -56,7 +56,7 @@ Result<long long> countNear(Database& db, double eps) {
   if (!(eps >= 0)) return 0LL;
   std::deque<double> values;
   long long pairs = 0;
-  Status scanned = scanTree(db.tree, [&](std::string_view key, POSTINGSPTR) {
+  Status scanned = scanTree(db.tree(), [&](std::string_view key, POSTINGSPTR) {
     const double value = str2dbl(key);
     while (!values.empty() && value - values.front() > eps) values.pop_front();
     pairs += static_cast<long long>(values.size());

@@ -106,14 +106,14 @@ void build(QueryDatabase& q, int index) {
     fuzzing::writeScratch(name, texts[d]);
     fuzzing::require(insertDocument(q.db, fuzzing::scratchPath(name)).status.ok(), "a document is inserted");
   }
-  fuzzing::require(scanTree(q.db.tree, [&](std::string_view key, POSTINGSPTR posting) {
-                     q.keys.push_back(Key{std::string(key), str2dbl(key), readPostingCount(q.db.postings, posting)});
+  fuzzing::require(scanTree(q.db.tree(), [&](std::string_view key, POSTINGSPTR posting) {
+                     q.keys.push_back(Key{std::string(key), str2dbl(key), readPostingCount(q.db.postings(), posting)});
                    }).ok(),
                    "the tree can be scanned");
   for (size_t k = 1; k < q.keys.size(); ++k)
     fuzzing::require(q.keys[k - 1].value < q.keys[k].value, "the scan ascends");
   q.image = fuzzing::imageOf(q.db);
-  q.pages = FindNumPagesInTree(q.db.tree);
+  q.pages = FindNumPagesInTree(q.db.tree());
   q.tail = consoleOutput(q.db, "");
 }
 

@@ -84,7 +84,7 @@ class RandomCollection : public ::testing::Test {
   // The brute-force view: every leaf entry in key order, from the leaf scan.
   std::vector<KeyRecord> allKeys() {
     std::vector<KeyRecord> keys;
-    EXPECT_TRUE(scanTree(t.db().tree, collector(keys)).ok());
+    EXPECT_TRUE(scanTree(t.db().tree(), collector(keys)).ok());
     return keys;
   }
 
@@ -96,7 +96,7 @@ class RandomCollection : public ::testing::Test {
   std::vector<KeyCount> counted(const std::vector<KeyRecord>& entries) {
     std::vector<KeyCount> result;
     for (const KeyRecord& entry : entries)
-      result.push_back(KeyCount{entry.StoredKey, readPostingCount(t.db().postings, entry.Posting)});
+      result.push_back(KeyCount{entry.StoredKey, readPostingCount(t.db().postings(), entry.Posting)});
     return result;
   }
 
@@ -124,20 +124,20 @@ class RandomCollection : public ::testing::Test {
 
   // The pages of one root-to-leaf path.
   uint64_t depth() {
-    uint64_t before = t.db().tree.pagesRead();
-    treesearch(t.db().tree, 1, "a");
-    return t.db().tree.pagesRead() - before;
+    uint64_t before = t.db().tree().pagesRead();
+    treesearch(t.db().tree(), 1, "a");
+    return t.db().tree().pagesRead() - before;
   }
 
   // The leaf that holds each key, walking the tree page by page.
   std::map<std::string, PAGENO> leafOfEachKey() {
     std::map<std::string, PAGENO> leafOf;
-    PageHdr page = FetchPage(t.db().tree, 1);
-    while (page.isNonLeaf()) page = FetchPage(t.db().tree, page.KeyList.front().PgNum);
+    PageHdr page = FetchPage(t.db().tree(), 1);
+    while (page.isNonLeaf()) page = FetchPage(t.db().tree(), page.KeyList.front().PgNum);
     for (;;) {
       for (const KeyRecord& entry : page.KeyList) leafOf[entry.StoredKey] = page.PgNum;
       if (page.PgNumOfNxtLfPg == NONEXTLEAF) return leafOf;
-      page = FetchPage(t.db().tree, page.PgNumOfNxtLfPg);
+      page = FetchPage(t.db().tree(), page.PgNumOfNxtLfPg);
     }
   }
 
@@ -162,7 +162,7 @@ std::vector<std::string> keysOf(const std::vector<KeyRecord>& entries) {
 TEST_F(RandomCollection, TreeIsDeepEnoughToTestWalks) {
   build(1, 60, 8);
   EXPECT_GE(depth(), 4u);
-  EXPECT_GT(FindNumPagesInTree(t.db().tree), 100);
+  EXPECT_GT(FindNumPagesInTree(t.db().tree()), 100);
 }
 
 TEST_F(RandomCollection, RangeEqualsTheLeafScanBetweenItsBounds) {
@@ -180,9 +180,9 @@ TEST_F(RandomCollection, RangeEqualsTheLeafScanBetweenItsBounds) {
     for (const KeyRecord& entry : keys)
       if (str2dbl(entry.StoredKey) >= lo && str2dbl(entry.StoredKey) <= hi) expected.push_back(entry);
 
-    uint64_t before = t.db().tree.pagesRead();
+    uint64_t before = t.db().tree().pagesRead();
     std::vector<KeyRecord> found = rangeOf(low, high);
-    uint64_t read = t.db().tree.pagesRead() - before;
+    uint64_t read = t.db().tree().pagesRead() - before;
 
     ASSERT_EQ(counted(found), counted(expected)) << low << " .. " << high;
     EXPECT_LE(read, walkBound(expected)) << low << " .. " << high;
@@ -211,9 +211,9 @@ TEST_F(RandomCollection, PrefixEqualsTheKeysThatStartWithIt) {
     for (const KeyRecord& entry : keys)
       if (entry.StoredKey.starts_with(p)) expected.push_back(entry);
 
-    uint64_t before = t.db().tree.pagesRead();
+    uint64_t before = t.db().tree().pagesRead();
     std::vector<KeyRecord> found = prefixOf(p);
-    uint64_t read = t.db().tree.pagesRead() - before;
+    uint64_t read = t.db().tree().pagesRead() - before;
 
     ASSERT_EQ(keysOf(found), keysOf(expected)) << "prefix " << p;
     if (!p.empty()) {
@@ -361,7 +361,7 @@ bool renders(const testing::TempDir& dir, const std::string& text, int* status) 
 
 TEST_F(RandomCollection, DotDrawsEveryPageOnceWithItsEdges) {
   build(7, 20, 6);
-  const PAGENO numPages = FindNumPagesInTree(t.db().tree);
+  const PAGENO numPages = FindNumPagesInTree(t.db().tree());
   Picture pic = picture(t, numPages);
   ASSERT_EQ(pic.nodes.size(), static_cast<size_t>(numPages));
   for (const auto& [page, times] : pic.nodes) EXPECT_EQ(times, 1) << "page " << page;
@@ -370,7 +370,7 @@ TEST_F(RandomCollection, DotDrawsEveryPageOnceWithItsEdges) {
   size_t childPointers = 0;
   size_t chainLinks = 0;
   for (PAGENO p = 1; p <= numPages; ++p) {
-    PageHdr page = FetchPage(t.db().tree, p);
+    PageHdr page = FetchPage(t.db().tree(), p);
     if (page.isNonLeaf()) childPointers += page.KeyList.size() + 1;
     if (page.isLeaf() && page.PgNumOfNxtLfPg != NONEXTLEAF) ++chainLinks;
   }
@@ -393,7 +393,7 @@ TEST_F(RandomCollection, DotWithAPageLimitDrawsTheTopLevelsAndNoDanglingEdge) {
     EXPECT_EQ(pic.nodes.count(from), 1u);
     EXPECT_EQ(pic.nodes.count(to), 1u) << "edge to page " << to;
   }
-  EXPECT_NE(pic.text.find("  label=\"first 5 of " + std::to_string(FindNumPagesInTree(t.db().tree)) + " pages\";\n"),
+  EXPECT_NE(pic.text.find("  label=\"first 5 of " + std::to_string(FindNumPagesInTree(t.db().tree())) + " pages\";\n"),
             std::string::npos);
 }
 
@@ -427,9 +427,9 @@ class DamagedTree : public RandomCollection {
   // Rewrites page `p` after `change`.
   template <class Change>
   void damage(PAGENO p, Change change) {
-    PageHdr page = FetchPage(t.db().tree, p);
+    PageHdr page = FetchPage(t.db().tree(), p);
     change(page);
-    FlushPage(t.db().tree, std::move(page));
+    FlushPage(t.db().tree(), std::move(page));
   }
 
   PAGENO firstLeaf() { return leafOfEachKey().begin()->second; }
@@ -449,7 +449,7 @@ TEST_F(DamagedTree, ChildPointerBackToTheRootEndsTheDescentAndIsDrawnOnce) {
   damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 1; });
   EXPECT_EQ(range(t.db(), RangeBounds("zz", "zzz"), ignore),
             Status::corrupted(Status::Condition::PageCorrupted, {.where = 1}));
-  Picture pic = picture(t, FindNumPagesInTree(t.db().tree));
+  Picture pic = picture(t, FindNumPagesInTree(t.db().tree()));
   EXPECT_EQ(pic.nodes.at(1), 1);
   EXPECT_NE(std::find(pic.edges.begin(), pic.edges.end(), std::make_pair(PAGENO{1}, PAGENO{1})), pic.edges.end());
 }
@@ -458,7 +458,7 @@ TEST_F(DamagedTree, ChildPointerOutsideTheFileIsReported) {
   damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 9999; });
   std::string graph;
   const Status outside = Status::corrupted(Status::Condition::PageOutOfRange,
-                                           {.where = 9999, .other = FindNumPagesInTree(t.db().tree)});
+                                           {.where = 9999, .other = FindNumPagesInTree(t.db().tree())});
   EXPECT_EQ(dot(t.db(), 1000, writer(graph)), outside);
   EXPECT_EQ(query(t.db(), {"zz"}, false).status, outside);
 }
@@ -477,7 +477,7 @@ TEST(Range, PageBeyondTheFileIsOutOfRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestDb t;
-    testing::setTreeFile(t.db().tree, testing::pageImage(c.root, t.db().PAGESIZE));
+    testing::setTreeFile(t.db().tree(), testing::pageImage(c.root, t.db().PAGESIZE()));
     EXPECT_EQ(range(t.db(), RangeBounds("cat", "dog"), ignore),
               Status::corrupted(Status::Condition::PageOutOfRange, {.where = 5, .other = 1}));
   }

@@ -15,7 +15,7 @@ namespace {
 // `within` holds; entries that sort before `from` are passed over, wherever they stand.
 Status walkFrom(Database& db, std::string_view from, const std::function<bool(std::string_view key)>& within,
                 const EntryVisitor& f) {
-  TreeIterator entries(db.tree);
+  TreeIterator entries(db.tree());
   for (entries.seek(from); entries.valid(); entries.next()) {
     if (CompareKeys(entries.key(), from) == KEY_BEFORE) continue;
     if (!within(entries.key())) break;

@@ -24,9 +24,9 @@ Documents merge(const Documents& a, const Documents& b, bool any) {
 }  // namespace
 
 Documents keyDocuments(Database& db, std::string_view word) {
-  POSTINGSPTR pptr = treesearch(db.tree, 1, word);
+  POSTINGSPTR pptr = treesearch(db.tree(), 1, word);
   if (pptr == KEYNOTFOUND) return {};
-  Documents docs = readPostings(db.postings, pptr);
+  Documents docs = readPostings(db.postings(), pptr);
   // Lists come ascending from insert; a rebuild appends the collection once more.
   if (!std::is_sorted(docs.begin(), docs.end())) std::sort(docs.begin(), docs.end());
   docs.erase(std::unique(docs.begin(), docs.end()), docs.end());

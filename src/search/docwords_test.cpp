@@ -17,7 +17,7 @@ class DocWordsTest : public ::testing::Test {
   // DOCWORDS as a load from `dir` (holding `file` as DOCWORDS) brings it up to date.
   std::string loadedWith(const std::string& file) {
     db_.dir().write(DOCWORDSFILE, file);
-    const DocWords words = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text);
+    const DocWords words = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text());
     words.save(*io::Directory::open(saved_.path()));
     return saved_.read(DOCWORDSFILE);
   }
@@ -28,7 +28,7 @@ class DocWordsTest : public ::testing::Test {
 
 TEST_F(DocWordsTest, CountsEachWordOfADocumentCaseAside) {
   insert("The fox, the FOX and foxes; interest interesting.");
-  const DocWords words = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text);
+  const DocWords words = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text());
   ASSERT_EQ(words.records().size(), 1u);
   const DocWordsRecord& r = words.records()[0];
   EXPECT_EQ(r.length(), 8u);
@@ -51,9 +51,9 @@ TEST_F(DocWordsTest, ALaggingFileIsCaughtUpFromTheTailAndSavedWhole) {
   EXPECT_NE(early, fresh);
   EXPECT_EQ(loadedWith(early), fresh);
   db_.dir().write(DOCWORDSFILE, fresh);
-  EXPECT_FALSE(DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text).stale());
+  EXPECT_FALSE(DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text()).stale());
   db_.dir().write(DOCWORDSFILE, early);
-  EXPECT_TRUE(DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text).stale());
+  EXPECT_TRUE(DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text()).stale());
 }
 
 // Whatever is wrong with the file, a load gives what a scan of TEXTFILE gives.
@@ -75,9 +75,9 @@ TEST_F(DocWordsTest, AFileOfAnotherTextFileIsNotBelieved) {
   testing::TestDb other;
   ASSERT_TRUE(insertText(other.db(), "one fox", "").status.ok());
   ASSERT_TRUE(insertText(other.db(), "two owls", "").status.ok());
-  DocWords::load(*io::Directory::open(other.dir().path()), other.db().text).save(*io::Directory::open(other.dir().path()));
+  DocWords::load(*io::Directory::open(other.dir().path()), other.db().text()).save(*io::Directory::open(other.dir().path()));
   db_.dir().write(DOCWORDSFILE, other.file(DOCWORDSFILE));
-  const DocWords adopted = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text);
+  const DocWords adopted = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text());
   EXPECT_TRUE(adopted.stale());
   ASSERT_EQ(adopted.records().size(), 1u);
   EXPECT_EQ(adopted.records()[0].count("owls"), 0u);
@@ -97,15 +97,15 @@ TEST_F(DocWordsTest, ACompactionCarriesTheRecordsOfTheDocumentsItKeeps) {
   testing::TestDb compacted;
   for (const char* text : {"two bears", "five dogs and a fox"})
     ASSERT_TRUE(insertText(compacted.db(), text, "").status.ok());
-  const DocWords before = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text);
+  const DocWords before = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text());
   const auto removed = [](TEXTPTR d) { return d == 0 || d == 18; };  // "one fox", "three owls"
-  const DocWords after = DocWords::afterCompaction(before, removed, compacted.db().text);
+  const DocWords after = DocWords::afterCompaction(before, removed, compacted.db().text());
   ASSERT_EQ(after.records().size(), 2u);
   EXPECT_EQ(after.records()[1].document(), 10);
   EXPECT_EQ(after.records()[1].count("cats"), 1u);
   EXPECT_TRUE(after.stale());
   after.save(*io::Directory::open(compacted.dir().path()));
-  EXPECT_EQ(DocWords::load(*io::Directory::open(compacted.dir().path()), compacted.db().text).records()[1].count("cats"), 1u);
+  EXPECT_EQ(DocWords::load(*io::Directory::open(compacted.dir().path()), compacted.db().text()).records()[1].count("cats"), 1u);
 }
 
 }  // namespace

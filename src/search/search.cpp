@@ -48,7 +48,7 @@ class Searcher {
 
   const DocWordsRecord* live(TEXTPTR document) const {
     const DocWordsRecord* record = words_.find(document);
-    return record && !db_.names.isRemoved(document) ? record : nullptr;
+    return record && !db_.names().isRemoved(document) ? record : nullptr;
   }
 
  private:
@@ -70,7 +70,7 @@ class Searcher {
       return all;
     }
     raiseUnlessOk(ftindex::prefix(db_, prefix, [&](std::string_view, POSTINGSPTR posting) {
-                    const Documents docs = readPostings(db_.postings, posting);
+                    const Documents docs = readPostings(db_.postings(), posting);
                     all.insert(all.end(), docs.begin(), docs.end());
                   }).status);
     std::sort(all.begin(), all.end());
@@ -97,7 +97,7 @@ class Searcher {
     Occurrences found;
     if (!candidates) return found;  // a phrase of common words only is refused before this
     for (TEXTPTR doc : *candidates) {
-      const std::optional<std::string_view> text = documentText(db_.text, doc);
+      const std::optional<std::string_view> text = documentText(db_.text(), doc);
       if (!text) continue;
       const size_t n = occurrencesIn(*text, phrase, false).size();
       if (n > 0) found.push_back({doc, static_cast<uint32_t>(n)});
@@ -217,7 +217,7 @@ SearchOutcome search(Database& db, const DocWords& words, const ParsedQuery& par
                         });
     hits.resize(shown);
     for (SearchHit& hit : hits) {
-      const std::string_view text = documentText(db.text, hit.document).value_or(std::string_view());
+      const std::string_view text = documentText(db.text(), hit.document).value_or(std::string_view());
       makeSnippet(text, termMatches(text, scored), options.snippetWords, hit);
     }
     outcome.hits = std::move(hits);

@@ -104,7 +104,7 @@ class SearchAgainstBruteForce : public ::testing::Test {
     SCOPED_TRACE(query);
     SearchParams params;
     params.limit = 0;
-    const DocWords words = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text);
+    const DocWords words = DocWords::load(*io::Directory::open(db_.dir().path()), db_.db().text());
     const SearchOutcome found = search(db_.db(), words, query, params);
     ASSERT_TRUE(found.status.ok()) << found.status.toString();
     ASSERT_TRUE(found.status.ok());

@@ -40,9 +40,9 @@ std::set<std::string> indexedWords(const std::string& text) {
 
 std::vector<TEXTPTR> postingList(Database& db, POSTINGSPTR pptr) {
   unsigned char w[4];
-  db.postings.file().readAt(pptr, w, 4);
+  db.postings().file().readAt(pptr, w, 4);
   std::vector<unsigned char> slots(4 * static_cast<size_t>(io::get32(w)));
-  db.postings.file().readAt(pptr + 4, slots.data(), slots.size());
+  db.postings().file().readAt(pptr + 4, slots.data(), slots.size());
   std::vector<TEXTPTR> list;
   for (size_t k = 0; k < slots.size(); k += 4) list.push_back(io::get32(slots.data() + k));
   return list;
@@ -65,14 +65,14 @@ TEST(Collection, EveryIndexedWordOfRealDocumentsIsFound) {
 
   // The leaf chain visits the keys in strictly ascending key order.
   std::vector<std::string> keys;
-  ASSERT_TRUE(scanTree(db.tree, [&](std::string_view key, POSTINGSPTR) { keys.emplace_back(key); }).ok());
+  ASSERT_TRUE(scanTree(db.tree(), [&](std::string_view key, POSTINGSPTR) { keys.emplace_back(key); }).ok());
   for (size_t k = 1; k < keys.size(); ++k) ASSERT_EQ(CompareKeys(keys[k - 1], keys[k]), KEY_BEFORE) << keys[k];
 
   TEXTPTR offset = 0;
   size_t checked = 0;
   for (const std::string& doc : docs) {
     for (const std::string& word : indexedWords(doc)) {
-      POSTINGSPTR pptr = treesearch(db.tree, 1, word);
+      POSTINGSPTR pptr = treesearch(db.tree(), 1, word);
       ASSERT_NE(pptr, KEYNOTFOUND) << word;
       std::vector<TEXTPTR> list = postingList(db, pptr);
       ASSERT_TRUE(std::binary_search(list.begin(), list.end(), offset)) << word << " at " << offset;

@@ -60,9 +60,9 @@ Held heldIn(const std::string& dir) {
   const Status opened = dbopenReadOnly(db, dir);
   EXPECT_TRUE(opened.ok()) << opened.toString();
   if (!opened.ok()) return held;
-  const DocumentNames names(db.names);
+  const DocumentNames names(db.names());
   for (const DocumentRecord& record : names.liveDocuments())
-    held.texts[record.name].push_back(std::string(documentText(db.text, record.document).value_or("?")));
+    held.texts[record.name].push_back(std::string(documentText(db.text(), record.document).value_or("?")));
   for (const StoredRecord& stored : names.records())
     if (stored.type == RecordType::Removed) held.removed.insert(stored.record.document);
   dbclose(db);
@@ -213,7 +213,7 @@ std::vector<std::string> earliestLive(const std::string& dir, size_t n) {
   Database db;
   EXPECT_TRUE(dbopenReadOnly(db, dir).ok());
   std::vector<std::string> names;
-  for (const DocumentRecord& record : DocumentNames(db.names).liveDocuments()) {
+  for (const DocumentRecord& record : DocumentNames(db.names()).liveDocuments()) {
     if (names.size() == n) break;
     names.push_back(record.name);
   }

@@ -20,21 +20,21 @@ namespace {
 std::vector<std::string> indexedWords(const Database& db, int64_t start) {
   // A document's TAG lies within the file, so the stream starts at most at its end.
   std::vector<std::string> words;
-  io::ByteStream in(db.text.file(), start + 1);
+  io::ByteStream in(db.text().file(), start + 1);
   std::string word;
   while (getword(in, word) == GOT_WORD) {
     if (iscommon(word)) continue;
     strtolow(word);
-    if (word.size() <= static_cast<size_t>(MAXWORDSIZE) && word.size() <= static_cast<size_t>(db.PAGESIZE - 36))
+    if (word.size() <= static_cast<size_t>(MAXWORDSIZE) && word.size() <= static_cast<size_t>(db.PAGESIZE() - 36))
       words.push_back(word);
   }
   return words;
 }
 
 bool finds(Database& db, const std::string& word, TEXTPTR document) {
-  POSTINGSPTR pptr = treesearch(db.tree, 1, word);
+  POSTINGSPTR pptr = treesearch(db.tree(), 1, word);
   if (pptr == KEYNOTFOUND) return false;
-  std::vector<TEXTPTR> list = readPostings(db.postings, pptr);
+  std::vector<TEXTPTR> list = readPostings(db.postings(), pptr);
   return std::find(list.begin(), list.end(), document) != list.end();
 }
 
@@ -46,10 +46,10 @@ WordsFound findEveryWord(const std::string& dir) {
   std::vector<int64_t> starts;
   try {
     if (Status opened = dbopenReadOnly(db, dir); !opened.ok()) raise(opened);
-    starts = documentStarts(db.text);
+    starts = documentStarts(db.text());
     found.documents = static_cast<int64_t>(starts.size());
     for (int64_t start : starts) {
-      const bool removed = db.names.isRemoved(static_cast<TEXTPTR>(start));
+      const bool removed = db.names().isRemoved(static_cast<TEXTPTR>(start));
       for (const std::string& word : indexedWords(db, start)) {
         if (finds(db, word, static_cast<TEXTPTR>(start)) != removed) continue;
         if (found.lost + found.back == 0)

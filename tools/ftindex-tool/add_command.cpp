@@ -318,7 +318,7 @@ class Adding {
     if (!binary_ && looksBinary(*file)) return skipBinary(input);
     const std::optional<io::FileFacts> facts = file->examine();
     if (Status taken = takeTurn(); !taken.ok()) return taken;
-    const InsertOutcome inserted = insertDocument(ctx_.db, std::move(*file), input.path);
+    const InsertOutcome inserted = inserter_.insertDocument(std::move(*file), input.path);
     if (!counts(input, inserted, added_)) return inserted.status;
     if (inserted.status.ok() && byName_) {
       if (const std::optional<std::string> name = io::documentName(cwd_, input.path)) {
@@ -336,9 +336,10 @@ class Adding {
     });
   }
 
-  void readNames() { byName_.emplace(ctx_.db.names); }
+  void readNames() { byName_.emplace(ctx_.db.names()); }
 
   Context& ctx_;
+  DocumentInserter inserter_{ctx_.db};  // the inputs, one after another
   WriterTurns* turns_ = nullptr;
   bool binary_;
   Telling telling_;
@@ -389,8 +390,8 @@ int runAdd(Context& ctx, const Arguments& args) {
   if (opened.ok()) opened = settleParms(ctx, given, note);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
   if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, opening, repaired, Unwritable::Refuse);
-  if (opened.ok() && !ctx.db.names.writable())
-    opened = Status::refused(Status::Condition::AdditionsUnrecordable).because(ctx.db.names.whyNotWritable());
+  if (opened.ok() && !ctx.db.names().writable())
+    opened = Status::refused(Status::Condition::AdditionsUnrecordable).because(ctx.db.names().whyNotWritable());
   if (!opened.ok()) return unusable(ctx, opened);
   // What opening the files again repairs is told as the opening's lines are.
   WriterTurns turns(ctx.db, ctx.dir, opening);

@@ -15,7 +15,7 @@ void KeysJson::begin() {
 }
 
 void KeysJson::add(std::string_view key, POSTINGSPTR posting) {
-  const NUMPTRS count = readPostingCount(db_.postings, posting);
+  const NUMPTRS count = readPostingCount(db_.postings(), posting);
   begin();
   json_.beginObject(Layout::Inline);
   json_.key("key");

@@ -20,7 +20,7 @@ TEST(DocumentsByName, ListsTheLiveDocumentsOfEachNameAndTheNamesBelowADirectory)
     at.push_back(*insertText(db, "words of a document", name).document);
   ASSERT_TRUE(removeDocument(db, at[2]).ok());
 
-  DocumentsByName byName(db.names);
+  DocumentsByName byName(db.names());
   EXPECT_EQ(byName.named("/t/a/x").size(), 2u);
   EXPECT_EQ(byName.named("/t/a/x").back().document, at[3]);
   EXPECT_TRUE(byName.named("/t/a/y").empty());

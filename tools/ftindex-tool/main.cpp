@@ -116,7 +116,7 @@ int runCommand(const Command& command, const std::string& dir, std::chrono::mill
   }
   Context ctx;
   ctx.dir = dir;
-  ctx.db.lockWait = lockWait;
+  ctx.db.setLockWait(lockWait);
   if (!read.mistake.empty()) return usageError(ctx, command, read.mistake);
   if (std::string mistake = operandMistake(read.arguments.operands, command.operands); !mistake.empty())
     return usageError(ctx, command, mistake);
@@ -179,7 +179,7 @@ void reportSearchIndex(const Context& ctx, const Status& written) {
                  DOCWORDSFILE, messages::linesOf(written).c_str());
 }
 
-void refreshSearchIndex(const Context& ctx) { reportSearchIndex(ctx, refreshDocWords(ctx.db.lock.directory())); }
+void refreshSearchIndex(const Context& ctx) { reportSearchIndex(ctx, refreshDocWords(ctx.db.lock().directory())); }
 
 namespace {
 

@@ -38,7 +38,7 @@ Status writeWords(std::FILE* out, const std::vector<PrefixWord>& words) {
 
 // The words of the documents that begin with `p`, and how many documents hold each.
 int runWordPrefix(Context& ctx, const Arguments& args, const std::string& p) {
-  const Result<std::vector<PrefixWord>> found = wordsWithPrefix(ctx.db, DocWords::load(ctx.db.lock.directory(), ctx.db.text), p);
+  const Result<std::vector<PrefixWord>> found = wordsWithPrefix(ctx.db, DocWords::load(ctx.db.lock().directory(), ctx.db.text()), p);
   if (!found.ok()) return unusable(ctx, found.status());
   return printAnswer(ctx, args,
                      {.lines = [&] { return printWords(ctx.out, *found); },

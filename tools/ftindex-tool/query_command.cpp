@@ -39,7 +39,7 @@ std::string nameField(std::optional<std::string_view> name) { return name ? line
 
 class Answer {
  public:
-  Answer(Context& ctx, bool text) : ctx_(ctx), text_(text), names_(ctx.db.names) {}
+  Answer(Context& ctx, bool text) : ctx_(ctx), text_(text), names_(ctx.db.names()) {}
 
   // "OFFSET<tab>NAME<tab>FIRST LINE", the first line a field as the name is, or with --text the
   // document's whole text, as stored, under a line that names it. Where a damaged list names no
@@ -47,7 +47,7 @@ class Answer {
   void print(TEXTPTR doc) {
     const std::optional<std::string_view> name = names_.nameOf(doc);
     if (!text_) {
-      std::optional<std::string> line = firstLine(ctx_.db.text, doc, kMaxLineBytes);
+      std::optional<std::string> line = firstLine(ctx_.db.text(), doc, kMaxLineBytes);
       std::fprintf(ctx_.out, "%d\t%s\t%s\n", doc, nameField(name).c_str(),
                    line ? lineField(*line).c_str() : "(no document starts here)");
       return;
@@ -59,7 +59,7 @@ class Answer {
   // {"offset", "name", "startsDocument", and "firstLine" or with --text "text"}; a name, a first
   // line or a text that is not there is null.
   void write(JsonWriter& json, TEXTPTR doc) {
-    const bool starts = startsDocument(ctx_.db.text, doc);
+    const bool starts = startsDocument(ctx_.db.text(), doc);
     json.beginObject(JsonWriter::Layout::Inline);
     json.key("offset");
     json.number(int64_t{doc});
@@ -71,8 +71,8 @@ class Answer {
     json.key("startsDocument");
     json.boolean(starts);
     json.key(text_ ? "text" : "firstLine");
-    const std::optional<std::string> shown = text_ ? std::optional<std::string>(textAfter(ctx_.db.text, doc))
-                                                   : firstLine(ctx_.db.text, doc, kMaxLineBytes);
+    const std::optional<std::string> shown = text_ ? std::optional<std::string>(textAfter(ctx_.db.text(), doc))
+                                                   : firstLine(ctx_.db.text(), doc, kMaxLineBytes);
     if (shown)
       json.string(*shown);
     else
@@ -154,7 +154,7 @@ std::string highlighted(const SearchHit& hit) {
 class Searching {
  public:
   Searching(Context& ctx, const Presentation& p)
-      : ctx_(ctx), p_(p), names_(ctx.db.names) {}
+      : ctx_(ctx), p_(p), names_(ctx.db.names()) {}
 
   // Answers `query`; returns its exit status: 0 something matched, 1 nothing did, 2 an error.
   int answer(const std::string& query) {
@@ -162,7 +162,7 @@ class Searching {
     // inserted since it was last saved, which a mistyped query need not wait for.
     const ParsedQuery parsed = parseQuery(query);
     if (parsed.error.ok() && !wordsRead_) {
-      words_ = DocWords::load(ctx_.db.lock.directory(), ctx_.db.text);
+      words_ = DocWords::load(ctx_.db.lock().directory(), ctx_.db.text());
       wordsRead_ = true;
     }
     const SearchOutcome found = search(ctx_.db, words_, parsed, p_.options);
@@ -192,8 +192,8 @@ class Searching {
     for (const SearchHit& hit : found.hits) {
       std::fprintf(ctx_.out, "%d\t%s\t%.4f\n", hit.document, nameField(names_.nameOf(hit.document)).c_str(), hit.score);
       if (p_.text) {
-        if (std::optional<std::string_view> text = documentText(ctx_.db.text, hit.document))
-          io::writeMapped(ctx_.out, ctx_.db.text.file(), hit.document + 1, *text);
+        if (std::optional<std::string_view> text = documentText(ctx_.db.text(), hit.document))
+          io::writeMapped(ctx_.out, ctx_.db.text().file(), hit.document + 1, *text);
       } else {
         std::fprintf(ctx_.out, "  %s\n", (p_.color ? highlighted(hit) : hit.snippet).c_str());
       }
@@ -231,7 +231,7 @@ class Searching {
     json.number(hit.score);
     if (p_.text) {
       json.key("text");
-      json.string(documentText(ctx_.db.text, hit.document).value_or(std::string_view()));
+      json.string(documentText(ctx_.db.text(), hit.document).value_or(std::string_view()));
     } else {
       json.key("snippet");
       json.string(hit.snippet);

@@ -39,12 +39,12 @@ int runRebuild(Context& ctx, const Arguments& args) {
   }
   if (Status locked = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive); !locked.ok())
     return unusable(ctx, locked);
-  const io::Directory& at = ctx.db.lock.directory();
+  const io::Directory& at = ctx.db.lock().directory();
   // What a killed writer left half done is completed or undone first: the rebuild reads TEXTFILE
   // and DOCNAMES. A journal that can't be trusted is left unapplied: the index is made anew from
   // TEXTFILE as it is, and the journal goes once the new files are in place.
   if (Status finished = finishInterruptedRebuild(ctx.db, notesTo(ctx)); !finished.ok()) return unusable(ctx, finished);
-  const Status undone = undoInterruptedChange(at, ctx.db.PAGESIZE, notesTo(ctx));
+  const Status undone = undoInterruptedChange(at, ctx.db.PAGESIZE(), notesTo(ctx));
   const bool journalDamaged = undone.code() == Status::Code::Corrupted;
   if (!undone.ok() && !journalDamaged) return unusable(ctx, undone);
   if (journalDamaged)

@@ -18,13 +18,13 @@ namespace {
 // whenever the files were opened again.
 class Removing {
  public:
-  Removing(Context& ctx, WriterTurns& turns) : ctx_(ctx), turns_(turns), byName_(ctx.db.names) {}
+  Removing(Context& ctx, WriterTurns& turns) : ctx_(ctx), turns_(turns), byName_(ctx.db.names()) {}
 
   // Removes the document at `document`, or by the name of `path`, as remove() or removeNamed()
   // do, in a turn at the lock; the refusal of the lock ends the run.
   Status removeOperand(const std::optional<TEXTPTR>& document, const std::string& path, bool& found) {
     found = false;
-    if (Status taken = turns_.take([this] { byName_ = DocumentsByName(ctx_.db.names); }); !taken.ok()) return taken;
+    if (Status taken = turns_.take([this] { byName_ = DocumentsByName(ctx_.db.names()); }); !taken.ok()) return taken;
     const Status ended = document ? remove(*document, found) : removeNamed(path, found);
     turns_.changed();
     return ended;
@@ -90,8 +90,8 @@ int runRemove(Context& ctx, const Arguments& args) {
   Status opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
   if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, said, notesTo(ctx), Unwritable::Refuse);
-  if (opened.ok() && !ctx.db.names.writable())
-    opened = Status::refused(Status::Condition::RemovalsUnrecordable).because(ctx.db.names.whyNotWritable());
+  if (opened.ok() && !ctx.db.names().writable())
+    opened = Status::refused(Status::Condition::RemovalsUnrecordable).because(ctx.db.names().whyNotWritable());
   if (!opened.ok()) return unusable(ctx, opened);
 
   WriterTurns turns(ctx.db, ctx.dir, said);

@@ -23,7 +23,7 @@ class WriterTurns {
   WriterTurns(Database& db, const std::string& dir, NoticeCallback repaired);
 
   // Holds the lock for the change about to be made: takes it again when a batch ended, waiting
-  // up to db.lockWait; the refusal when another program kept it for all that time. When the
+  // up to db.lockWait(); the refusal when another program kept it for all that time. When the
   // files were opened again, `reopened` is called first, for what the command keeps of them.
   Status take(const std::function<void()>& reopened = {});
 
@@ -31,7 +31,7 @@ class WriterTurns {
   void changed();
 
   // Ends the batch now: for work of the command's own that takes long (listing its inputs).
-  void letGo() { db_.lock.unlock(); }
+  void letGo() { db_.letGoOfLock(); }
 
  private:
   using Clock = std::chrono::steady_clock;
