@@ -17,7 +17,7 @@ PageHdr fullPage(char type, int pageSize) {
   std::vector<std::string> words = makeWords(4096);
   std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return str2dbl(a) < str2dbl(b); });
   words.erase(std::unique(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
-                return CompareKeys(a, b) == KEYS_EQUAL;
+                return CompareKeys(a, b) == kKeysEqual;
               }), words.end());
   PageHdr page;
   page.PgTypeID = type;
@@ -38,7 +38,7 @@ PageHdr fullPage(char type, int pageSize) {
 
 void BM_encodePage(benchmark::State& state) {
   const int pageSize = static_cast<int>(state.range(1));
-  const PageHdr page = fullPage(state.range(0) ? LEAF : NONLEAF, pageSize);
+  const PageHdr page = fullPage(state.range(0) ? kLeaf : kNonLeaf, pageSize);
   std::vector<unsigned char> buf(pageSize);
   for (auto _ : state) {
     encodePage(page, buf.data(), buf.size());
@@ -51,7 +51,7 @@ BENCHMARK(BM_encodePage)->ArgsProduct({{1, 0}, {256, 4096}})->ArgNames({"leaf", 
 
 void BM_decodePage(benchmark::State& state) {
   const int pageSize = static_cast<int>(state.range(1));
-  const PageHdr page = fullPage(state.range(0) ? LEAF : NONLEAF, pageSize);
+  const PageHdr page = fullPage(state.range(0) ? kLeaf : kNonLeaf, pageSize);
   std::vector<unsigned char> buf(pageSize);
   encodePage(page, buf.data(), buf.size());
   PageHdr decoded;

@@ -18,7 +18,7 @@ void BM_getword(benchmark::State& state) {
   size_t words = 0;
   for (auto _ : state) {
     io::ByteStream in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    while (getword(in, word) != END_OF_TEXT) ++words;
+    while (getword(in, word) != kEndOfText) ++words;
   }
   state.SetBytesProcessed(state.iterations() * text.size());
   state.counters["words"] = benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate);

@@ -36,8 +36,8 @@ SearchKey::SearchKey(std::string_view key) : prefix_(prefixOf(key)), value_(str2
 
 int CompareKeys(std::string_view Key, std::string_view Word) {
   double Difference = strdist(Key, Word);
-  if (Difference == 0) return KEYS_EQUAL;
-  return Difference < 0 ? KEY_BEFORE : KEY_AFTER;
+  if (Difference == 0) return kKeysEqual;
+  return Difference < 0 ? kKeyBefore : kKeyAfter;
 }
 
 }  // namespace ftindex

@@ -22,11 +22,11 @@ double str2dbl(std::string_view str);
 double strdist(std::string_view str1, std::string_view str2);
 
 // Results of CompareKeys.
-inline constexpr int KEYS_EQUAL = 0;
-inline constexpr int KEY_BEFORE = 1;  // the first key sorts before the second
-inline constexpr int KEY_AFTER = 2;   // the first key sorts after the second
+inline constexpr int kKeysEqual = 0;
+inline constexpr int kKeyBefore = 1;  // the first key sorts before the second
+inline constexpr int kKeyAfter = 2;   // the first key sorts after the second
 
-// Compares `Key` with `Word` by key value: KEYS_EQUAL, KEY_BEFORE or KEY_AFTER.
+// Compares `Key` with `Word` by key value: kKeysEqual, kKeyBefore or kKeyAfter.
 int CompareKeys(std::string_view Key, std::string_view Word);
 
 // A key compared with many stored keys (a descent compares one word with the entries of several

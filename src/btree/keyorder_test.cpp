@@ -24,13 +24,13 @@ TEST(KeyOrder, OnlyAboutEightCharactersCount) {
     int result;
   };
   const Case cases[] = {
-      {"interest", "interesting", KEYS_EQUAL}, {"computer", "computers", KEYS_EQUAL},
-      {"computer", "computing", KEY_BEFORE},   {"comput", "computer", KEY_BEFORE},
-      {"", "a", KEY_BEFORE},                   {"b", "ab", KEY_AFTER},
+      {"interest", "interesting", kKeysEqual}, {"computer", "computers", kKeysEqual},
+      {"computer", "computing", kKeyBefore},   {"comput", "computer", kKeyBefore},
+      {"", "a", kKeyBefore},                   {"b", "ab", kKeyAfter},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareKeys(c.key, c.word), c.result) << c.key << " vs " << c.word;
-    int swapped = c.result == KEYS_EQUAL ? KEYS_EQUAL : 3 - c.result;
+    int swapped = c.result == kKeysEqual ? kKeysEqual : 3 - c.result;
     EXPECT_EQ(CompareKeys(c.word, c.key), swapped) << c.word << " vs " << c.key;
   }
 }
@@ -38,7 +38,7 @@ TEST(KeyOrder, OnlyAboutEightCharactersCount) {
 TEST(KeyOrder, BytesCountAsSignedValues) {
   // 0xff is -1: a key that extends "a" with it sorts before "a".
   EXPECT_EQ(str2dbl("a\xff"), 97.0 - 1.0 / 128.0);
-  EXPECT_EQ(CompareKeys("a\xff", "a"), KEY_BEFORE);
+  EXPECT_EQ(CompareKeys("a\xff", "a"), kKeyBefore);
 }
 
 // The key value as defined: each byte divided by 128^k, added left to right.
@@ -89,7 +89,7 @@ TEST(KeyOrder, ASearchKeyComparesAsKeyValuesDo) {
     // Read in place as a page holds it, with more bytes after it, and as a key on its own.
     const std::string page = b + std::string(8, static_cast<char>(rng() % 256));
     for (int got : {SearchKey(a).compareStored(b), SearchKey(a).compareStored(std::string_view(page).substr(0, b.size()), page.size())}) {
-      const int asResult = got == 0 ? KEYS_EQUAL : got < 0 ? KEY_BEFORE : KEY_AFTER;
+      const int asResult = got == 0 ? kKeysEqual : got < 0 ? kKeyBefore : kKeyAfter;
       ASSERT_EQ(asResult, want) << "trial " << trial;
     }
   }
@@ -101,7 +101,7 @@ TEST(KeyOrder, ASearchKeyComparesAsKeyValuesDo) {
         b[6] = static_cast<char>('m' + gap);
         std::fill(b.begin() + 7, b.end(), tailB);
         const int got = SearchKey(a).compareStored(b);
-        EXPECT_EQ(got == 0 ? KEYS_EQUAL : got < 0 ? KEY_BEFORE : KEY_AFTER, CompareKeys(b, a)) << gap;
+        EXPECT_EQ(got == 0 ? kKeysEqual : got < 0 ? kKeyBefore : kKeyAfter, CompareKeys(b, a)) << gap;
       }
   EXPECT_EQ(SearchKey("interesting").compareStored("interest"), 0);
   EXPECT_LT(SearchKey("computing").compareStored("computer"), 0);

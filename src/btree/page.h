@@ -31,8 +31,8 @@
 
 namespace ftindex {
 
-inline constexpr char LEAF = 'L';
-inline constexpr char NONLEAF = 'N';
+inline constexpr char kLeaf = 'L';
+inline constexpr char kNonLeaf = 'N';
 inline constexpr int PAGEHEADERSIZE = 17;
 inline constexpr int KEYOVERHEAD = 8;
 // Every integer of a page is one word of this many bytes; an entry holds two beside its key.
@@ -42,9 +42,9 @@ static_assert(KEYOVERHEAD == 2 * kPageWordBytes);
 inline constexpr size_t kLeafNumBytesAt = 9, kLeafNumKeysAt = 13;
 // A key may have at most PAGESIZE - kKeyLengthMargin bytes, and at most MAXWORDSIZE (keyTooLong).
 inline constexpr int kKeyLengthMargin = 36;
-inline constexpr unsigned char PAGEFILL = '0';
+inline constexpr unsigned char kPageFill = '0';
 // The smallest page size: a new tree's root is an empty leaf, a page header alone.
-inline constexpr int MINPAGESIZE = PAGEHEADERSIZE;
+inline constexpr int kMinPageSize = PAGEHEADERSIZE;
 
 // One entry of a page. Fields that the page's kind does not use hold no meaning.
 struct KeyRecord {
@@ -60,7 +60,7 @@ struct KeyRecord {
 // One page in memory: a private copy owned by whoever fetched or built it; the copy dies with its
 // owner, written (FlushPage) or not.
 struct PageHdr {
-  char PgTypeID = LEAF;
+  char PgTypeID = kLeaf;
   PAGENO PgNum = 0;
   PAGENO PgNumOfNxtLfPg = NONEXTLEAF;  // leaf only
   NUMBYTES NumBytes = PAGEHEADERSIZE;  // as stored, or as fillIn last computed it
@@ -68,8 +68,8 @@ struct PageHdr {
   std::vector<KeyRecord> KeyList;      // the entries, in ascending key order
   PAGENO PtrToFinalRtgPg = 0;          // non-leaf only: child for keys after the last entry
 
-  bool isLeaf() const { return PgTypeID == LEAF; }
-  bool isNonLeaf() const { return PgTypeID == NONLEAF; }
+  bool isLeaf() const { return PgTypeID == kLeaf; }
+  bool isNonLeaf() const { return PgTypeID == kNonLeaf; }
 };
 
 // Recomputes NumBytes and NumKeys from the entries.
@@ -123,8 +123,8 @@ class PageReader {
   NUMBYTES NumBytes() const { return numBytes_; }
   NUMKEYS NumKeys() const { return numKeys_; }
   PAGENO PtrToFinalRtgPg() const { return finalPtr_; }
-  bool isLeaf() const { return type_ == LEAF; }
-  bool isNonLeaf() const { return type_ == NONLEAF; }
+  bool isLeaf() const { return type_ == kLeaf; }
+  bool isNonLeaf() const { return type_ == kNonLeaf; }
 
   // Where in the page the next field to read lies.
   size_t position() const { return pos_; }

@@ -40,11 +40,11 @@ void encodePage(const PageHdr& page, unsigned char* buf, size_t pageSize) {
     p += entry.StoredKey.size();
     if (page.isLeaf()) word(entry.Posting);
   }
-  std::memset(p, PAGEFILL, pageSize - (p - buf));
+  std::memset(p, kPageFill, pageSize - (p - buf));
 }
 
 void insertLeafEntry(unsigned char* page, size_t at, size_t entriesEnd, std::string_view key, POSTINGSPTR posting) {
-  assert(page[0] == LEAF && at >= PAGEHEADERSIZE && at <= entriesEnd &&
+  assert(page[0] == kLeaf && at >= PAGEHEADERSIZE && at <= entriesEnd &&
          io::get32(page + kLeafNumBytesAt) == static_cast<int32_t>(entriesEnd));
   const size_t entrySize = KEYOVERHEAD + key.size();
   std::memmove(page + at + entrySize, page + at, entriesEnd - at);
@@ -56,12 +56,12 @@ void insertLeafEntry(unsigned char* page, size_t at, size_t entriesEnd, std::str
 }
 
 void eraseLeafEntry(unsigned char* page, size_t at, size_t entriesEnd) {
-  assert(page[0] == LEAF && at >= PAGEHEADERSIZE && at + KEYOVERHEAD <= entriesEnd &&
+  assert(page[0] == kLeaf && at >= PAGEHEADERSIZE && at + KEYOVERHEAD <= entriesEnd &&
          io::get32(page + kLeafNumBytesAt) == static_cast<int32_t>(entriesEnd));
   const size_t entrySize = KEYOVERHEAD + static_cast<size_t>(io::get32(page + at));
   assert(at + entrySize <= entriesEnd);
   std::memmove(page + at, page + at + entrySize, entriesEnd - at - entrySize);
-  std::memset(page + entriesEnd - entrySize, PAGEFILL, entrySize);
+  std::memset(page + entriesEnd - entrySize, kPageFill, entrySize);
   io::put32(page + kLeafNumBytesAt, static_cast<int32_t>(entriesEnd - entrySize));
   io::put32(page + kLeafNumKeysAt, io::get32(page + kLeafNumKeysAt) - 1);
 }
@@ -110,7 +110,7 @@ bool inFlushedForm(const unsigned char* buf, size_t len) {
   if (!page.headerOk() || !(page.isLeaf() || page.isNonLeaf()) || !page.skipRest()) return false;
   const size_t end = page.position();
   return page.NumBytes() >= 0 && static_cast<size_t>(page.NumBytes()) == end &&
-         std::all_of(buf + end, buf + len, [](unsigned char c) { return c == PAGEFILL; });
+         std::all_of(buf + end, buf + len, [](unsigned char c) { return c == kPageFill; });
 }
 
 bool decodePage(const unsigned char* buf, size_t len, PageHdr& page) {

@@ -47,7 +47,7 @@ bool readEntry(RawPageReader& in, bool leaf, PageDump::Entry& e) {
 
 }  // namespace
 
-bool PageDump::leaf() const { return type == static_cast<unsigned char>(LEAF); }
+bool PageDump::leaf() const { return type == static_cast<unsigned char>(kLeaf); }
 
 PageDump dumpPage(const unsigned char* bytes, size_t len) {
   PageDump page;

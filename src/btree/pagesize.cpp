@@ -16,7 +16,7 @@ bool pagesFit(std::string_view file, int64_t pageSize) {
     const bool stored = page.headerOk() && (page.isLeaf() || page.isNonLeaf()) &&
                         page.PgNum() == start / pageSize + 1 && page.NumBytes() >= PAGEHEADERSIZE &&
                         page.NumBytes() <= pageSize;
-    if (!stored || bytes.find_first_not_of(static_cast<char>(PAGEFILL), page.NumBytes()) != bytes.npos) return false;
+    if (!stored || bytes.find_first_not_of(static_cast<char>(kPageFill), page.NumBytes()) != bytes.npos) return false;
   }
   return true;
 }

@@ -63,7 +63,7 @@ void PageStore::storePage(PAGENO Page, const unsigned char* encoded) {
   routes_.forget(Page);
   file_.writeAt(pageOffset(*this, Page), encoded, pageSize_);
   changesSeen_ = file_.changes();
-  if (encoded[0] == LEAF || encoded[0] == NONLEAF) knowForm(Page);
+  if (encoded[0] == kLeaf || encoded[0] == kNonLeaf) knowForm(Page);
 }
 
 unsigned char* PageStore::editInPlace(int64_t offset, size_t n) {
@@ -89,7 +89,7 @@ void FlushPage(PageStore& store, PageHdr&& page) {
 
 void CreateRoot(PageStore& store) {
   PageHdr root;
-  root.PgTypeID = LEAF;
+  root.PgTypeID = kLeaf;
   root.PgNum = 1;
   root.PgNumOfNxtLfPg = NONEXTLEAF;
   FlushPage(store, std::move(root));

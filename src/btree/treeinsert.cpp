@@ -24,8 +24,8 @@ std::vector<int> entrySizes(const PageHdr& page) {
 // page at the place a descent found for it, past the entries below it and before the first above
 // it, which keeps a page's order even where damage left it out of order elsewhere.
 [[maybe_unused]] bool sortsBetween(const std::vector<KeyRecord>& entries, size_t k) {
-  return (k == 0 || CompareKeys(entries[k - 1].StoredKey, entries[k].StoredKey) == KEY_BEFORE) &&
-         (k + 1 == entries.size() || CompareKeys(entries[k].StoredKey, entries[k + 1].StoredKey) == KEY_BEFORE);
+  return (k == 0 || CompareKeys(entries[k - 1].StoredKey, entries[k].StoredKey) == kKeyBefore) &&
+         (k + 1 == entries.size() || CompareKeys(entries[k].StoredKey, entries[k + 1].StoredKey) == kKeyBefore);
 }
 
 // The key of the leaf entry that starts at byte `at` of the encoded leaf `page`.
@@ -73,7 +73,7 @@ std::optional<Status> insertNewKeyInPlace(PageStore& store, PostingLists& lists,
   if (!PostOffset.ok()) return PostOffset.status();
   unsigned char* page = store.editInPlace(pageOffset(store, place.leaf), newEnd);
   // The entry the key goes in front of, if any, sorts after it.
-  assert(place.entryAt == place.entriesEnd || CompareKeys(Key, leafKeyAt(page, place.entryAt)) == KEY_BEFORE);
+  assert(place.entryAt == place.entriesEnd || CompareKeys(Key, leafKeyAt(page, place.entryAt)) == kKeyBefore);
   insertLeafEntry(page, place.entryAt, place.entriesEnd, Key, *PostOffset);
   return Status();
 }
@@ -204,7 +204,7 @@ upKey SplitPage(PageStore& store, PageHdr&& page) {
 void SplitRoot(PageStore& store, PAGENO RootPageNum, upKey&& split) {
   PageHdr lower = FetchPage(store, RootPageNum);
   PageHdr root;
-  root.PgTypeID = NONLEAF;
+  root.PgTypeID = kNonLeaf;
   root.PgNum = RootPageNum;
   root.PtrToFinalRtgPg = split.right;
   lower.PgNum = getNewPageNum(store);

@@ -78,9 +78,9 @@ class TreeCheck {
       fail(page.PgNum, format("stores %d bytes, has %d", page.NumBytes, recomputed.NumBytes));
     for (size_t k = 0; k < page.KeyList.size(); ++k) {
       const std::string& key = page.KeyList[k].StoredKey;
-      if (k > 0 && CompareKeys(page.KeyList[k - 1].StoredKey, key) != KEY_BEFORE)
+      if (k > 0 && CompareKeys(page.KeyList[k - 1].StoredKey, key) != kKeyBefore)
         fail(page.PgNum, "has " + key + " out of order");
-      if ((lo && CompareKeys(key, *lo) != KEY_AFTER) || (hi && CompareKeys(key, *hi) == KEY_AFTER))
+      if ((lo && CompareKeys(key, *lo) != kKeyAfter) || (hi && CompareKeys(key, *hi) == kKeyAfter))
         fail(page.PgNum, "has " + key + " outside its parent's bounds");
     }
   }

@@ -6,7 +6,8 @@
 
 namespace ftindex {
 
-Status RemoveFromTree(PageStore& store, PostingRemoval& lists, std::string_view Key, TEXTPTR low, TEXTPTR high) {
+Status removeFromTree(PageStore& store, PostingRemoval& lists, std::string_view Key, TEXTPTR low, TEXTPTR high) {
+  // A page of an illegal type met on the way is said as met by "RemoveFromTree", as it always was.
   const LeafPlace place = namedOperation("RemoveFromTree", [&] { return findLeafPlace(store, 1, SearchKey(Key)); });
   if (!place.found) return Status();
   POSTINGSPTR posting = place.posting;

@@ -33,6 +33,6 @@ class PostingRemoval {
 // descent). A list left empty takes its key's entry out of the leaf; a list that moved has its new
 // offset stored in the entry; the leaf is written only then (btree/leafedit.h). A key that is not
 // in the tree is ok, with nothing written. What `lists` refuses is returned, with nothing written.
-Status RemoveFromTree(PageStore& store, PostingRemoval& lists, std::string_view Key, TEXTPTR low, TEXTPTR high);
+Status removeFromTree(PageStore& store, PostingRemoval& lists, std::string_view Key, TEXTPTR low, TEXTPTR high);
 
 }  // namespace ftindex

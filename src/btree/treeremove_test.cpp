@@ -59,7 +59,7 @@ std::string treeImage(const std::string& before, const std::vector<PageHdr>& fro
   return image;
 }
 
-TEST(RemoveFromTree, AnEmptiedListTakesItsEntryOutAsEncodingTheOthersWouldStoreThem) {
+TEST(removeFromTree, AnEmptiedListTakesItsEntryOutAsEncodingTheOthersWouldStoreThem) {
   const struct {
     std::vector<std::string> removed;  // in order
     std::vector<PageHdr> expected;
@@ -83,7 +83,7 @@ TEST(RemoveFromTree, AnEmptiedListTakesItsEntryOutAsEncodingTheOthersWouldStoreT
       TreeFile t(kPageSize);
       writeTree(t, twoLeaves(), strayFill);
       const std::string before = t.bytes();
-      for (const std::string& key : c.removed) ASSERT_TRUE(RemoveFromTree(t.store(), t.lists, key, 5, 9).ok());
+      for (const std::string& key : c.removed) ASSERT_TRUE(removeFromTree(t.store(), t.lists, key, 5, 9).ok());
       EXPECT_EQ(t.bytes(), treeImage(before, twoLeaves(), c.expected));
       ASSERT_EQ(t.lists.removals.size(), c.removed.size());
       EXPECT_EQ(t.lists.removals[0].low, 5);
@@ -93,7 +93,7 @@ TEST(RemoveFromTree, AnEmptiedListTakesItsEntryOutAsEncodingTheOthersWouldStoreT
   }
 }
 
-TEST(RemoveFromTree, TheLeafIsWrittenOnlyWhenTheListMoved) {
+TEST(removeFromTree, TheLeafIsWrittenOnlyWhenTheListMoved) {
   for (bool strayFill : {false, true}) {
     SCOPED_TRACE(strayFill);
     TreeFile t(kPageSize);
@@ -102,14 +102,14 @@ TEST(RemoveFromTree, TheLeafIsWrittenOnlyWhenTheListMoved) {
     t.lists.put(432, {0, 5});        // left with one, which moves it to a block of one
     const std::string before = t.bytes();
     io::fault::countWrites();
-    ASSERT_TRUE(RemoveFromTree(t.store(), t.lists, "dogs", 0, 1).ok());
+    ASSERT_TRUE(removeFromTree(t.store(), t.lists, "dogs", 0, 1).ok());
     EXPECT_EQ(io::fault::writes(), 0u);
     io::fault::disarm();
     EXPECT_EQ(t.bytes(), before);
     EXPECT_EQ(t.lists.documents(424), (std::vector<TEXTPTR>{5, 6, 7}));
 
     const POSTINGSPTR moved = t.lists.end();
-    ASSERT_TRUE(RemoveFromTree(t.store(), t.lists, "eels", 0, 1).ok());
+    ASSERT_TRUE(removeFromTree(t.store(), t.lists, "eels", 0, 1).ok());
     EXPECT_EQ(t.lists.documents(moved), std::vector<TEXTPTR>{5});
     std::vector<PageHdr> expected = twoLeaves();
     expected[1] = leafPage(2, {entry("dogs", 424), entry("eels", moved)});
@@ -117,37 +117,37 @@ TEST(RemoveFromTree, TheLeafIsWrittenOnlyWhenTheListMoved) {
   }
 }
 
-TEST(RemoveFromTree, AKeyIsFoundByKeyValueAndOneNotInTheTreeChangesNothing) {
+TEST(removeFromTree, AKeyIsFoundByKeyValueAndOneNotInTheTreeChangesNothing) {
   TreeFile t(kPageSize);
   writeTree(t, {leafPage(1, {entry("interest", 400), entry("zebra", 408)})}, false);
   const std::string before = t.bytes();
   for (const char* absent : {"cow", "a", "zebras", "interes"}) {
     SCOPED_TRACE(absent);
     io::fault::countWrites();
-    EXPECT_TRUE(RemoveFromTree(t.store(), t.lists, absent, 0, 100).ok());
+    EXPECT_TRUE(removeFromTree(t.store(), t.lists, absent, 0, 100).ok());
     EXPECT_EQ(io::fault::writes(), 0u);
     io::fault::disarm();
   }
   EXPECT_TRUE(t.lists.removals.empty());
   EXPECT_EQ(t.bytes(), before);
-  ASSERT_TRUE(RemoveFromTree(t.store(), t.lists, "interesting", 0, 100).ok());
+  ASSERT_TRUE(removeFromTree(t.store(), t.lists, "interesting", 0, 100).ok());
   ASSERT_EQ(t.lists.removals.size(), 1u);
   EXPECT_EQ(t.lists.removals[0].list, 400);
   EXPECT_EQ(t.bytes(), pageImage(leafPage(1, {entry("zebra", 408)}), kPageSize));
 }
 
-TEST(RemoveFromTree, ARefusalOfTheListsIsReturnedWithNothingWritten) {
+TEST(removeFromTree, ARefusalOfTheListsIsReturnedWithNothingWritten) {
   TreeFile t(kPageSize);
   writeTree(t, twoLeaves(), false);
   const std::string before = t.bytes();
   const Status full = Status::refused(Status::Condition::PostingsFull, {.number = 1, .other = 1000});
   t.lists.refusal = full;
-  EXPECT_EQ(RemoveFromTree(t.store(), t.lists, "bees", 5, 6), full);
+  EXPECT_EQ(removeFromTree(t.store(), t.lists, "bees", 5, 6), full);
   EXPECT_EQ(t.bytes(), before);
   EXPECT_EQ(t.lists.documents(408), std::vector<TEXTPTR>{5});
 }
 
-TEST(RemoveFromTree, DamageOnTheWayDownEndsTheRunBeforeAListIsAsked) {
+TEST(removeFromTree, DamageOnTheWayDownEndsTheRunBeforeAListIsAsked) {
   const struct {
     const char* what;
     int64_t offset;  // of the byte or word damaged
@@ -168,7 +168,7 @@ TEST(RemoveFromTree, DamageOnTheWayDownEndsTheRunBeforeAListIsAsked) {
     t.store().file().writeAt(c.offset, c.bytes.data(), c.bytes.size());
     const std::string before = t.bytes();
     const std::string key = c.offset == 64 ? "dogs" : "ants";
-    EXPECT_EQ(statusOf([&] { (void)RemoveFromTree(t.store(), t.lists, key, 0, 1); }), c.raised);
+    EXPECT_EQ(statusOf([&] { (void)removeFromTree(t.store(), t.lists, key, 0, 1); }), c.raised);
     EXPECT_TRUE(t.lists.removals.empty());
     EXPECT_EQ(t.bytes(), before);
   }

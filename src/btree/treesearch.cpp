@@ -115,11 +115,11 @@ int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_vie
   int Count = 0;
   for (const KeyRecord& entry : entries) {
     int Result = CompareKeys(Key, entry.StoredKey);
-    if (Result == KEYS_EQUAL) {
+    if (Result == kKeysEqual) {
       *Found = 1;
       return Count + 1;
     }
-    if (Result == KEY_BEFORE) return Count;
+    if (Result == kKeyBefore) return Count;
     ++Count;
   }
   return Count;

@@ -371,7 +371,7 @@ const Damage kDamages[] = {
     {"NameRecordDamaged",
      [](Indexed& ix) {
        const int64_t third = DocumentNames(ix.db().names()).records()[2].offset;
-       ix.db().names().file().writeAt(third + RECORDHEADERSIZE + 1, "?", 1);  // within its TEXTPTR
+       ix.db().names().file().writeAt(third + kNameRecordHeaderSize + 1, "?", 1);  // within its TEXTPTR
      },
      "DOCNAMES: damaged record at offset "},
     {"NamesMagicDamaged", [](Indexed& ix) { ix.db().names().file().writeAt(1, "?", 1); },

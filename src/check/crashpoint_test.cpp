@@ -219,7 +219,7 @@ std::vector<std::string> liveTexts(const std::string& dir) {
 // by each of its words; `live` the texts of those documents.
 void expectWholeAfterRebuild(const Collection& collection, const std::vector<std::string>& live) {
   reopen(collection.dir());
-  for (const char* name : kReplaceableFiles) EXPECT_FALSE(collection.has(std::string(name) + REBUILDSUFFIX)) << name;
+  for (const char* name : kReplaceableFiles) EXPECT_FALSE(collection.has(std::string(name) + kRebuildSuffix)) << name;
   EXPECT_FALSE(collection.has(RENAMESFILE));
   EXPECT_EQ(liveTexts(collection.dir()), live);
   EXPECT_EQ(check(collection.dir()), 0u);
@@ -284,7 +284,7 @@ TEST(CrashPoints, TwoStoppedRebuildsWithChangesBetweenLoseNothing) {
     collection.insertAll();
     removeFromCollection(collection, 1);
     crashAt(40, [&] { rebuild(collection.dir(), true); });
-    ASSERT_TRUE(collection.has(std::string(TEXTFILE) + REBUILDSUFFIX));
+    ASSERT_TRUE(collection.has(std::string(TEXTFILE) + kRebuildSuffix));
     Database db;
     raiseUnlessOk(setparms(db, collection.dir()));
     raiseUnlessOk(dbopen(db, collection.dir()));

@@ -32,16 +32,16 @@ class PostingsWalk {
         size_(db.postings().file().size()) {}
 
   PostingsFacts run() {
-    if (size_ < POSTINGSHEADERSIZE) {
+    if (size_ < kPostingsHeaderSize) {
       problems_.report("%s: %lld bytes, shorter than its %lld-byte header", POSTINGSFILE,
-                       static_cast<long long>(size_), static_cast<long long>(POSTINGSHEADERSIZE));
+                       static_cast<long long>(size_), static_cast<long long>(kPostingsHeaderSize));
       return facts_;
     }
     // Blocks are whole words, so every block starts on a word boundary, and the next one added
     // starts where the file ends: past a part of a word it could not be read back.
-    if ((size_ - POSTINGSHEADERSIZE) % 4 != 0)
+    if ((size_ - kPostingsHeaderSize) % 4 != 0)
       problems_.report("%s: %lld bytes is not its %lld-byte header and a whole number of 4-byte words", POSTINGSFILE,
-                       static_cast<long long>(size_), static_cast<long long>(POSTINGSHEADERSIZE));
+                       static_cast<long long>(size_), static_cast<long long>(kPostingsHeaderSize));
     for (size_t i = 0; i < entries_.size(); ++i) addListBlock(i);
     for (int cls = 0; cls < NUMCLASSES; ++cls) walkFreeChain(cls);
     checkOverlaps();
@@ -54,7 +54,7 @@ class PostingsWalk {
 
  private:
   bool isBlockStart(int64_t offset) const {
-    return offset >= POSTINGSHEADERSIZE && (offset - POSTINGSHEADERSIZE) % 4 == 0 && offset + 4 <= size_;
+    return offset >= kPostingsHeaderSize && (offset - kPostingsHeaderSize) % 4 == 0 && offset + 4 <= size_;
   }
 
   int32_t readWord(int64_t offset) const {

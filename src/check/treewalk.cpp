@@ -102,7 +102,7 @@ class TreeWalk {
   }
 
   void checkFill(PAGENO p, int64_t used) {
-    auto bad = std::find_if(buffer_.begin() + used, buffer_.end(), [](unsigned char c) { return c != PAGEFILL; });
+    auto bad = std::find_if(buffer_.begin() + used, buffer_.end(), [](unsigned char c) { return c != kPageFill; });
     if (bad != buffer_.end())
       problems_.report("page %d: byte %lld is 0x%02x, the fill after the entries must be '0'", p,
                        static_cast<long long>(bad - buffer_.begin()), *bad);
@@ -116,7 +116,7 @@ class TreeWalk {
         problems_.report("page %d: key %s is not a word of lower-case letters", v.page, quoted(key).c_str());
       if (key.size() > MAXWORDSIZE)
         problems_.report("page %d: key %s is longer than %d bytes", v.page, quoted(key).c_str(), MAXWORDSIZE);
-      if (previous && CompareKeys(*previous, key) != KEY_BEFORE)
+      if (previous && CompareKeys(*previous, key) != kKeyBefore)
         problems_.report("page %d: key %s does not sort after the key %s before it", v.page,
                          quoted(key).c_str(), quoted(*previous).c_str());
       if (!v.bounds.holds(str2dbl(key)))

@@ -131,7 +131,7 @@ struct Indexed {
         return true;
       });
     std::sort(blocks.begin(), blocks.end());
-    int64_t end = POSTINGSHEADERSIZE;
+    int64_t end = kPostingsHeaderSize;
     for (const auto& [start, blockEnd] : blocks) {
       EXPECT_EQ(start, end) << "a gap or an overlap";
       end = blockEnd;

@@ -69,7 +69,7 @@ std::vector<std::string_view> documentKeys(std::string_view text, WordSet& words
 // indexed under some of its words only would be missing from the searches for the others.
 Status postingsFull(const std::string& name) {
   return Status::refused(Status::Condition::WordsOverflow,
-                         Status::Facts{.file = POSTINGSFILE, .name = name, .number = MAXFILEOFFSET});
+                         Status::Facts{.file = POSTINGSFILE, .name = name, .number = kMaxFileOffset});
 }
 
 // What entering `keys` in order would add to POSTINGSFILE (GrowthPlan): each key's list as the
@@ -97,12 +97,12 @@ int64_t plannedGrowth(Database& db, std::span<const std::string_view> keys) {
 Status roomForWords(Database& db, std::string_view text, const std::string& name) {
   const int64_t size = db.postings().file().size();
   const int64_t mostWords = static_cast<int64_t>(text.size()) / 2 + 1;  // each but the last ends at a byte of its own
-  if (size + growthBound(db.postings(), mostWords) <= MAXFILEOFFSET) return Status();
+  if (size + growthBound(db.postings(), mostWords) <= kMaxFileOffset) return Status();
   WordSet words;
   const std::vector<std::string_view> keys = documentKeys(text, words);
   int64_t grown = 0;
   if (!statusOf([&] { grown = plannedGrowth(db, keys); }).ok()) return Status();
-  return size + grown <= MAXFILEOFFSET ? Status() : postingsFull(name);
+  return size + grown <= kMaxFileOffset ? Status() : postingsFull(name);
 }
 
 // The refusals that come before a document's bytes are looked at: those of any change

@@ -22,7 +22,7 @@ using Access = io::MappedFile::Access;
 // What no transaction of a database with pages of `pageSize` bytes can start below
 // (db/journalformat.h).
 journal::Floors floorsOf(int pageSize) {
-  return {pageSize, POSTINGSHEADERSIZE, 0, static_cast<int64_t>(kDocRecordsMagic.size())};
+  return {pageSize, kPostingsHeaderSize, 0, static_cast<int64_t>(kDocRecordsMagic.size())};
 }
 
 // io::symbolicLink when the side file `name` in `at` is a link: opened only when it is needed
@@ -322,7 +322,7 @@ void refuseUnlessWritable(const io::Directory& at, const FoundFiles& found) {
 // is longer than a new one; a key of the one page of a young tree has a posting list and comes
 // from a document, so the other two tell.
 void noteCreatedBesideData(const Database& db, const FoundFiles& found, const NoticeCallback& repaired) {
-  const bool holdsData = db.postings().file().size() > POSTINGSHEADERSIZE || db.tree().file().size() > db.PAGESIZE() ||
+  const bool holdsData = db.postings().file().size() > kPostingsHeaderSize || db.tree().file().size() > db.PAGESIZE() ||
                          db.text().file().size() > 0;
   if (!holdsData || !repaired) return;
   for (const auto& [name, file] : found.named())

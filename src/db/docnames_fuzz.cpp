@@ -27,7 +27,7 @@ std::vector<StoredRecord> readTiling(std::string_view bytes) {
   int64_t at = old || bytes.size() < kDocRecordsMagic.size() ? 0 : static_cast<int64_t>(kDocRecordsMagic.size());
   for (const StoredRecord& stored : records) {
     fuzzing::require(stored.offset == at, "each record starts where the one before ends");
-    const size_t size = old ? OLDNAMEHEADERSIZE + stored.record.name.size() : encoded(stored).size();
+    const size_t size = old ? kOldNameHeaderSize + stored.record.name.size() : encoded(stored).size();
     fuzzing::require(old || bytes.substr(at, size) == encoded(stored), "a record encodes to its bytes");
     at += static_cast<int64_t>(size);
   }

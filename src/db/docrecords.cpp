@@ -15,7 +15,7 @@ const unsigned char* bytesAt(std::string_view bytes, size_t at) {
 // A record of `type` and `payload`: the header, then the payload.
 std::string framed(RecordType type, const std::string& payload) {
   assert(payload.size() <= UINT32_MAX);
-  std::string record(RECORDHEADERSIZE, '\0');
+  std::string record(kNameRecordHeaderSize, '\0');
   record[8] = static_cast<char>(type);
   record += payload;
   unsigned char* header = reinterpret_cast<unsigned char*>(record.data());
@@ -34,10 +34,10 @@ std::string textptrBytes(TEXTPTR document) {
 const char* wrongShape(unsigned type, size_t length) {
   switch (type) {
     case static_cast<unsigned>(RecordType::Document):
-      if (length < DOCUMENTFACTSSIZE) return "a Document record shorter than its facts";
-      return length > DOCUMENTFACTSSIZE + kMaxNameBytes ? "a Document record longer than any name" : "";
+      if (length < kDocumentFactsSize) return "a Document record shorter than its facts";
+      return length > kDocumentFactsSize + kMaxNameBytes ? "a Document record longer than any name" : "";
     case static_cast<unsigned>(RecordType::Removed):
-      return length != REMOVEDSIZE ? "a Removed record of another length than 4" : "";
+      return length != kRemovedPayloadSize ? "a Removed record of another length than 4" : "";
     default: return "a record of an unknown type";
   }
 }
@@ -58,24 +58,24 @@ StoredRecord decodePayload(int64_t offset, RecordType type, std::string_view pay
   facts.inode = io::get64(p + 20);
   facts.device = io::get64(p + 28);
   facts.hash = io::get64(p + 36);
-  stored.record.name = payload.substr(DOCUMENTFACTSSIZE);
+  stored.record.name = payload.substr(kDocumentFactsSize);
   return stored;
 }
 
 RecordsRead decodeRecords(std::string_view bytes, const std::function<void(const StoredRecord&)>& visit,
                           size_t at = kDocRecordsMagic.size()) {
-  while (bytes.size() - at >= RECORDHEADERSIZE) {
+  while (bytes.size() - at >= kNameRecordHeaderSize) {
     const unsigned char* header = bytesAt(bytes, at);
     const size_t length = static_cast<uint32_t>(io::get32(header + 4));
     const unsigned type = header[8];
     if (const char* why = wrongShape(type, length); *why) return damagedAt(at, why);
-    if (length > bytes.size() - at - RECORDHEADERSIZE) break;  // runs past the end: a torn tail
+    if (length > bytes.size() - at - kNameRecordHeaderSize) break;  // runs past the end: a torn tail
     if (crc32c(header + 8, 1 + length) != static_cast<uint32_t>(io::get32(header)))
       return damagedAt(at, "its checksum does not match");
     if (visit)
       visit(decodePayload(static_cast<int64_t>(at), static_cast<RecordType>(type),
-                          bytes.substr(at + RECORDHEADERSIZE, length)));
-    at += RECORDHEADERSIZE + length;
+                          bytes.substr(at + kNameRecordHeaderSize, length)));
+    at += kNameRecordHeaderSize + length;
   }
   return RecordsRead{static_cast<int64_t>(at), static_cast<int64_t>(bytes.size() - at), std::nullopt};
 }
@@ -83,18 +83,18 @@ RecordsRead decodeRecords(std::string_view bytes, const std::function<void(const
 // The old format: TEXTPTR, name length, name, repeated.
 RecordsRead decodeOldRecords(std::string_view bytes, const std::function<void(const StoredRecord&)>& visit) {
   size_t at = 0;
-  while (bytes.size() - at >= OLDNAMEHEADERSIZE) {
+  while (bytes.size() - at >= kOldNameHeaderSize) {
     const unsigned char* header = bytesAt(bytes, at);
     const size_t length = static_cast<uint32_t>(io::get32(header + 4));
     if (length > kMaxNameBytes) return damagedAt(at, "a record whose name is longer than any name");
-    if (length > bytes.size() - at - OLDNAMEHEADERSIZE) break;  // runs past the end: a torn tail
+    if (length > bytes.size() - at - kOldNameHeaderSize) break;  // runs past the end: a torn tail
     if (visit) {
       StoredRecord stored{static_cast<int64_t>(at), RecordType::Document, {}};
       stored.record.document = io::get32(header);
-      stored.record.name = bytes.substr(at + OLDNAMEHEADERSIZE, length);
+      stored.record.name = bytes.substr(at + kOldNameHeaderSize, length);
       visit(stored);
     }
-    at += OLDNAMEHEADERSIZE + length;
+    at += kOldNameHeaderSize + length;
   }
   return RecordsRead{static_cast<int64_t>(at), static_cast<int64_t>(bytes.size() - at), std::nullopt};
 }
@@ -102,10 +102,10 @@ RecordsRead decodeOldRecords(std::string_view bytes, const std::function<void(co
 // True when a whole record of a known type and a possible length starts at `at` and its checksum
 // holds.
 bool recordAt(std::string_view bytes, size_t at) {
-  if (bytes.size() - at < RECORDHEADERSIZE) return false;
+  if (bytes.size() - at < kNameRecordHeaderSize) return false;
   const unsigned char* header = bytesAt(bytes, at);
   const size_t length = static_cast<uint32_t>(io::get32(header + 4));
-  return *wrongShape(header[8], length) == '\0' && length <= bytes.size() - at - RECORDHEADERSIZE &&
+  return *wrongShape(header[8], length) == '\0' && length <= bytes.size() - at - kNameRecordHeaderSize &&
          crc32c(header + 8, 1 + length) == static_cast<uint32_t>(io::get32(header));
 }
 
@@ -133,7 +133,7 @@ std::vector<UnreadBytes> salvageDocNames(std::string_view bytes, const std::func
 }
 
 std::string encodeDocumentRecord(const DocumentRecord& record) {
-  std::string payload(DOCUMENTFACTSSIZE, '\0');
+  std::string payload(kDocumentFactsSize, '\0');
   unsigned char* p = reinterpret_cast<unsigned char*>(payload.data());
   io::put32(p, record.document);
   io::put64(p + 4, static_cast<uint64_t>(record.facts.size));

@@ -56,10 +56,10 @@
 namespace ftindex {
 
 inline constexpr std::string_view kDocRecordsMagic{"FTDR\x01\x00\x00\xF0", 8};
-inline constexpr size_t RECORDHEADERSIZE = 9;    // crc, length, type
-inline constexpr size_t DOCUMENTFACTSSIZE = 44;  // a Document payload before the name
-inline constexpr size_t REMOVEDSIZE = 4;         // a Removed payload
-inline constexpr size_t OLDNAMEHEADERSIZE = 8;   // an old record's TEXTPTR and name length
+inline constexpr size_t kNameRecordHeaderSize = 9;    // crc, length, type
+inline constexpr size_t kDocumentFactsSize = 44;  // a Document payload before the name
+inline constexpr size_t kRemovedPayloadSize = 4;         // a Removed payload
+inline constexpr size_t kOldNameHeaderSize = 8;   // an old record's TEXTPTR and name length
 // The longest name a record holds. A file's name is the absolute path it was opened by: the
 // working directory's name and a path that open() took, each shorter than PATH_MAX (4096). A
 // longer one (a deep walk's, or a text's given to the library) is not recorded: its document

@@ -25,7 +25,7 @@ Decoded decoded(std::string_view bytes) {
 
 // An old DOCNAMES record: TEXTPTR, name length, name.
 std::string oldRecord(TEXTPTR document, std::string_view name) {
-  std::string record(OLDNAMEHEADERSIZE, '\0');
+  std::string record(kOldNameHeaderSize, '\0');
   io::put32(reinterpret_cast<unsigned char*>(record.data()), document);
   io::put32(reinterpret_cast<unsigned char*>(record.data()) + 4, static_cast<int32_t>(name.size()));
   return record.append(name);
@@ -75,7 +75,7 @@ TEST(DocRecordCodec, RecordsAreLaidOutAsDocumented) {
 // No old file holding a whole record starts with the magic: its length would be past any file.
 TEST(DocRecordCodec, TheMagicReadAsAnOldHeaderGivesAnImpossibleLength) {
   const auto* magic = reinterpret_cast<const unsigned char*>(kDocRecordsMagic.data());
-  EXPECT_GT(static_cast<uint32_t>(io::get32(magic + 4)), static_cast<uint32_t>(MAXFILEOFFSET));
+  EXPECT_GT(static_cast<uint32_t>(io::get32(magic + 4)), static_cast<uint32_t>(kMaxFileOffset));
   EXPECT_FALSE(isOldFormat(""));
   EXPECT_FALSE(isOldFormat(kDocRecordsMagic.substr(0, 3)));
   EXPECT_FALSE(isOldFormat(SmallFile().bytes()));
@@ -150,7 +150,7 @@ TEST(DocRecordCodec, DamageSaysWhy) {
   for (const auto& [record, why] : cases) {
     const Decoded d = decoded(magic + encodeRemovalRecord(1) + record + encodeRemovalRecord(2));
     ASSERT_EQ(d.records.size(), 1u) << why;
-    EXPECT_EQ(d.read.damage, (RecordDamage{static_cast<int64_t>(magic.size() + REMOVEDSIZE + RECORDHEADERSIZE), why}));
+    EXPECT_EQ(d.read.damage, (RecordDamage{static_cast<int64_t>(magic.size() + kRemovedPayloadSize + kNameRecordHeaderSize), why}));
   }
 }
 
@@ -178,7 +178,7 @@ TEST(DocRecordCodec, AnOldFileReadsAsDocumentsWithoutFacts) {
   for (size_t cut = 0; cut <= bytes.size(); ++cut) {
     const Decoded d = decoded(std::string_view(bytes).substr(0, cut));
     const size_t whole = std::ranges::count_if(all, [&](const StoredRecord& r) {
-      return r.offset + OLDNAMEHEADERSIZE + r.record.name.size() <= cut;
+      return r.offset + kOldNameHeaderSize + r.record.name.size() <= cut;
     });
     ASSERT_EQ(d.records, std::vector<StoredRecord>(all.begin(), all.begin() + whole)) << cut;
     EXPECT_EQ(d.read.wholeEnd + d.read.tornBytes, static_cast<int64_t>(cut)) << cut;
@@ -215,7 +215,7 @@ void expectConsistent(std::string_view bytes) {
   for (const StoredRecord& stored : d.records) {
     ASSERT_EQ(stored.offset, at);
     if (isOldFormat(bytes)) {
-      at += OLDNAMEHEADERSIZE + stored.record.name.size();
+      at += kOldNameHeaderSize + stored.record.name.size();
       continue;
     }
     const std::string again = stored.type == RecordType::Removed ? encodeRemovalRecord(stored.record.document)

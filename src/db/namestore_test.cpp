@@ -27,7 +27,7 @@ Status notInserted(const std::string& name, Status why) {
 
 // An old DOCNAMES record: TEXTPTR, name length, name.
 std::string oldRecord(TEXTPTR document, std::string_view name) {
-  std::string record(OLDNAMEHEADERSIZE, '\0');
+  std::string record(kOldNameHeaderSize, '\0');
   io::put32(reinterpret_cast<unsigned char*>(record.data()), document);
   io::put32(reinterpret_cast<unsigned char*>(record.data()) + 4, static_cast<int32_t>(name.size()));
   return record.append(name);
@@ -165,7 +165,7 @@ TEST_F(Named, ADamagedFileIsNotWritten) {
   insertDocument(t_.db(), t_.document("a", "owls"));
   insertDocument(t_.db(), t_.document("b", "mice"));
   std::string damaged = t_.file(DOCNAMESFILE);
-  damaged[kMagic.size() + RECORDHEADERSIZE] ^= 1;  // the first record's TEXTPTR
+  damaged[kMagic.size() + kNameRecordHeaderSize] ^= 1;  // the first record's TEXTPTR
   t_.dir().write(DOCNAMESFILE, damaged);
   reopen();
   EXPECT_FALSE(t_.db().names().writable());

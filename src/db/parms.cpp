@@ -46,10 +46,10 @@ Result<Parms> parseParms(std::string_view text) {
   double gf;
   if (afterSize == start || std::sscanf(afterSize, "%lf", &gf) != 1)
     return Status::invalid(Status::Condition::ParmsUnreadable);
-  if (size < MINPAGESIZE) return Status::invalid(Status::Condition::PageSizeTooSmall, Status::Facts{.number = MINPAGESIZE});
-  if (size > MAXPAGESIZE) return Status::invalid(Status::Condition::PageSizeTooLarge, Status::Facts{.number = MAXPAGESIZE});
+  if (size < kMinPageSize) return Status::invalid(Status::Condition::PageSizeTooSmall, Status::Facts{.number = kMinPageSize});
+  if (size > kMaxPageSize) return Status::invalid(Status::Condition::PageSizeTooLarge, Status::Facts{.number = kMaxPageSize});
   if (!(gf >= 1.5)) return growthFactorViolates(gf, Status::Condition::GrowthFactorTooSmall);
-  if (gf > MAXGROWTHFACTOR) return growthFactorViolates(gf, Status::Condition::GrowthFactorTooLarge);
+  if (gf > kMaxGrowthFactor) return growthFactorViolates(gf, Status::Condition::GrowthFactorTooLarge);
   return Parms{static_cast<int>(size), gf, buildListSize(gf)};
 }
 

@@ -1,6 +1,6 @@
 // The parameters of a database: the file "parms" in its directory holds two numbers separated by
-// white space, read as "%d %lf": the page size of B-TREE_FILE (from MINPAGESIZE to MAXPAGESIZE) and
-// the growth factor of posting blocks (from 1.5 to MAXGROWTHFACTOR), for example "256 1.5".
+// white space, read as "%d %lf": the page size of B-TREE_FILE (from kMinPageSize to kMaxPageSize) and
+// the growth factor of posting blocks (from 1.5 to kMaxGrowthFactor), for example "256 1.5".
 #pragma once
 
 #include <string>
@@ -14,12 +14,12 @@ namespace ftindex {
 
 inline constexpr const char* PARMSFILE = "parms";
 
-// The bounds of the parameters. A page smaller than MINPAGESIZE can't hold a new tree's root. Past
+// The bounds of the parameters. A page smaller than kMinPageSize can't hold a new tree's root. Past
 // the upper bounds a page or a posting block costs more memory and disk than any collection can
 // use: a page is built whole in memory, and past a growth factor of 1000 the blocks a list moves
 // to soon grow larger than POSTINGSFILE may be.
-inline constexpr int MAXPAGESIZE = 1048576;
-inline constexpr double MAXGROWTHFACTOR = 1000;
+inline constexpr int kMaxPageSize = 1048576;
+inline constexpr double kMaxGrowthFactor = 1000;
 
 struct Parms {
   int PAGESIZE = 0;
@@ -30,9 +30,9 @@ struct Parms {
 // Parses the text of a parameter file: the page size as %d reads it (one beyond int stands for a
 // page size past the bound), the growth factor read by %lf itself. Fewer than two numbers ("file
 // parms: expected a page size and a growth factor"; an incomplete number such as "0x" reads as
-// none), a page size below MINPAGESIZE ("file parms: page size must be at least 17") or above
-// MAXPAGESIZE ("file parms: page size must be at most 1048576"), and a growth factor below 1.5,
-// NaN included, or above MAXGROWTHFACTOR, infinity included (diagnostics naming "gf>=1.5" and
+// none), a page size below kMinPageSize ("file parms: page size must be at least 17") or above
+// kMaxPageSize ("file parms: page size must be at most 1048576"), and a growth factor below 1.5,
+// NaN included, or above kMaxGrowthFactor, infinity included (diagnostics naming "gf>=1.5" and
 // "gf<=1000", with the growth factor as growthFactorText shows it) are invalid.
 Result<Parms> parseParms(std::string_view text);
 

@@ -68,7 +68,7 @@ TEST(ParseParms, RefusesMissingNumbersAndAPageSizeOutOfBounds) {
 TEST(ParseParms, TheSmallestPageSizeHoldsTheEmptyRootLeaf) {
   PageHdr root;
   fillIn(root);
-  EXPECT_EQ(root.NumBytes, MINPAGESIZE);
+  EXPECT_EQ(root.NumBytes, kMinPageSize);
   const std::pair<int, bool> cases[] = {{1, false}, {15, false}, {16, false}, {17, true}, {18, true}, {96, true}};
   for (const auto& [pageSize, accepted] : cases) {
     SCOPED_TRACE(pageSize);

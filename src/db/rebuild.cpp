@@ -65,7 +65,7 @@ class NewFiles {
   }
 
  private:
-  static std::string newName(int file) { return std::string(kReplaceableFiles[file]) + REBUILDSUFFIX; }
+  static std::string newName(int file) { return std::string(kReplaceableFiles[file]) + kRebuildSuffix; }
 
   const io::Directory& at_;
   std::vector<NewFile> created_;

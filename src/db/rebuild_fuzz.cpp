@@ -46,8 +46,8 @@ Settings settingsOf(uint8_t byte) {
 bool exists(const char* name) { return ::access(fuzzing::scratchPath(name).c_str(), F_OK) == 0; }
 
 bool leftNewFiles() {
-  return exists((std::string(POSTINGSFILE) + REBUILDSUFFIX).c_str()) ||
-         exists((std::string(BTREEFILE) + REBUILDSUFFIX).c_str());
+  return exists((std::string(POSTINGSFILE) + kRebuildSuffix).c_str()) ||
+         exists((std::string(BTREEFILE) + kRebuildSuffix).c_str());
 }
 
 // The key a refusal of indexing names.

@@ -47,8 +47,8 @@ TEST(Rebuild, GivesTheFilesThatInsertingTheDocumentsInOrderGave) {
     EXPECT_EQ(done->bytes, static_cast<int64_t>(text.size()));
     EXPECT_TRUE(indexFiles(t) == incremental) << "page size " << pageSize;
     EXPECT_EQ(t.file(TEXTFILE), text);
-    EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + REBUILDSUFFIX));
-    EXPECT_FALSE(t.dir().exists(std::string(POSTINGSFILE) + REBUILDSUFFIX));
+    EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + kRebuildSuffix));
+    EXPECT_FALSE(t.dir().exists(std::string(POSTINGSFILE) + kRebuildSuffix));
   }
 }
 
@@ -95,8 +95,8 @@ TEST(Rebuild, ThatFailsChangesNothing) {
   EXPECT_EQ(failed.code(), Status::Code::Aborted);
   EXPECT_EQ(failed.condition(), Status::Condition::PageTooBig);
   EXPECT_TRUE(indexFiles(t) == before);
-  EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + REBUILDSUFFIX));
-  EXPECT_FALSE(t.dir().exists(std::string(POSTINGSFILE) + REBUILDSUFFIX));
+  EXPECT_FALSE(t.dir().exists(std::string(BTREEFILE) + kRebuildSuffix));
+  EXPECT_FALSE(t.dir().exists(std::string(POSTINGSFILE) + kRebuildSuffix));
 }
 
 // The bytes of a TEXTFILE before its first TAG belong to no document (check names them): rebuild

@@ -21,7 +21,7 @@ class DatabasePostingRemoval : public PostingRemoval {
  public:
   explicit DatabasePostingRemoval(BlockStore& store) : store_(store) {}
   Result<NUMPTRS> remove(POSTINGSPTR* pptr, TEXTPTR low, TEXTPTR high) override {
-    return RemoveDocumentPostings(store_, pptr, low, high);
+    return removeDocumentPostings(store_, pptr, low, high);
   }
 
  private:
@@ -39,7 +39,7 @@ Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd) {
   DatabasePostingRemoval lists(db.postings());
   Status removed;
   for (std::string_view word; removed.ok() && words.hgetnext(word) == 1;)
-    removed = RemoveFromTree(db.tree(), lists, word, docStart, docEnd);
+    removed = removeFromTree(db.tree(), lists, word, docStart, docEnd);
   words.hfree();
   return removed;
 }

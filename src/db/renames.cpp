@@ -52,7 +52,7 @@ std::optional<std::vector<NewFile>> readCopy(std::string_view bytes) {
   return files;
 }
 
-std::string waitingName(int file) { return std::string(kReplaceableFiles[file]) + REBUILDSUFFIX; }
+std::string waitingName(int file) { return std::string(kReplaceableFiles[file]) + kRebuildSuffix; }
 
 std::string renamesNew() { return std::string(RENAMESFILE) + ".new"; }
 

@@ -40,7 +40,7 @@ namespace ftindex {
 
 inline constexpr const char* RENAMESFILE = "RENAMES";
 // Where a rebuild writes its new files, beside the ones they replace.
-inline constexpr const char* REBUILDSUFFIX = ".rebuild";
+inline constexpr const char* kRebuildSuffix = ".rebuild";
 
 // The files a rebuild may replace, as RENAMES numbers them: in the order of the journal's files
 // (journal::FileIndex).

@@ -55,9 +55,9 @@ FreeListHead freeListHead(const BlockStore& store, int cls) {
 // Ok when a fresh block of class `cls` keeps the file within its limit; otherwise the refusal
 // that says the file is full.
 Status roomToAppend(const BlockStore& store, int cls) {
-  if (store.file().size() + blockBytes(store.LISTSIZE(), cls) <= MAXFILEOFFSET) return Status();
+  if (store.file().size() + blockBytes(store.LISTSIZE(), cls) <= kMaxFileOffset) return Status();
   return Status::refused(Status::Condition::PostingsFull,
-                         Status::Facts{.file = POSTINGSFILE, .number = store.LISTSIZE()[cls], .other = MAXFILEOFFSET});
+                         Status::Facts{.file = POSTINGSFILE, .number = store.LISTSIZE()[cls], .other = kMaxFileOffset});
 }
 
 // Takes a block of class `cls` whose free list starts at `free` (as just read): the head popped,
@@ -85,7 +85,7 @@ void writePostingsWord(BlockStore& store, int64_t offset, int32_t value) {
 }
 
 void initializePostingsFile(BlockStore& store) {
-  const std::vector<unsigned char> header(POSTINGSHEADERSIZE, 0xff);  // NUMCLASSES words of EmptyList
+  const std::vector<unsigned char> header(kPostingsHeaderSize, 0xff);  // NUMCLASSES words of EmptyList
   store.file().writeAt(0, header.data(), header.size());
 }
 
@@ -123,7 +123,7 @@ int64_t growthBound(const BlockStore& store, int64_t entries) {
   // A list of m offsets has passed through classes 0 to sizeClass(m); past class 0, m is more than
   // the capacity of the class before, so those blocks take at most perOffset bytes for each of
   // its offsets. The counts of the lists, with the entries, come to at most `counts`.
-  const int64_t counts = (store.file().size() - POSTINGSHEADERSIZE) / 4 + entries;
+  const int64_t counts = (store.file().size() - kPostingsHeaderSize) / 4 + entries;
   int64_t through = blockBytes(LISTSIZE, 0), perOffset = 0;
   for (int cls = 1; cls < NUMCLASSES && LISTSIZE[cls - 1] < counts; ++cls) {
     through += blockBytes(LISTSIZE, cls);
@@ -160,7 +160,7 @@ void GrowthPlan::take(int cls) {
 
 int getcount(const BlockStore& store, int i) {
   // A chain can hold no more blocks than fit in the file; one longer than that loops.
-  const int64_t maxBlocks = (store.file().size() - POSTINGSHEADERSIZE) / blockBytes(store.LISTSIZE(), i) + 1;
+  const int64_t maxBlocks = (store.file().size() - kPostingsHeaderSize) / blockBytes(store.LISTSIZE(), i) + 1;
   int count = 0;
   const FreeChainEnd end = walkFreeChain(store, i, [&](POSTINGSPTR) { return ++count <= maxBlocks; });
   if (end.kind == FreeChainEnd::Kind::NotABlock)
@@ -170,7 +170,7 @@ int getcount(const BlockStore& store, int i) {
 }
 
 bool isBlockOf(const BlockStore& store, int64_t offset, int cls) {
-  return offset >= POSTINGSHEADERSIZE && (offset - POSTINGSHEADERSIZE) % 4 == 0 &&
+  return offset >= kPostingsHeaderSize && (offset - kPostingsHeaderSize) % 4 == 0 &&
          offset + blockBytes(store.LISTSIZE(), cls) <= store.file().size();
 }
 

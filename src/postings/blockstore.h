@@ -25,7 +25,7 @@
 
 namespace ftindex {
 
-inline constexpr int64_t POSTINGSHEADERSIZE = 4 * NUMCLASSES;
+inline constexpr int64_t kPostingsHeaderSize = 4 * NUMCLASSES;
 
 class BlockStore {
  public:

@@ -136,7 +136,7 @@ TEST(Getrec, RefusesABlockThatWouldTakeTheFilePastItsLimit) {
     int64_t fileSize;
     bool fits;
   };
-  const Case cases[] = {{2147483636, true}, {2147483640, false}, {MAXFILEOFFSET, false}};
+  const Case cases[] = {{2147483636, true}, {2147483640, false}, {kMaxFileOffset, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileSize);
     BlockFile t;

@@ -61,7 +61,7 @@ Status UpdatePostingsFile(BlockStore& store, POSTINGSPTR* pPostOffset, TEXTPTR N
   return Status();
 }
 
-Result<NUMPTRS> RemoveDocumentPostings(BlockStore& store, POSTINGSPTR* pptr, TEXTPTR low, TEXTPTR high) {
+Result<NUMPTRS> removeDocumentPostings(BlockStore& store, POSTINGSPTR* pptr, TEXTPTR low, TEXTPTR high) {
   const NUMPTRS count = readPostingCount(store, *pptr);
   const unsigned char* slots = slotsOf(store, *pptr, count);
   // The document's entries are one run of the ascending list: found by halving, then the slots

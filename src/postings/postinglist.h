@@ -27,7 +27,7 @@ Status UpdatePostingsFile(BlockStore& store, POSTINGSPTR* pPostOffset, TEXTPTR N
 // old block freed) and *pptr changes; otherwise it is rewritten in place. Nothing is written when
 // nothing is removed, when the list's block is damaged (corrupted, as readPostings finds it) or
 // when the smaller block would take POSTINGSFILE past its limit (refused).
-Result<NUMPTRS> RemoveDocumentPostings(BlockStore& store, POSTINGSPTR* pptr, TEXTPTR low, TEXTPTR high);
+Result<NUMPTRS> removeDocumentPostings(BlockStore& store, POSTINGSPTR* pptr, TEXTPTR low, TEXTPTR high);
 
 // The document offsets of the list at `pptr`, in list order. The list's block is checked to lie
 // within the file first, so a damaged count can't ask for more than the file holds.

@@ -29,7 +29,7 @@ Status damaged(Condition condition, int64_t offset, int64_t number = 0) {
 
 // A block of `offsets` offsets would take POSTINGSFILE past its limit.
 Status full(int64_t offsets) {
-  return Status::refused(Condition::PostingsFull, {.file = POSTINGSFILE, .number = offsets, .other = MAXFILEOFFSET});
+  return Status::refused(Condition::PostingsFull, {.file = POSTINGSFILE, .number = offsets, .other = kMaxFileOffset});
 }
 
 TEST(CreatePosting, AOneEntryListInAClassZeroBlock) {
@@ -211,7 +211,7 @@ std::vector<int32_t> freeHeads(const BlockStore& store) {
   return heads;
 }
 
-TEST(RemoveDocumentPostings, KeepsTheOthersInOrderInTheSmallestClassThatHoldsThem) {
+TEST(removeDocumentPostings, KeepsTheOthersInOrderInTheSmallestClassThatHoldsThem) {
   struct Case {
     const char* what;
     double gf;
@@ -249,7 +249,7 @@ TEST(RemoveDocumentPostings, KeepsTheOthersInOrderInTheSmallestClassThatHoldsThe
 
     POSTINGSPTR list = old;
     io::fault::countWrites();
-    const Result<NUMPTRS> left = RemoveDocumentPostings(store, &list, c.low, c.high);
+    const Result<NUMPTRS> left = removeDocumentPostings(store, &list, c.low, c.high);
     const uint64_t writes = io::fault::writes();
     io::fault::disarm();
     ASSERT_TRUE(left.ok());
@@ -285,12 +285,12 @@ TEST(RemoveDocumentPostings, KeepsTheOthersInOrderInTheSmallestClassThatHoldsThe
   }
 }
 
-TEST(RemoveDocumentPostings, AShrunkListGrowsAgainThroughTheBlocksItFreed) {
+TEST(removeDocumentPostings, AShrunkListGrowsAgainThroughTheBlocksItFreed) {
   BlockFile t;  // gf 1.5: capacities 1, 2, 3, 4, 6
   BlockStore& store = t.store();
   POSTINGSPTR list = buildList(store, {10, 20, 30, 40, 50});  // class 4, classes 0-3 each one block free
   ASSERT_EQ(list, 456);
-  ASSERT_EQ(RemoveDocumentPostings(store, &list, 20, 50), 2);  // to class 1: the block at 408
+  ASSERT_EQ(removeDocumentPostings(store, &list, 20, 50), 2);  // to class 1: the block at 408
   EXPECT_EQ(list, 408);
   EXPECT_EQ(word32(store.file(), 4 * 4), 456);
   const int64_t size = store.file().size();
@@ -303,17 +303,17 @@ TEST(RemoveDocumentPostings, AShrunkListGrowsAgainThroughTheBlocksItFreed) {
 
 // A damaged free chain that hands out a block inside the list being shrunk is damage, not a copy
 // of the list over itself.
-TEST(RemoveDocumentPostings, AFreeBlockInsideTheListIsDamage) {
+TEST(removeDocumentPostings, AFreeBlockInsideTheListIsDamage) {
   BlockFile t;  // gf 1.5: capacities 1, 2, 3, 4, 6
   BlockStore& store = t.store();
   POSTINGSPTR list = buildList(store, {10, 20, 30, 40, 50});  // class 4 at 456
   putWord32(store.file(), 4, 460);  // the head of class 1: inside the list
   putWord32(store.file(), 460, EmptyList);
-  EXPECT_EQ(statusOf([&] { (void)RemoveDocumentPostings(store, &list, 20, 50); }),
+  EXPECT_EQ(statusOf([&] { (void)removeDocumentPostings(store, &list, 20, 50); }),
             Status::corrupted(Condition::FreeBlockOverlaps, {.where = 460, .other = 456}));
 }
 
-TEST(RemoveDocumentPostings, RefusesADamagedBlockBeforeWritingAnything) {
+TEST(removeDocumentPostings, RefusesADamagedBlockBeforeWritingAnything) {
   const struct {
     const char* what;
     POSTINGSPTR list;
@@ -332,7 +332,7 @@ TEST(RemoveDocumentPostings, RefusesADamagedBlockBeforeWritingAnything) {
     putWord32(store.file(), 400, c.count);
     const std::string before = t.bytes();
     POSTINGSPTR list = c.list;
-    EXPECT_EQ(statusOf([&] { (void)RemoveDocumentPostings(store, &list, 0, 100); }), c.raised);
+    EXPECT_EQ(statusOf([&] { (void)removeDocumentPostings(store, &list, 0, 100); }), c.raised);
     EXPECT_EQ(list, c.list);
     EXPECT_EQ(t.bytes(), before);
   }

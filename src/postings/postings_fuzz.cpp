@@ -1,5 +1,5 @@
 // Fuzz target: the reads, the append and the removal of posting lists (getpostings, getcount,
-// postStats, UpdatePostingsFile, RemoveDocumentPostings) on an arbitrary POSTINGSFILE.
+// postStats, UpdatePostingsFile, removeDocumentPostings) on an arbitrary POSTINGSFILE.
 //
 // Input: byte 0 picks the growth factor (1.5, 2, 2.5 or 3); bytes 1-2 pick a list's offset among
 // the words of the file; the rest is POSTINGSFILE. TEXTFILE holds two small documents. A damaged
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // at most.
   fuzzing::completes([&] {
     const int64_t sizeBefore = db.postings().file().size();
-    const Result<NUMPTRS> left = RemoveDocumentPostings(db.postings(), &pptr, 0, 1);
+    const Result<NUMPTRS> left = removeDocumentPostings(db.postings(), &pptr, 0, 1);
     if (!left.ok()) return;
     const int64_t grown = db.postings().file().size() - sizeBefore;
     fuzzing::require(grown == 0 || grown == blockBytes(db.LISTSIZE(), sizeClass(db.LISTSIZE(), *left)),

@@ -17,7 +17,7 @@ Status walkFrom(Database& db, std::string_view from, const std::function<bool(st
                 const EntryVisitor& f) {
   TreeIterator entries(db.tree());
   for (entries.seek(from); entries.valid(); entries.next()) {
-    if (CompareKeys(entries.key(), from) == KEY_BEFORE) continue;
+    if (CompareKeys(entries.key(), from) == kKeyBefore) continue;
     if (!within(entries.key())) break;
     f(entries.key(), entries.value());
   }
@@ -41,8 +41,8 @@ RangeBounds::RangeBounds(std::string low, std::string high)
 Status range(Database& db, const RangeBounds& bounds, const EntryVisitor& f) {
   assert(bounds.usable());
   std::string_view from = bounds.low.word, to = bounds.high.word;
-  if (CompareKeys(from, to) == KEY_AFTER) std::swap(from, to);
-  return walkFrom(db, from, [&](std::string_view key) { return CompareKeys(key, to) != KEY_AFTER; }, f);
+  if (CompareKeys(from, to) == kKeyAfter) std::swap(from, to);
+  return walkFrom(db, from, [&](std::string_view key) { return CompareKeys(key, to) != kKeyAfter; }, f);
 }
 
 Result<long long> countRange(Database& db, const RangeBounds& bounds) {

@@ -39,7 +39,7 @@ Words scannedWords(const std::string& text) {
   Words words;
   io::ByteStream in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   std::string word;
-  while (getword(in, word) != END_OF_TEXT) {
+  while (getword(in, word) != kEndOfText) {
     strtolow(word);
     words.push_back(word);
   }

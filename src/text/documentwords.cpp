@@ -8,7 +8,7 @@ namespace ftindex {
 void collectDocumentWords(std::string_view text, WordSet& words) {
   io::ByteStream in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   std::string_view word;
-  while (nextWord(in, word) != END_OF_TEXT) addIndexedWord(words, word);
+  while (nextWord(in, word) != kEndOfText) addIndexedWord(words, word);
 }
 
 void forEachDocument(const TextStore& store, const DocumentVisitor& visit,

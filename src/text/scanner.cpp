@@ -11,11 +11,11 @@ int nextWord(io::ByteStream& in, std::string_view& word) {
   in.skipWhile([](unsigned char c) { return c != TAG && !isletter(c); });
   word = {};
   const int c = in.get();
-  if (c == -1) return END_OF_TEXT;
-  if (c == TAG) return GOT_TAG;
+  if (c == -1) return kEndOfText;
+  if (c == TAG) return kGotTag;
   in.unget();
   word = in.takeWhile([](unsigned char c) { return isletter(c); });  // the separator stays unread
-  return GOT_WORD;
+  return kGotWord;
 }
 
 int getword(io::ByteStream& in, std::string& word) {

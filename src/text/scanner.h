@@ -16,12 +16,12 @@ namespace ftindex {
 // A-Z and a-z only, whatever the locale: bit 5 folds A-Z onto a-z and no other byte into them.
 inline bool isletter(int c) { return static_cast<unsigned>((c | 0x20) - 'a') < 26; }
 
-inline constexpr int GOT_WORD = 1;
-inline constexpr int GOT_TAG = 22;
-inline constexpr int END_OF_TEXT = -1;
+inline constexpr int kGotWord = 1;
+inline constexpr int kGotTag = 22;
+inline constexpr int kEndOfText = -1;
 
-// The next word of `in`: GOT_WORD with the word in `word`; GOT_TAG with `word` empty when a TAG
-// byte comes before the next letter (the TAG is consumed); END_OF_TEXT at the end of the stream
+// The next word of `in`: kGotWord with the word in `word`; kGotTag with `word` empty when a TAG
+// byte comes before the next letter (the TAG is consumed); kEndOfText at the end of the stream
 // before any letter. The stream is left just after what was returned.
 int getword(io::ByteStream& in, std::string& word);
 

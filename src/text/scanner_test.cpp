@@ -21,15 +21,15 @@ std::vector<std::string> scan(const std::string& text) {
   io::ByteStream in(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   std::vector<std::string> words;
   std::string word = "stale";
-  for (int got; (got = getword(in, word)) != END_OF_TEXT;) {
-    EXPECT_TRUE(got == GOT_WORD || got == GOT_TAG) << got;
-    if (got == GOT_TAG) {
+  for (int got; (got = getword(in, word)) != kEndOfText;) {
+    EXPECT_TRUE(got == kGotWord || got == kGotTag) << got;
+    if (got == kGotTag) {
       EXPECT_EQ(word, "");
     }
-    words.push_back(got == GOT_TAG ? kTag : word);
+    words.push_back(got == kGotTag ? kTag : word);
     if (words.size() > text.size()) break;  // each result consumes a byte; more means a loop
   }
-  EXPECT_EQ(getword(in, word), END_OF_TEXT);  // and stays at the end
+  EXPECT_EQ(getword(in, word), kEndOfText);  // and stays at the end
   return words;
 }
 
@@ -129,12 +129,12 @@ TEST(Getword, FromTextFileAsFromMemory) {
   io::ByteStream fromFile(t.file(), 1);
   io::ByteStream fromMemory(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   std::string a, b;
-  for (int got; (got = getword(fromFile, a)) != END_OF_TEXT;) {
+  for (int got; (got = getword(fromFile, a)) != kEndOfText;) {
     ASSERT_EQ(getword(fromMemory, b), got);
     ASSERT_EQ(a, b);
     ASSERT_EQ(fromFile.tell(), fromMemory.tell() + 1);  // counted from the start of the file
   }
-  EXPECT_EQ(getword(fromMemory, b), END_OF_TEXT);
+  EXPECT_EQ(getword(fromMemory, b), kEndOfText);
 }
 
 }  // namespace

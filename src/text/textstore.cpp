@@ -47,8 +47,8 @@ std::string_view DocumentInput::bytes() const {
 bool holdsTag(std::string_view bytes) { return bytes.find(static_cast<char>(TAG)) != std::string_view::npos; }
 
 Status roomFor(const TextStore& store, int64_t size) {
-  if (store.file().size() + 1 + size <= MAXFILEOFFSET) return Status();
-  return Status::refused(Status::Condition::TextFull, Status::Facts{.number = MAXFILEOFFSET});
+  if (store.file().size() + 1 + size <= kMaxFileOffset) return Status();
+  return Status::refused(Status::Condition::TextFull, Status::Facts{.number = kMaxFileOffset});
 }
 
 Result<TEXTPTR> appendDocument(TextStore& store, std::string_view document) {

@@ -53,10 +53,10 @@ TEST(AppendDocument, RefusesADocumentThatWouldTakeTheFilePastItsLimit) {
     bool fits;
   };
   const Case cases[] = {
-      {MAXFILEOFFSET - 5, "abcd", true},  // ends exactly at the limit
-      {MAXFILEOFFSET - 5, "abcde", false},
-      {MAXFILEOFFSET - 1, "", true},
-      {MAXFILEOFFSET, "", false},
+      {kMaxFileOffset - 5, "abcd", true},  // ends exactly at the limit
+      {kMaxFileOffset - 5, "abcde", false},
+      {kMaxFileOffset - 1, "", true},
+      {kMaxFileOffset, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileSize);
@@ -66,7 +66,7 @@ TEST(AppendDocument, RefusesADocumentThatWouldTakeTheFilePastItsLimit) {
     const Result<TEXTPTR> start = append(t, c.input);
     if (c.fits) {
       EXPECT_EQ(start, c.fileSize);
-      EXPECT_EQ(t.file().size(), MAXFILEOFFSET);
+      EXPECT_EQ(t.file().size(), kMaxFileOffset);
       EXPECT_EQ(documentText(t.store(), *start), c.input);
     } else {
       EXPECT_EQ(start, std::nullopt);

@@ -41,13 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::string> distinct;
   std::string word;
   size_t calls = 0;
-  for (int got; (got = getword(in, word)) != END_OF_TEXT;) {
+  for (int got; (got = getword(in, word)) != kEndOfText;) {
     fuzzing::require(++calls <= input.size(), "each word or TAG consumes a byte");
-    if (got == GOT_TAG) {
+    if (got == kGotTag) {
       fuzzing::require(word.empty(), "a TAG gives an empty word");
       continue;
     }
-    fuzzing::require(got == GOT_WORD && !word.empty(), "a word is delivered");
+    fuzzing::require(got == kGotWord && !word.empty(), "a word is delivered");
     fuzzing::require(check_word(word), "a word is letters only");
     if (iscommon(word)) continue;
     typed.inhashLowerCased(word);

@@ -49,7 +49,7 @@ class ChangeWatcher {
 };
 
 // Files are addressed by 32-bit offsets: none grows past this.
-inline constexpr int64_t kMaxFileBytes = MAXFILEOFFSET;
+inline constexpr int64_t kMaxFileBytes = kMaxFileOffset;
 
 class MappedFile {
  public:

@@ -19,7 +19,7 @@ inline constexpr int32_t EmptyList = -1;        // empty free list, end of a fre
 inline constexpr unsigned char TAG = 22;        // opens every document in TEXTFILE
 inline constexpr int MAXWORDSIZE = 100;         // longest key, word or command token
 inline constexpr int NUMCLASSES = 100;          // posting block size classes
-inline constexpr int64_t MAXFILEOFFSET = INT32_MAX;  // offsets are 32-bit: no file grows past this
+inline constexpr int64_t kMaxFileOffset = INT32_MAX;  // offsets are 32-bit: no file grows past this
 
 inline constexpr const char* POSTINGSFILE = "POSTINGSFILE";
 inline constexpr const char* BTREEFILE = "B-TREE_FILE";

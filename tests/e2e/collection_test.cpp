@@ -66,7 +66,7 @@ TEST(Collection, EveryIndexedWordOfRealDocumentsIsFound) {
   // The leaf chain visits the keys in strictly ascending key order.
   std::vector<std::string> keys;
   ASSERT_TRUE(scanTree(db.tree(), [&](std::string_view key, POSTINGSPTR) { keys.emplace_back(key); }).ok());
-  for (size_t k = 1; k < keys.size(); ++k) ASSERT_EQ(CompareKeys(keys[k - 1], keys[k]), KEY_BEFORE) << keys[k];
+  for (size_t k = 1; k < keys.size(); ++k) ASSERT_EQ(CompareKeys(keys[k - 1], keys[k]), kKeyBefore) << keys[k];
 
   TEXTPTR offset = 0;
   size_t checked = 0;

@@ -45,7 +45,7 @@ class RemovedDocument : public ::testing::Test {
 };
 
 TEST_F(RemovedDocument, OverDamagedDocnamesIsRefusedByEveryRebuildUnlessSalvaged) {
-  flipFromEnd(REMOVEDSIZE);  // in b's removal
+  flipFromEnd(kRemovedPayloadSize);  // in b's removal
   EXPECT_EQ(console.tool({"check"}).status, 1);
   const auto before = files();
   for (const std::vector<std::string>& args :
@@ -70,7 +70,7 @@ TEST_F(RemovedDocument, OverDamagedDocnamesIsRefusedByEveryRebuildUnlessSalvaged
 }
 
 TEST_F(RemovedDocument, StaysRemovedWhenTheDamageLiesInAnotherRecord) {
-  const size_t removal = RECORDHEADERSIZE + REMOVEDSIZE;
+  const size_t removal = kNameRecordHeaderSize + kRemovedPayloadSize;
   flipFromEnd(removal + 3);  // in c's name, just before b's removal
   const Outcome salvaged = console.tool({"rebuild", "--salvage"});
   EXPECT_EQ(salvaged.status, 0) << salvaged.err;

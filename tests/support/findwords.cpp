@@ -22,7 +22,7 @@ std::vector<std::string> indexedWords(const Database& db, int64_t start) {
   std::vector<std::string> words;
   io::ByteStream in(db.text().file(), start + 1);
   std::string word;
-  while (getword(in, word) == GOT_WORD) {
+  while (getword(in, word) == kGotWord) {
     if (iscommon(word)) continue;
     strtolow(word);
     if (word.size() <= static_cast<size_t>(MAXWORDSIZE) && word.size() <= static_cast<size_t>(db.PAGESIZE() - 36))

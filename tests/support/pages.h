@@ -24,13 +24,13 @@ inline KeyRecord child(PAGENO page, std::string key) {
 
 inline PageHdr leafPage(PAGENO num, std::vector<KeyRecord> entries, PAGENO next = NONEXTLEAF) {
   PageHdr page{
-      .PgTypeID = LEAF, .PgNum = num, .PgNumOfNxtLfPg = next, .KeyList = std::move(entries)};
+      .PgTypeID = kLeaf, .PgNum = num, .PgNumOfNxtLfPg = next, .KeyList = std::move(entries)};
   fillIn(page);
   return page;
 }
 
 inline PageHdr nonLeafPage(PAGENO num, std::vector<KeyRecord> entries, PAGENO finalPtr) {
-  PageHdr page{.PgTypeID = NONLEAF,
+  PageHdr page{.PgTypeID = kNonLeaf,
                .PgNum = num,
                .KeyList = std::move(entries),
                .PtrToFinalRtgPg = finalPtr};

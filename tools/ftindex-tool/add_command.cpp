@@ -372,7 +372,7 @@ int runAdd(Context& ctx, const Arguments& args) {
     return usageError(ctx, addCommand(),
                       format("--parms needs a page size from %d to %d and a growth factor from 1.5 to %s, as \"%s\", "
                              "not '%s'",
-                             MINPAGESIZE, MAXPAGESIZE, growthFactorText(MAXGROWTHFACTOR).c_str(), kDefaultParms,
+                             kMinPageSize, kMaxPageSize, growthFactorText(kMaxGrowthFactor).c_str(), kDefaultParms,
                              given->c_str()));
   const bool update = args.has("update");
   if (args.has("prune") && !update) return usageError(ctx, addCommand(), "--prune goes with --update");
