@@ -4,15 +4,10 @@
 
 #include "support/pages.h"
 
-namespace ftindex {
+// In the namespace of the test support, whose pages and files these tests build.
+namespace ftindex::testing {
 namespace {
 
-using testing::child;
-using testing::entry;
-using testing::leafPage;
-using testing::nonLeafPage;
-using testing::pageImage;
-using testing::withWord;
 
 // A tree of three pages of `pageSize` bytes: a root above two leaves.
 std::string threePages(int pageSize) {
@@ -47,4 +42,4 @@ TEST(PageSize, DamageOrNoTreeFitsNoSize) {
 }
 
 }  // namespace
-}  // namespace ftindex
+}  // namespace ftindex::testing

@@ -8,17 +8,10 @@
 #include "support/pages.h"
 #include "support/treefile.h"
 
-namespace ftindex {
+// In the namespace of the test support, whose pages and files these tests build.
+namespace ftindex::testing {
 namespace {
 
-using testing::child;
-using testing::entry;
-using testing::leafPage;
-using testing::nonLeafPage;
-using testing::pageImage;
-using testing::setTreeFile;
-using testing::TreeFile;
-using testing::withWord;
 
 constexpr int kPageSize = 64;
 
@@ -69,4 +62,4 @@ TEST(FlushPage, OverfullPageAbortsAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace ftindex
+}  // namespace ftindex::testing

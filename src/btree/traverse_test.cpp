@@ -12,14 +12,10 @@
 #include "support/pages.h"
 #include "support/treefile.h"
 
-namespace ftindex {
+// In the namespace of the test support, whose pages and files these tests build.
+namespace ftindex::testing {
 namespace {
 
-using testing::child;
-using testing::entry;
-using testing::leafPage;
-using testing::nonLeafPage;
-using testing::TreeFile;
 
 // What the leaf scan visits, in order: each key with the number of documents in its list.
 std::string scanned(TreeFile& t) {
@@ -151,4 +147,4 @@ TEST(Traverse, DamagedPointersEndTheWalksInsteadOfLooping) {
 }
 
 }  // namespace
-}  // namespace ftindex
+}  // namespace ftindex::testing

@@ -11,15 +11,10 @@
 #include "support/treefile.h"
 #include "util/fault.h"
 
-namespace ftindex {
+// In the namespace of the test support, whose pages and files these tests build.
+namespace ftindex::testing {
 namespace {
 
-using testing::child;
-using testing::entry;
-using testing::leafPage;
-using testing::nonLeafPage;
-using testing::pageImage;
-using testing::TreeFile;
 
 constexpr int kPageSize = 64;
 
@@ -175,4 +170,4 @@ TEST(removeFromTree, DamageOnTheWayDownEndsTheRunBeforeAListIsAsked) {
 }
 
 }  // namespace
-}  // namespace ftindex
+}  // namespace ftindex::testing

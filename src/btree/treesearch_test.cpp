@@ -9,15 +9,10 @@
 #include "support/treefile.h"
 #include "util/le.h"
 
-namespace ftindex {
+// In the namespace of the test support, whose pages and files these tests build.
+namespace ftindex::testing {
 namespace {
 
-using testing::child;
-using testing::entry;
-using testing::leafPage;
-using testing::nonLeafPage;
-using testing::TreeFile;
-using testing::writePages;
 
 TEST(FindInsertionPosition, PositionAndFoundFlag) {
   const std::vector<KeyRecord> entries = {entry("cat", 0), entry("dog", 0), entry("eel", 0)};
@@ -178,4 +173,4 @@ TEST(TreeSearch, DamagedChildPointersEndTheRunAsCorrupted) {
 }
 
 }  // namespace
-}  // namespace ftindex
+}  // namespace ftindex::testing

@@ -12,17 +12,10 @@
 #include "support/pages.h"
 #include "support/testdb.h"
 
-namespace ftindex {
+// In the namespace of the test support, whose pages and files these tests build.
+namespace ftindex::testing {
 namespace {
 
-using testing::child;
-using testing::entry;
-using testing::leafPage;
-using testing::nonLeafPage;
-using testing::pageImage;
-using testing::setTreeFile;
-using testing::TestDb;
-using testing::withWord;
 
 constexpr int kPageSize = 64;
 
@@ -138,4 +131,4 @@ TEST(PrintTreeInOrder, EmptyLeavesPrintTheirCountAlone) {
 }
 
 }  // namespace
-}  // namespace ftindex
+}  // namespace ftindex::testing

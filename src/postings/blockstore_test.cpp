@@ -10,12 +10,10 @@
 #include "support/blockfile.h"
 #include "support/filewords.h"
 
-namespace ftindex {
+// In the namespace of the test support, whose pages and files these tests build.
+namespace ftindex::testing {
 namespace {
 
-using testing::BlockFile;
-using testing::putWord32;
-using testing::word32;
 using Condition = Status::Condition;
 
 TEST(Getrec, AppendsAZeroFilledBlockOfTheSmallestClassThatHoldsTheSize) {
@@ -166,4 +164,4 @@ TEST(Getrec, AFullFileStillHandsOutItsFreeBlocks) {
 }
 
 }  // namespace
-}  // namespace ftindex
+}  // namespace ftindex::testing

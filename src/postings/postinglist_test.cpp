@@ -14,12 +14,10 @@
 #include "support/filewords.h"
 #include "util/fault.h"
 
-namespace ftindex {
+// In the namespace of the test support, whose pages and files these tests build.
+namespace ftindex::testing {
 namespace {
 
-using testing::BlockFile;
-using testing::putWord32;
-using testing::word32;
 using Condition = Status::Condition;
 
 // POSTINGSFILE damaged at `offset`, which names `number`.
@@ -339,4 +337,4 @@ TEST(removeDocumentPostings, RefusesADamagedBlockBeforeWritingAnything) {
 }
 
 }  // namespace
-}  // namespace ftindex
+}  // namespace ftindex::testing
