@@ -101,7 +101,7 @@ Status roomForWords(Database& db, std::string_view text, const std::string& name
   WordSet words;
   const std::vector<std::string_view> keys = documentKeys(text, words);
   int64_t grown = 0;
-  if (!statusOf([&] { grown = plannedGrowth(db, keys); }).ok()) return Status();
+  if (!statusOf([&] { grown = plannedGrowth(db, keys); }).ok()) return Status();  // dropped: met again where it lies
   return size + grown <= kMaxFileOffset ? Status() : postingsFull(name);
 }
 

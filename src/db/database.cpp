@@ -199,7 +199,7 @@ NameStore openNames(const io::Directory& at, const TextStore& text, const std::f
     beforeReplacing();
     replaceDocNames(at, *replacement);
   } catch (const StatusError&) {
-    return openNamesToRead(at);
+    return openNamesToRead(at);  // not converted: whyNotWritable says so to the first change
   }
   f = openNamesFile(at, io::File::Mode::Update);
   return f ? NameStore(io::MappedFile(std::move(*f), Access::Write)) : openNamesToRead(at);

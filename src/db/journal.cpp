@@ -63,6 +63,7 @@ std::optional<std::string> headOf(const io::Directory& at) {
   std::optional<io::File> f = at.openEntry(JOURNALFILE, io::File::Mode::ReadOnly);
   if (!f) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
   std::string head(kHeaderSize, '\0');
+  // Dropped for errno, which the failed read left: the caller says the journal can't be read.
   if (!statusOf([&] { head.resize(f->readAt(0, head.data(), head.size())); }).ok()) return std::nullopt;
   return head;
 }
