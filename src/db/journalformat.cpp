@@ -179,6 +179,7 @@ Result<Undo> readUndo(std::string_view journal, const FileStates& now) {
     if (found.id == io::FileId{} && found.size == 0) continue;
     if (!now[i].open || now[i].id != found.id) return untrusted(Condition::JournalOtherFile, i);
     if (found.size > io::kMaxFileBytes) return untrusted(Condition::JournalSizePastLimit, i);
+    if (found.size < 0) return untrusted(Condition::JournalSizeBelowFloor, i);
     start[i] = found;
   }
   Result<std::vector<Record>> records = readRecords(journal, start);

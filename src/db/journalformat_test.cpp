@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "util/crc32c.h"
+#include "util/mappedfile.h"
 #include "util/le.h"
 #include "util/types.h"
 
@@ -94,6 +98,34 @@ TEST(JournalSizes, AreThoseATransactionCanHaveStartedFrom) {
     const Status checked = checkSizes(undo, now, bytes, floors);
     EXPECT_EQ(checked.ok(), c.possible) << c.what << ": " << checked.toString();
   }
+}
+
+// A hot header whose checksum holds still gives each file a size it can have had: one below zero or
+// past the limit of a file is refused, as the sizes from the files themselves are read.
+TEST(JournalHeader, GivesEachFileASizeItCanHaveHad) {
+  FileStates start;
+  for (int i = 0; i < kFiles; ++i)
+    start[i] = FileState{true, io::FileId{1, static_cast<uint64_t>(10 + i)}, 512 + 100 * i};
+  const auto withTreeSize = [&](int64_t size) {
+    std::array<unsigned char, kHeaderSize> header = endedHeader();
+    const uint64_t hot = stateWord(State::Hot);
+    std::memcpy(header.data(), &hot, 8);
+    FileStates given = start;
+    given[kTree].size = size;
+    writeStart(header.data(), given);
+    return asText(header);
+  };
+  const Result<Undo> whole = readUndo(withTreeSize(512), start);
+  ASSERT_TRUE(whole.ok()) << whole.status().toString();
+  EXPECT_EQ(whole->sizes, (std::array<int64_t, kFiles>{512, 612, 712, 812}));
+  const struct {
+    int64_t size;
+    Status::Condition why;
+  } refused[] = {{-8, Status::Condition::JournalSizeBelowFloor},
+                 {std::numeric_limits<int64_t>::min(), Status::Condition::JournalSizeBelowFloor},
+                 {io::kMaxFileBytes + 1, Status::Condition::JournalSizePastLimit}};
+  for (const auto& c : refused)
+    EXPECT_EQ(readUndo(withTreeSize(c.size), start).status(), Status::corrupted(c.why, {.file = BTREEFILE})) << c.size;
 }
 
 }  // namespace
