@@ -1,7 +1,7 @@
 // The words of every condition the core reports (util/status.h): the one place where a Status
 // becomes text, which the console, the tool and the library each put where they say things
 // (the console on standard output or its error stream, the tool after its own name, the library
-// in an Error). The lines the specification of the console fixes are written here once.
+// in an Error). Every line the console has always said is written here once.
 #pragma once
 
 #include <string>
