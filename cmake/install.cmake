@@ -45,5 +45,13 @@ set(FTINDEX_PC_LINK_OPTIONS "")
 foreach(option ${FTINDEX_SANITIZER_LINK_OPTIONS})
   string(APPEND FTINDEX_PC_LINK_OPTIONS " ${option}")
 endforeach()
+# ICU, which the library reads Unicode with: a shared library brings it along, while a static one
+# needs it in every link, asked for --static or not.
+get_target_property(FTINDEX_CORE_TYPE ftindex_core TYPE)
+if(FTINDEX_CORE_TYPE STREQUAL "SHARED_LIBRARY")
+  set(FTINDEX_PC_REQUIRES Requires.private)
+else()
+  set(FTINDEX_PC_REQUIRES Requires)
+endif()
 configure_file(cmake/ftindex.pc.in ${CMAKE_CURRENT_BINARY_DIR}/ftindex.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ftindex.pc DESTINATION ${FTINDEX_PC_DIR})

@@ -4,6 +4,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-"$root/data"}
+# The text layer is built on ICU: where its headers are missing, a root with apt-get installs them.
+if ! echo '#include <unicode/uchar.h>' | "${CXX:-c++}" -E -x c++ - >/dev/null 2>&1 &&
+   [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  apt-get update -qq >/dev/null && apt-get install -y -qq libicu-dev >/dev/null
+fi
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" --target ftindex ftindex-tool -j"$(nproc)" >/dev/null
 mkdir -p "$dir"

@@ -8,6 +8,11 @@ build=${BUILD_DIR:-"$root/build"}
 jobs=${JOBS:-$(nproc)}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+# The text layer is built on ICU: where its headers are missing, a root with apt-get installs them.
+if ! echo '#include <unicode/uchar.h>' | "${CXX:-c++}" -E -x c++ - >/dev/null 2>&1 &&
+   [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  apt-get update -qq >/dev/null && apt-get install -y -qq libicu-dev >/dev/null
+fi
 cmake -S "$root" -B "$build" -DFTINDEX_BUILD_TESTS=ON -DFTINDEX_WERROR=ON "$@" >/dev/null
 if ! cmake --build "$build" -j"$jobs" >"$log" 2>&1; then
   cat "$log"
