@@ -30,8 +30,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    // Pages of 256 bytes, posting blocks that grow by half: what "parms" usually holds.
-    ftindex::Index index = ftindex::Index::create(argv[1], {256, 1.5});
+    // Pages of 256 bytes, posting blocks that grow by half: what "parms" usually holds; and the
+    // console's words, whose keys have the key values that near() measures distances between (the
+    // default, Words::Unicode, reads every language and number).
+    ftindex::Index index = ftindex::Index::create(argv[1], {256, 1.5, ftindex::Settings::Words::Letters});
     index.insertText("The quick brown fox jumps over the lazy dog.\n", "fox");
     index.insertText("A lazy afternoon: the dog sleeps, the cat watches.\n", "cat");
     index.insertText("Foxes and cats rarely share a burrow.\n", "burrow");

@@ -80,6 +80,10 @@ class FTINDEX_EXPORT Error : public std::runtime_error {
 struct Settings {
   int pageSize = 256;         // bytes per page of B-TREE_FILE, from 17 to 1048576; fixed for the database's life
   double growthFactor = 1.5;  // from 1.5 to 1000: how much larger each size of posting block is
+  // What a word is, fixed for the database's life: Unicode, a run of letters, marks and digits
+  // of any script, folded (case and diacritics aside), each key a word of its own; or Letters, a
+  // run of A-Z and a-z ordered by key value, as the console makes its databases.
+  enum class Words { Unicode, Letters } words = Words::Unicode;
 };
 
 // How an Index opens its database.
@@ -211,8 +215,9 @@ class FTINDEX_EXPORT Index {
   // date when documents were added without it (by the console).
   Hits search(const std::string& query, const SearchOptions& options);
 
-  // The words of the documents that begin with `prefix` (case does not matter; refused unless it
-  // is all letters), in byte order, with the number of documents that hold each.
+  // The words of the documents that begin with `prefix` (case does not matter, nor in a unicode
+  // database diacritics; refused unless it is a word of the database's format), in byte order,
+  // with the number of documents that hold each.
   std::vector<WordCount> words(const std::string& prefix);
 
   // The text of the document at `offset`, as it was inserted.
@@ -233,24 +238,27 @@ class FTINDEX_EXPORT Index {
   std::vector<DocumentInfo> documents();
 
   // The keys from `low` to `high`, both included and in either order, in key order. Each bound
-  // is a word as search() takes it; a common word or one that is not all letters is refused
-  // with an Error, as the console refuses it.
+  // is a word as search() takes it; a common word or one that is not a word of the database's
+  // format (all letters; in a unicode database, one word) is refused with an Error, as the
+  // console refuses it.
   std::vector<KeyCount> range(const std::string& low, const std::string& high);
 
-  // The keys that start with `prefix` (case does not matter; refused unless it is all letters),
-  // in key order. A prefix of eight or more letters finds just the key equal to it, if any.
+  // The keys that start with `prefix` (case does not matter; refused unless it is a word of the
+  // database's format), in key order. In a letters database a prefix of eight or more letters
+  // finds just the key equal to it, if any.
   std::vector<KeyCount> prefix(const std::string& prefix);
 
   // Every pair of keys whose key values differ by at most `distance`, ordered by the first key
   // and then the second; countNear() counts them without forming them. A word's key value weighs
   // its letters 1, 1/128, 1/128^2, ...: words that differ first in their second letter are about
-  // 0.01 to 0.2 apart, in their third about 1e-4 to 1e-3.
+  // 0.01 to 0.2 apart, in their third about 1e-4 to 1e-3. The keys of a unicode database have no
+  // key values: refused there with an Error.
   std::vector<NearPair> near(double distance);
   int64_t countNear(double distance);
 
   // The documents that contain every one of `words` (Match::Any: at least one), ascending and
-  // each once. A common word or one that is not all letters is left out; with none left there is
-  // no document.
+  // each once. A common word or one that is not a word of the database's format is left out; with
+  // none left there is no document.
   std::vector<int64_t> query(const std::vector<std::string>& words, Match match = Match::All);
 
   // The problems that ftindex-tool check finds, one line each, naming the page, key or offset at

@@ -115,7 +115,7 @@ struct Index::Impl {
   // database is open read-only. It is only a cache of what TEXTFILE tells, so a failure to save
   // it costs later searches the scanning and nothing more.
   DocWords currentWords() {
-    DocWords words = guarded([&] { return DocWords::load(db.lock().directory(), db.text()); });
+    DocWords words = guarded([&] { return DocWords::load(db.lock().directory(), db.text(), db.wordFormat()); });
     if (words.stale() && !firstReadOnly(db)) statusOf([&] { words.save(db.lock().directory()); });
     return words;
   }
@@ -129,7 +129,8 @@ Index::Index(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Index Index::create(const std::string& dir, const Settings& settings, const OpenOptions& options) {
   auto impl = std::make_unique<Impl>(dir, options);
-  throwUnlessOk(dbcreate(impl->db, dir, settings.pageSize, settings.growthFactor));
+  const WordFormat words = settings.words == Settings::Words::Letters ? WordFormat::Letters : WordFormat::Unicode;
+  throwUnlessOk(dbcreate(impl->db, dir, Parms{settings.pageSize, settings.growthFactor, {}, words}));
   return Index(std::move(impl));
 }
 
@@ -173,9 +174,10 @@ Hits Index::search(const std::string& query, const SearchOptions& options) {
 }
 
 std::vector<WordCount> Index::words(const std::string& prefix) {
-  if (!check_word(prefix)) throw Error(Error::Code::Invalid, "illegal word:|" + prefix + "|");
+  const std::optional<std::string> searchable = searchablePrefix(prefix, impl_->db.wordFormat());
+  if (!searchable) throw Error(Error::Code::Invalid, "illegal word:|" + prefix + "|");
   const DocWords words = impl_->currentWords();
-  Result<std::vector<PrefixWord>> found = wordsWithPrefix(impl_->db, words, prefix);
+  Result<std::vector<PrefixWord>> found = wordsWithPrefix(impl_->db, words, *searchable);
   throwUnlessOk(found.status());
   std::vector<WordCount> counts;
   for (const PrefixWord& w : *found) counts.push_back({w.word, w.documents});
@@ -228,7 +230,7 @@ std::vector<DocumentInfo> Index::documents() {
 }
 
 std::vector<KeyCount> Index::range(const std::string& low, const std::string& high) {
-  const RangeBounds bounds(low, high);
+  const RangeBounds bounds(low, high, impl_->db.wordFormat());
   if (!bounds.usable()) throw Error(Error::Code::Invalid, unterminated(messages::linesOf(bounds.filtered())));
   KeyCounts keys(impl_->db);
   return guarded([&] { return keys.after(ftindex::range(impl_->db, bounds, keys.visitor())); });

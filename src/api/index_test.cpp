@@ -51,9 +51,10 @@ const std::vector<std::string>& sampleTexts() {
   return texts;
 }
 
-// The four tour documents, inserted from memory into a new database in `dir`.
-Index tourIndex(const std::string& dir) {
-  Index index = Index::create(dir);
+// The four tour documents, inserted from memory into a new database in `dir`, of the console's
+// letters format unless `words` says otherwise.
+Index tourIndex(const std::string& dir, Settings::Words words = Settings::Words::Letters) {
+  Index index = Index::create(dir, Settings{.words = words});
   for (const char* text : {"The quick brown fox jumps over the lazy dog.\n",
                            "A lazy afternoon: the dog sleeps, the cat watches.\n",
                            "Foxes and cats rarely share a burrow.\n",
@@ -90,9 +91,10 @@ TEST(PublicIndex, InsertsSearchesAndReadsDocumentsBack) {
   EXPECT_EQ(index.postings("dog"), (std::vector<int64_t>{a, b}));
 }
 
+// In a letters database, where a key stands for every word of its first eight letters.
 TEST(PublicIndex, SearchAnswersInWholeWordsRankedWithSnippets) {
   TempDir dir;
-  Index index = Index::create(dir.path() + "/db");
+  Index index = Index::create(dir.path() + "/db", Settings{.words = Settings::Words::Letters});
   const int64_t interest = index.insertText("Of interest: the interest rate.", "rates");
   const int64_t interesting = index.insertText("An interesting story, told at length, and at great length.");
   const int64_t both = index.insertText("Interesting interest");
@@ -244,7 +246,9 @@ TEST(PublicIndex, CreatesADatabaseWithTheGivenSettings) {
   const struct {
     Settings settings;
     const char* parms;
-  } cases[] = {{{}, "256 1.5\n"}, {{64, 2.0}, "64 2\n"}, {{1024, 1.1 + 0.6}, "1024 1.7000000000000002\n"}};
+  } cases[] = {{{}, "256 1.5 words=unicode\n"},
+               {{64, 2.0, Settings::Words::Letters}, "64 2\n"},
+               {{1024, 1.1 + 0.6}, "1024 1.7000000000000002 words=unicode\n"}};
   for (const auto& c : cases) {
     TempDir dir;
     { Index::create(dir.file("db"), c.settings).insertText("Pages of words"); }
@@ -349,6 +353,23 @@ TEST(PublicIndex, AnswersRangePrefixNearAndAllOfAnyOfQueries) {
   EXPECT_EQ(errorOf([&] { index.prefix("h2"); }), "illegal word:|h2|");
 }
 
+// A unicode database answers by its folded words, each a key of its own, in byte order; its keys
+// have no key values, so distances between them are refused.
+TEST(PublicIndex, AUnicodeDatabaseAnswersByFoldedWords) {
+  TempDir dir;
+  Index index = tourIndex(dir.file("db"), Settings::Words::Unicode);
+  index.insertText("Caf\xc3\xa9s, caf\xc3\xa9 au lait and h2o in 2024; interesting interests.\n");
+  EXPECT_EQ(lines(index.prefix("CAF\xc3\x89")), (std::vector<std::string>{"cafe:1", "cafes:1"}));
+  EXPECT_EQ(lines(index.prefix("h2")), std::vector<std::string>{"h2o:1"});
+  EXPECT_EQ(lines(index.range("interest", "INTERESTS")),
+            (std::vector<std::string>{"interesting:1", "interests:1"}));
+  EXPECT_EQ(index.query({"Caf\xc3\xa9", "2024"}), std::vector<int64_t>{194});
+  EXPECT_EQ(errorOf([&] { index.near(0.1); }),
+            "the keys of a unicode database are ordered by their bytes: they have no key values to measure a distance "
+            "between");
+  EXPECT_EQ(errorOf([&] { index.prefix("h-2"); }), "illegal word:|h-2|");
+}
+
 // A removed document leaves every answer but keeps its offset, text and name, and is listed as
 // removed; the documents after it keep their offsets. A second removal, an offset where no
 // document starts and one outside TEXTFILE are refused, and change nothing.
@@ -391,13 +412,13 @@ TEST(PublicIndex, OpenOrCreateCreatesWhatIsMissingAndOpensWhatIsThere) {
     Index index = Index::openOrCreate(db, {512, 2.0});
     first = index.insertText("Badgers dig setts.\n", "badger");
   }
-  EXPECT_EQ(dir.read("db/parms"), "512 2\n");
+  EXPECT_EQ(dir.read("db/parms"), "512 2 words=unicode\n");
   {
     Index index = Index::openOrCreate(db);
     EXPECT_EQ(index.postings("badgers"), std::vector<int64_t>{first});
     index.insertText("More badgers.\n");
   }
-  EXPECT_EQ(dir.read("db/parms"), "512 2\n");
+  EXPECT_EQ(dir.read("db/parms"), "512 2 words=unicode\n");
   EXPECT_EQ(Index(db).documents().size(), 2u);
 
   std::filesystem::create_directory(dir.file("orphan"));

@@ -35,7 +35,7 @@ void InsertionPipeline::route(std::string_view key, Descent& descent) {
   descent.stage = Descent::Stage::None;
   descent.path.clear();
   if (keyTooLong(store_.pageSize(), key)) return;  // refused before any descent
-  descent.key.emplace(key);
+  descent.key.emplace(key, store_.keyOrder());
   descent.point = DescentPoint{};
   descent.stage = Descent::Stage::Routed;
   advance(descent, levels_ > 1 ? levels_ - 1 : 0);
@@ -72,7 +72,7 @@ void InsertionPipeline::readyToAppend(const Descent& descent) {
 InsertedAt InsertionPipeline::insert(std::string_view key, Descent& descent, TEXTPTR TextOffset) {
   if (descent.stage != Descent::Stage::Placed) {
     descent.path.clear();
-    descent.place = findLeafPlace(store_, 1, SearchKey(key), &descent.path);
+    descent.place = findLeafPlace(store_, 1, store_.searchKey(key), &descent.path);
   } else {
     // A descent made ahead stands only while no insertion in front of it changed a page it
     // read (invalidate): it is the descent the key would make now.

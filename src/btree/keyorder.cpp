@@ -32,12 +32,35 @@ double str2dbl(std::string_view str) {
 
 double strdist(std::string_view str1, std::string_view str2) { return str2dbl(str1) - str2dbl(str2); }
 
-SearchKey::SearchKey(std::string_view key) : prefix_(prefixOf(key)), value_(str2dbl(key)) {}
+SearchKey::SearchKey(std::string_view key, KeyOrder order) : order_(order) {
+  if (order == KeyOrder::ByBytes) {
+    bytePrefix_ = bytePrefixOf(key);
+    bytes_ = key;
+  } else {
+    prefix_ = prefixOf(key);
+    value_ = str2dbl(key);
+  }
+}
 
 int CompareKeys(std::string_view Key, std::string_view Word) {
   double Difference = strdist(Key, Word);
   if (Difference == 0) return kKeysEqual;
   return Difference < 0 ? kKeyBefore : kKeyAfter;
+}
+
+std::string keyIdentity(KeyOrder order, std::string_view key) {
+  if (order == KeyOrder::ByBytes) return std::string(key);
+  // +0.0 for -0.0, which is the same key value
+  const double value = str2dbl(key) + 0.0;
+  std::string identity(sizeof value, '\0');
+  std::memcpy(identity.data(), &value, sizeof value);
+  return identity;
+}
+
+int CompareKeys(KeyOrder order, std::string_view Key, std::string_view Word) {
+  if (order == KeyOrder::ByKeyValue) return CompareKeys(Key, Word);
+  const int sign = compareBytes(Key, Word);
+  return sign == 0 ? kKeysEqual : sign < 0 ? kKeyBefore : kKeyAfter;
 }
 
 }  // namespace ftindex

@@ -88,7 +88,7 @@ TEST(KeyOrder, ASearchKeyComparesAsKeyValuesDo) {
     const int want = CompareKeys(b, a);
     // Read in place as a page holds it, with more bytes after it, and as a key on its own.
     const std::string page = b + std::string(8, static_cast<char>(rng() % 256));
-    for (int got : {SearchKey(a).compareStored(b), SearchKey(a).compareStored(std::string_view(page).substr(0, b.size()), page.size())}) {
+    for (int got : {SearchKey(a, KeyOrder::ByKeyValue).compareStored(b), SearchKey(a, KeyOrder::ByKeyValue).compareStored(std::string_view(page).substr(0, b.size()), page.size())}) {
       const int asResult = got == 0 ? kKeysEqual : got < 0 ? kKeyBefore : kKeyAfter;
       ASSERT_EQ(asResult, want) << "trial " << trial;
     }
@@ -100,12 +100,12 @@ TEST(KeyOrder, ASearchKeyComparesAsKeyValuesDo) {
         std::string a = "mmmmmmm" + std::string(120, tailA), b = a;
         b[6] = static_cast<char>('m' + gap);
         std::fill(b.begin() + 7, b.end(), tailB);
-        const int got = SearchKey(a).compareStored(b);
+        const int got = SearchKey(a, KeyOrder::ByKeyValue).compareStored(b);
         EXPECT_EQ(got == 0 ? kKeysEqual : got < 0 ? kKeyBefore : kKeyAfter, CompareKeys(b, a)) << gap;
       }
-  EXPECT_EQ(SearchKey("interesting").compareStored("interest"), 0);
-  EXPECT_LT(SearchKey("computing").compareStored("computer"), 0);
-  EXPECT_GT(SearchKey("a").compareStored("a\x01"), 0);
+  EXPECT_EQ(SearchKey("interesting", KeyOrder::ByKeyValue).compareStored("interest"), 0);
+  EXPECT_LT(SearchKey("computing", KeyOrder::ByKeyValue).compareStored("computer"), 0);
+  EXPECT_GT(SearchKey("a", KeyOrder::ByKeyValue).compareStored("a\x01"), 0);
 }
 
 TEST(KeyOrder, DistanceIsTheDifferenceOfKeyValues) {

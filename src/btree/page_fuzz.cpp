@@ -107,10 +107,20 @@ void routeAsPage(const unsigned char* bytes, size_t len, PAGENO position) {
     probes.insert(probes.end(), {key, key + "m", key.substr(0, key.empty() ? 0 : key.size() - 1)});
   }
   fuzzing::require(static_cast<bool>(route) == ascending, "a page is kept exactly when its entries ascend");
-  if (!route) return;
-  for (const std::string& probe : probes)
-    fuzzing::require(route.childFor(SearchKey(probe).value()) == FindPageNumOfChild(page, SearchKey(probe)),
-                     "a route leads where its page leads");
+  if (route)
+    for (const std::string& probe : probes) {
+      const SearchKey key(probe, KeyOrder::ByKeyValue);
+      fuzzing::require(route.childFor(key) == FindPageNumOfChild(page, key), "a route leads where its page leads");
+    }
+  // In byte order a route leads where the page leads, or leaves the key to the page.
+  Routes inBytes(KeyOrder::ByBytes);
+  inBytes.pass(page);
+  if (const Routes::Route byBytes = inBytes.pass(page))
+    for (const std::string& probe : probes) {
+      const SearchKey key(probe, KeyOrder::ByBytes);
+      const PAGENO child = byBytes.childFor(key);
+      fuzzing::require(child == 0 || child == FindPageNumOfChild(page, key), "a route in byte order leads where its page leads");
+    }
 }
 
 }  // namespace

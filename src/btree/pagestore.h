@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "btree/keyorder.h"
 #include "btree/page.h"
 #include "btree/routes.h"
 #include "util/mappedfile.h"
@@ -27,11 +28,14 @@ namespace ftindex {
 class PageStore {
  public:
   PageStore() = default;
-  // The pages of `file`, each `pageSize` bytes (positive).
-  PageStore(io::MappedFile&& file, int pageSize)
-      : file_(std::move(file)), pageSize_(pageSize), changesSeen_(file_.changes()) {}
+  // The pages of `file`, each `pageSize` bytes (positive), their keys in `order`.
+  PageStore(io::MappedFile&& file, int pageSize, KeyOrder order = KeyOrder::ByKeyValue)
+      : file_(std::move(file)), pageSize_(pageSize), keyOrder_(order), routes_(order), changesSeen_(file_.changes()) {}
 
   int pageSize() const { return pageSize_; }
+  KeyOrder keyOrder() const { return keyOrder_; }
+  // `key` as a descent of this tree compares it.
+  SearchKey searchKey(std::string_view key) const { return SearchKey(key, keyOrder_); }
   io::MappedFile& file() { return file_; }
   const io::MappedFile& file() const { return file_; }
 
@@ -84,6 +88,7 @@ class PageStore {
 
   io::MappedFile file_;
   int pageSize_ = 0;
+  KeyOrder keyOrder_ = KeyOrder::ByKeyValue;
   std::vector<unsigned char> scratch_;
   uint64_t pagesRead_ = 0;
   std::vector<bool> formKnown_;  // by page number

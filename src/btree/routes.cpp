@@ -36,7 +36,7 @@ bool Routes::keep(PageReader& page, uint32_t& slot) {
   return true;
 }
 
-bool Routes::decode(PageReader& page, unsigned char* route) {
+bool Routes::decode(PageReader& page, unsigned char* route) const {
   const auto count = static_cast<uint32_t>(page.NumKeys());
   const PAGENO final = page.PtrToFinalRtgPg();
   std::memcpy(route, &count, 4);
@@ -45,13 +45,22 @@ bool Routes::decode(PageReader& page, unsigned char* route) {
   unsigned char* children = values + count * sizeof(double);
   PageReader::Entry entry;
   double last = 0;
+  uint64_t lastPrefix = 0;
   for (uint32_t k = 0; k < count; ++k) {
     if (!page.next(entry)) return false;
-    const double value = str2dbl(entry.StoredKey);
-    if (k > 0 && !(last < value)) return false;
-    std::memcpy(values + k * sizeof value, &value, sizeof value);
+    if (order_ == KeyOrder::ByBytes) {
+      // Sound keys ascend, so their prefixes never fall; keys that share one are left to the page.
+      const uint64_t prefix = SearchKey::bytePrefixOf(entry.StoredKey, entry.readable);
+      if (k > 0 && prefix < lastPrefix) return false;
+      std::memcpy(values + k * sizeof prefix, &prefix, sizeof prefix);
+      lastPrefix = prefix;
+    } else {
+      const double value = str2dbl(entry.StoredKey);
+      if (k > 0 && !(last < value)) return false;
+      std::memcpy(values + k * sizeof value, &value, sizeof value);
+      last = value;
+    }
     std::memcpy(children + k * 4, &entry.PgNum, 4);
-    last = value;
   }
   return true;
 }

@@ -6,7 +6,9 @@
 // A route holds what choosing a child needs of a page: each entry's key value (btree/keyorder.h)
 // and child, and the page's PtrToFinalRtgPg. It is taken only from a page whose entries ascend
 // strictly by key value, as on every sound page, so that the child it gives is the one
-// FindPageNumOfChild gives on the page itself.
+// FindPageNumOfChild gives on the page itself. In a tree in byte order a route holds each entry's
+// first eight bytes as an integer (SearchKey::bytePrefixOf) in place of its key value; a key whose
+// prefix equals an entry's is not decided by them, and the descent reads the page instead.
 //
 // A route stands for the page as it was when kept. Whoever changes a page forgets its route
 // (forget), and whoever can't tell which pages changed forgets them all (forgetAll): PageStore
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <vector>
 
+#include "btree/keyorder.h"
 #include "btree/page.h"
 #include "util/types.h"
 
@@ -28,6 +31,8 @@ namespace ftindex {
 
 class Routes {
  public:
+  explicit Routes(KeyOrder order = KeyOrder::ByKeyValue) : order_(order) {}
+
   // Bytes kept at most, over all routes: some 650,000 entries, the non-leaf pages of a tree a few
   // times that of 64,000 documents of 500 words.
   static constexpr size_t kMostBytes = size_t{8} << 20;
@@ -54,11 +59,31 @@ class Routes {
         std::memcpy(&stored, at_ + kHeader + k * sizeof(double), sizeof stored);
         before += stored < value;
       }
-      return static_cast<PAGENO>(before < count ? word(kHeader + count * sizeof(double) + before * 4) : word(4));
+      return childAfter(before, count);
+    }
+
+    // The child for `key` (in the order of the route's tree), or 0 when the route can't tell.
+    PAGENO childFor(const SearchKey& key) const {
+      if (key.order() == KeyOrder::ByKeyValue) return childFor(key.value());
+      const uint64_t prefix = key.bytePrefix();
+      const uint32_t count = word(0);
+      uint32_t before = 0;
+      bool undecided = false;
+      for (uint32_t k = 0; k < count; ++k) {
+        uint64_t stored;
+        std::memcpy(&stored, at_ + kHeader + k * sizeof stored, sizeof stored);
+        before += stored < prefix;
+        undecided |= stored == prefix;
+      }
+      return undecided ? 0 : childAfter(before, count);
     }
 
    private:
     friend class Routes;
+    // The child of the entry after the first `before` of the `count`, or the final pointer.
+    PAGENO childAfter(uint32_t before, uint32_t count) const {
+      return static_cast<PAGENO>(before < count ? word(kHeader + count * sizeof(double) + before * 4) : word(4));
+    }
     explicit Route(const unsigned char* at) : at_(at) {}
     uint32_t word(size_t offset) const {
       uint32_t w;
@@ -108,9 +133,10 @@ class Routes {
   // not decode, the entries do not ascend strictly, or the routes are full.
   bool keep(PageReader& page, uint32_t& slot);
   // Writes the route of `page`, routeBytes(NumKeys) bytes, at `route`; false as for keep.
-  static bool decode(PageReader& page, unsigned char* route);
+  bool decode(PageReader& page, unsigned char* route) const;
   static size_t routeBytes(uint32_t count) { return kHeader + count * (sizeof(double) + 4); }
 
+  KeyOrder order_;
   std::vector<uint32_t> slotOf_;
   std::vector<unsigned char> pool_;  // the routes, one after another
   size_t standing_ = 0;              // bytes of routes not forgotten

@@ -73,8 +73,45 @@ TEST(Routes, GiveTheChildThePageGivesFromTheSecondPassingOn) {
     }
     for (int k = 0; k < 300; ++k) probes.push_back(randomWord(rng));
     for (const std::string& probe : probes)
-      EXPECT_EQ(route.childFor(SearchKey(probe).value()), FindPageNumOfChild(stored.reader(), SearchKey(probe)))
+      EXPECT_EQ(route.childFor(SearchKey(probe, KeyOrder::ByKeyValue).value()), FindPageNumOfChild(stored.reader(), SearchKey(probe, KeyOrder::ByKeyValue)))
           << probe;
+  }
+}
+
+// In byte order a route decides by the keys' first eight bytes, and a key that shares those of an
+// entry is left to the page: whatever it answers, it is the page's child or none. Keys here share
+// long prefixes and hold bytes of every value, NUL and 0xff among them.
+TEST(Routes, InByteOrderGiveThePagesChildOrLeaveItToThePage) {
+  std::mt19937 rng(8);
+  const std::string pieces[] = {"inter", "national", std::string("\0", 1), "\xff", "\xc3\xa9", "a", "z"};
+  const auto randomKey = [&] {
+    std::string key;
+    for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) key += pieces[rng() % std::size(pieces)];
+    return key;
+  };
+  for (int n : {1, 3, 9, 14}) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> keys;
+    for (int k = 0; k < n; ++k) keys.push_back(randomKey());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<KeyRecord> entries;
+    for (const std::string& key : keys) entries.push_back(child(100 + static_cast<PAGENO>(entries.size()), key));
+    const StoredPage stored(nonLeafPage(4, std::move(entries), 99));
+    Routes routes(KeyOrder::ByBytes);
+    routes.pass(stored.reader());
+    const Routes::Route route = routes.pass(stored.reader());
+    ASSERT_TRUE(route);
+    int decided = 0;
+    for (int k = 0; k < 400; ++k) {
+      const std::string probe = k < static_cast<int>(keys.size()) ? keys[k] : randomKey();
+      const SearchKey key(probe, KeyOrder::ByBytes);
+      const PAGENO fromRoute = route.childFor(key);
+      if (fromRoute == 0) continue;
+      ++decided;
+      EXPECT_EQ(fromRoute, FindPageNumOfChild(stored.reader(), key)) << ::testing::PrintToString(probe);
+    }
+    EXPECT_GT(decided, 100);
   }
 }
 
@@ -105,8 +142,8 @@ TEST(Routes, AForgottenRouteIsKeptAgainFromThePageAsItIsThen) {
   EXPECT_FALSE(routes.find(2));
   const Routes::Route route = routes.pass(after.reader());  // passed before: kept at once
   ASSERT_TRUE(route);
-  EXPECT_EQ(route.childFor(SearchKey("dog").value()), 8);
-  EXPECT_EQ(route.childFor(SearchKey("fox").value()), 9);
+  EXPECT_EQ(route.childFor(SearchKey("dog", KeyOrder::ByKeyValue).value()), 8);
+  EXPECT_EQ(route.childFor(SearchKey("fox", KeyOrder::ByKeyValue).value()), 9);
 
   routes.forgetAll();
   EXPECT_FALSE(routes.find(2));

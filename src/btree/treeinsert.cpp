@@ -23,9 +23,9 @@ std::vector<int> entrySizes(const PageHdr& page) {
 // True when entry `k` of `entries` sorts strictly between the entries beside it. A key enters a
 // page at the place a descent found for it, past the entries below it and before the first above
 // it, which keeps a page's order even where damage left it out of order elsewhere.
-[[maybe_unused]] bool sortsBetween(const std::vector<KeyRecord>& entries, size_t k) {
-  return (k == 0 || CompareKeys(entries[k - 1].StoredKey, entries[k].StoredKey) == kKeyBefore) &&
-         (k + 1 == entries.size() || CompareKeys(entries[k].StoredKey, entries[k + 1].StoredKey) == kKeyBefore);
+[[maybe_unused]] bool sortsBetween(KeyOrder order, const std::vector<KeyRecord>& entries, size_t k) {
+  return (k == 0 || CompareKeys(order, entries[k - 1].StoredKey, entries[k].StoredKey) == kKeyBefore) &&
+         (k + 1 == entries.size() || CompareKeys(order, entries[k].StoredKey, entries[k + 1].StoredKey) == kKeyBefore);
 }
 
 // The key of the leaf entry that starts at byte `at` of the encoded leaf `page`.
@@ -73,7 +73,7 @@ std::optional<Status> insertNewKeyInPlace(PageStore& store, PostingLists& lists,
   if (!PostOffset.ok()) return PostOffset.status();
   unsigned char* page = store.editInPlace(pageOffset(store, place.leaf), newEnd);
   // The entry the key goes in front of, if any, sorts after it.
-  assert(place.entryAt == place.entriesEnd || CompareKeys(Key, leafKeyAt(page, place.entryAt)) == kKeyBefore);
+  assert(place.entryAt == place.entriesEnd || CompareKeys(store.keyOrder(), Key, leafKeyAt(page, place.entryAt)) == kKeyBefore);
   insertLeafEntry(page, place.entryAt, place.entriesEnd, Key, *PostOffset);
   return Status();
 }
@@ -84,7 +84,7 @@ std::optional<Status> insertNewKeyInPlace(PageStore& store, PostingLists& lists,
 Result<std::optional<upKey>> insertNewKey(PageStore& store, PostingLists& lists, PageHdr&& page,
                                           int InsertionPosition, std::string_view Key, TEXTPTR TextOffset) {
   page.KeyList.insert(page.KeyList.begin() + InsertionPosition, KeyRecord{0, std::string(Key), 0});
-  assert(sortsBetween(page.KeyList, static_cast<size_t>(InsertionPosition)));
+  assert(sortsBetween(store.keyOrder(), page.KeyList, static_cast<size_t>(InsertionPosition)));
   fillIn(page);
   // Refuse before anything is written: no posting block and no page for a key that can't be kept.
   if (!fitsOrSplits(store, page)) return refusedKey(Status::Condition::KeyDoesNotFit, Key);
@@ -116,7 +116,7 @@ Result<std::optional<upKey>> PropagatedInsertion(PageStore& store, PostingLists&
                                                  std::string_view Key, TEXTPTR TextOffset) {
   std::vector<PAGENO> path;
   path.reserve(16);  // deeper than any tree of pages of a usual size
-  const LeafPlace place = findLeafPlace(store, PageNo, SearchKey(Key), &path);
+  const LeafPlace place = findLeafPlace(store, PageNo, store.searchKey(Key), &path);
   InsertedAt inserted = insertAtPlace(store, lists, place, path, Key, TextOffset);
   if (!inserted.refused.ok()) return inserted.refused;
   return std::move(inserted.split);
@@ -159,10 +159,10 @@ std::optional<upKey> InsertKeyInNonLeaf(PageStore& store, PageHdr&& page, std::o
     return std::nullopt;
   }
   int Found;
-  size_t InsertionPosition = FindInsertionPosition(page.KeyList, MiddleKeyCopy.StoredKey, &Found);
+  size_t InsertionPosition = FindInsertionPosition(store.keyOrder(), page.KeyList, MiddleKeyCopy.StoredKey, &Found);
   page.KeyList.insert(page.KeyList.begin() + InsertionPosition, std::move(MiddleKeyCopy));
   // A separator equal to a key of the page comes only of a damaged tree.
-  assert(Found || sortsBetween(page.KeyList, InsertionPosition));
+  assert(Found || sortsBetween(store.keyOrder(), page.KeyList, InsertionPosition));
   // The pointer that led to the split child now leads to its new right sibling.
   if (InsertionPosition + 1 < page.KeyList.size())
     page.KeyList[InsertionPosition + 1].PgNum = MiddleKey->right;

@@ -78,9 +78,10 @@ class TreeCheck {
       fail(page.PgNum, format("stores %d bytes, has %d", page.NumBytes, recomputed.NumBytes));
     for (size_t k = 0; k < page.KeyList.size(); ++k) {
       const std::string& key = page.KeyList[k].StoredKey;
-      if (k > 0 && CompareKeys(page.KeyList[k - 1].StoredKey, key) != kKeyBefore)
+      const KeyOrder order = store_.keyOrder();
+      if (k > 0 && CompareKeys(order, page.KeyList[k - 1].StoredKey, key) != kKeyBefore)
         fail(page.PgNum, "has " + key + " out of order");
-      if ((lo && CompareKeys(key, *lo) != kKeyAfter) || (hi && CompareKeys(key, *hi) == kKeyAfter))
+      if ((lo && CompareKeys(order, key, *lo) != kKeyAfter) || (hi && CompareKeys(order, key, *hi) == kKeyAfter))
         fail(page.PgNum, "has " + key + " outside its parent's bounds");
     }
   }
@@ -340,6 +341,34 @@ TEST(InsertTree, LongAndShortKeysInSmallPagesKeepTheTreeSound) {
       EXPECT_EQ(t.lists.documents(posting).size(), static_cast<size_t>(it->second)) << word;
     }
   }
+}
+
+// A tree in byte order, as a unicode database keeps its words: every distinct key is an entry of
+// its own however long a prefix it shares with others (here 8 to 20 bytes, where key values would
+// merge them), bytes above 0x7f sort after ASCII, and the leaves hold the keys in byte order.
+TEST(InsertTree, InByteOrderEveryDistinctKeyIsAnEntryInByteOrder) {
+  TreeFile t(128, 2, KeyOrder::ByBytes);
+  std::mt19937 rng(20270105);
+  const std::vector<std::string> stems = {"interest", "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+                                          "stra\xc3\x9f" "e", "x86", "2024", "\xe6\x9d\xb1"};
+  std::map<std::string, std::vector<TEXTPTR>> expected;
+  for (TEXTPTR doc = 0; doc < 3000; ++doc) {
+    std::string key = stems[rng() % stems.size()];
+    for (size_t n = rng() % 4; n > 0; --n) key += "\xc3\xa9ing"[rng() % 5];  // the bytes of an e-acute, or letters
+    ASSERT_TRUE(t.insert(key, doc).ok()) << key;
+    expected[key].push_back(doc);
+  }
+  TreeCheck check(t.store());
+  ASSERT_TRUE(check.result());
+  std::vector<std::string> keys;
+  for (const auto& [key, documents] : expected) {
+    keys.push_back(key);
+    EXPECT_EQ(t.lists.documents(treesearch(t.store(), 1, key)), documents) << key;
+  }
+  EXPECT_EQ(check.keys(), keys);  // std::map orders its strings by unsigned bytes, as the tree does
+  EXPECT_GE(check.height(), 3);
+  EXPECT_EQ(treesearch(t.store(), 1, "interes"), KEYNOTFOUND);
+  EXPECT_EQ(treesearch(t.store(), 1, "interestingly"), KEYNOTFOUND);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ void TreeIterator::first() {
 void TreeIterator::seek(std::string_view key) {
   guarded([&] {
     reached_ = ReachedPages(FindNumPagesInTree(store_));
-    const SearchKey searched(key);
+    const SearchKey searched = store_.searchKey(key);
     PageReader page = enter(1);
     while (page.isNonLeaf()) page = enter(FindPageNumOfChild(page, searched));
     openLeaf(page);

@@ -54,11 +54,11 @@ Routes::Route routeOnDescent(PageStore& store, PAGENO Page, PAGENO& depth) {
 // child the page gives.
 PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
   if (page.formKnown())
-    if (const Routes::Route route = store.routes().pass(page)) {
-      const PAGENO child = route.childFor(key.value());
-      assert(child == FindPageNumOfChild(page, key));
-      return child;
-    }
+    if (const Routes::Route route = store.routes().pass(page))
+      if (const PAGENO child = route.childFor(key)) {
+        assert(child == FindPageNumOfChild(page, key));
+        return child;
+      }
   return FindPageNumOfChild(page, key);
 }
 
@@ -73,7 +73,10 @@ PAGENO childOnDescent(PageStore& store, PageReader page, const SearchKey& key) {
   PAGENO child;
   if (const Routes::Route route = routeOnDescent(store, point.page, depth)) {
     if (path) path->push_back(point.page);
-    child = route.childFor(key.value());
+    child = route.childFor(key);
+    // A key the route can't place (in byte order, one whose first eight bytes an entry's share) is
+    // placed by the page itself, counted already.
+    if (child == 0) child = FindPageNumOfChild(readPage(store, point.page), key);
     assert(child == childInBytes(store, point.page, key));
   } else {
     PageReader page = readOnDescent(store, point.page, depth);
@@ -110,11 +113,11 @@ LeafPlace placeIn(PageReader& page, const SearchKey& key) {
   return place;
 }
 
-int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_view Key, int* Found) {
+int FindInsertionPosition(KeyOrder order, const std::vector<KeyRecord>& entries, std::string_view Key, int* Found) {
   *Found = 0;
   int Count = 0;
   for (const KeyRecord& entry : entries) {
-    int Result = CompareKeys(Key, entry.StoredKey);
+    int Result = CompareKeys(order, Key, entry.StoredKey);
     if (Result == kKeysEqual) {
       *Found = 1;
       return Count + 1;
@@ -159,7 +162,7 @@ LeafPlace findLeafPlaceFrom(PageStore& store, DescentPoint from, const SearchKey
 }
 
 POSTINGSPTR treesearch(PageStore& store, PAGENO PageNo, std::string_view key) {
-  return namedOperation("treesearch", [&] { return findLeafPlace(store, PageNo, SearchKey(key)).posting; });
+  return namedOperation("treesearch", [&] { return findLeafPlace(store, PageNo, store.searchKey(key)).posting; });
 }
 
 }  // namespace ftindex

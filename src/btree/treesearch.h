@@ -11,10 +11,10 @@
 
 namespace ftindex {
 
-// Scans `entries` in order for `Key`. Found: *Found = 1 and the 1-based position of the equal
+// Scans `entries`, keys in `order`, in order for `Key`. Found: *Found = 1 and the 1-based position of the equal
 // entry. Not found: *Found = 0 and the 0-based index at which Key is to be inserted (the number
 // of smaller entries).
-int FindInsertionPosition(const std::vector<KeyRecord>& entries, std::string_view Key, int* Found);
+int FindInsertionPosition(KeyOrder order, const std::vector<KeyRecord>& entries, std::string_view Key, int* Found);
 
 // The child of non-leaf `page` to follow for `Key`: the child of the first entry whose key is
 // greater than or equal to Key, else PtrToFinalRtgPg. A page without entries (a two-entry split

@@ -26,11 +26,11 @@ TEST(FindInsertionPosition, PositionAndFoundFlag) {
   };
   for (const Case& c : cases) {
     int found = -1;
-    EXPECT_EQ(FindInsertionPosition(entries, c.key, &found), c.position) << c.key;
+    EXPECT_EQ(FindInsertionPosition(KeyOrder::ByKeyValue, entries, c.key, &found), c.position) << c.key;
     EXPECT_EQ(found, c.found) << c.key;
   }
   int found = -1;
-  EXPECT_EQ(FindInsertionPosition({}, "ant", &found), 0);
+  EXPECT_EQ(FindInsertionPosition(KeyOrder::ByKeyValue, {}, "ant", &found), 0);
   EXPECT_EQ(found, 0);
 }
 
@@ -38,7 +38,7 @@ TEST(FindInsertionPosition, PositionAndFoundFlag) {
 PAGENO childOf(const PageHdr& page, const char* key) {
   std::vector<unsigned char> bytes(256);
   encodePage(page, bytes.data(), bytes.size());
-  return FindPageNumOfChild(PageReader(bytes.data(), bytes.size()), SearchKey(key));
+  return FindPageNumOfChild(PageReader(bytes.data(), bytes.size()), SearchKey(key, KeyOrder::ByKeyValue));
 }
 
 TEST(FindPageNumOfChild, KeyEqualToASeparatorGoesLeft) {

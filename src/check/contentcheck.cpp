@@ -40,7 +40,7 @@ std::vector<Step> historyOf(const std::vector<int64_t>& starts, const DocumentNa
 
 }  // namespace
 
-ContentCheck::ContentCheck(Database& db) {
+ContentCheck::ContentCheck(Database& db) : order_(db.keyOrder()) {
   if (db.text().file().size() == 0) return;
   const std::vector<int64_t> starts = documentStarts(db.text());
   const int64_t first = firstDocumentStart(db.text(), starts);
@@ -56,10 +56,10 @@ void ContentCheck::replay(Database& db, TEXTPTR document, bool removal, bool rem
   if (!text) return;  // a removal of no document, which the check of DOCNAMES reports
   WordSet words;
   words.inithash();
-  collectDocumentWords(*text, words);
+  collectDocumentWords(*text, db.wordFormat(), words);
   for (std::string_view word; words.hgetnext(word) == 1;) {
     if (keyTooLong(db.PAGESIZE(), word)) continue;
-    Expected& key = keys_[str2dbl(word)];
+    Expected& key = keys_[keyIdentity(order_, word)];
     if (removal) {
       key.entries = std::max<int64_t>(key.entries - 1, 0);
       continue;
@@ -73,7 +73,7 @@ void ContentCheck::replay(Database& db, TEXTPTR document, bool removal, bool rem
 
 void ContentCheck::compareKeys(const std::vector<LeafEntry>& entries, Problems& problems) {
   for (const LeafEntry& entry : entries) {
-    auto key = keys_.find(str2dbl(entry.key));
+    auto key = keys_.find(keyIdentity(order_, entry.key));
     if (key == keys_.end()) {
       problems.report("key %s (page %d): no document of %s holds it", quoted(entry.key).c_str(), entry.page,
                       TEXTFILE);
@@ -89,7 +89,7 @@ void ContentCheck::compareKeys(const std::vector<LeafEntry>& entries, Problems& 
 }
 
 void ContentCheck::compareList(const LeafEntry& entry, const std::vector<TEXTPTR>& list, Problems& problems) const {
-  auto key = keys_.find(str2dbl(entry.key));
+  auto key = keys_.find(keyIdentity(order_, entry.key));
   if (key == keys_.end()) return;  // reported by compareKeys
   const std::vector<TEXTPTR>& expected = key->second.documents;
   const std::string name = quoted(entry.key);

@@ -48,7 +48,8 @@ class ContentCheck {
   // Replays the insertion (or the removal) of the document at `document` into keys_.
   void replay(Database& db, TEXTPTR document, bool removal, bool removedSince);
 
-  std::map<double, Expected> keys_;  // by key value, the identity of a key
+  KeyOrder order_;
+  std::map<std::string, Expected> keys_;  // by the identity of a key (keyIdentity)
   bool removals_ = false;            // DOCNAMES records that documents were removed
 };
 

@@ -7,16 +7,20 @@
 #include "btree/page.h"
 #include "btree/pagestore.h"
 #include "btree/pagewalk.h"
+#include "text/unicodewords.h"
 
 namespace ftindex {
 namespace {
 
-// The key values a subtree may hold: greater than `low`, at most `high`.
+// The keys a subtree may hold: after `low`, up to `high` and the keys equal to it, in the tree's
+// key order.
 struct Bounds {
-  std::optional<double> low;
-  std::optional<double> high;
+  std::optional<std::string> low;
+  std::optional<std::string> high;
 
-  bool holds(double value) const { return (!low || value > *low) && (!high || value <= *high); }
+  bool holds(KeyOrder order, std::string_view key) const {
+    return (!low || CompareKeys(order, key, *low) == kKeyAfter) && (!high || CompareKeys(order, key, *high) != kKeyAfter);
+  }
 };
 
 // A page still to be visited: where its pointer came from and what it may hold.
@@ -29,6 +33,18 @@ struct Visit {
 
 bool isLowerCaseWord(const std::string& key) {
   return std::all_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// True when `key` is one whole word that the unicode format folds to itself.
+bool isFoldedWord(const std::string& key) {
+  UnicodeWords words(key);
+  return words.next() && words.begin() == 0 && words.end() == key.size() && words.word() == key && !words.next();
+}
+
+// True when `key` is a word as indexing in `format` enters it; else what it is not, for the report.
+const char* notAWordOf(WordFormat format, const std::string& key) {
+  if (format == WordFormat::Unicode) return isFoldedWord(key) ? nullptr : "a word as the unicode format folds it";
+  return isLowerCaseWord(key) ? nullptr : "a word of lower-case letters";
 }
 
 class TreeWalk {
@@ -112,14 +128,14 @@ class TreeWalk {
     const std::string* previous = nullptr;
     for (const KeyRecord& entry : page.KeyList) {
       const std::string& key = entry.StoredKey;
-      if (!isLowerCaseWord(key))
-        problems_.report("page %d: key %s is not a word of lower-case letters", v.page, quoted(key).c_str());
+      if (const char* notA = notAWordOf(db_.wordFormat(), key))
+        problems_.report("page %d: key %s is not %s", v.page, quoted(key).c_str(), notA);
       if (key.size() > MAXWORDSIZE)
         problems_.report("page %d: key %s is longer than %d bytes", v.page, quoted(key).c_str(), MAXWORDSIZE);
-      if (previous && CompareKeys(*previous, key) != kKeyBefore)
+      if (previous && CompareKeys(db_.keyOrder(), *previous, key) != kKeyBefore)
         problems_.report("page %d: key %s does not sort after the key %s before it", v.page,
                          quoted(key).c_str(), quoted(*previous).c_str());
-      if (!v.bounds.holds(str2dbl(key)))
+      if (!v.bounds.holds(db_.keyOrder(), key))
         problems_.report("page %d: key %s lies outside the key range that page %d gives it", v.page,
                          quoted(key).c_str(), v.parent);
       previous = &key;
@@ -141,11 +157,10 @@ class TreeWalk {
   void addChildren(const PageHdr& page, const Visit& v) {
     ++facts_.nonLeafPages;
     std::vector<Visit> children;
-    std::optional<double> low = v.bounds.low;
+    std::optional<std::string> low = v.bounds.low;
     for (const KeyRecord& entry : page.KeyList) {
-      double high = str2dbl(entry.StoredKey);
-      children.push_back({entry.PgNum, v.page, v.depth + 1, {low, high}});
-      low = high;
+      children.push_back({entry.PgNum, v.page, v.depth + 1, {low, entry.StoredKey}});
+      low = entry.StoredKey;
     }
     children.push_back({page.PtrToFinalRtgPg, v.page, v.depth + 1, {low, v.bounds.high}});
     for (auto child = children.rbegin(); child != children.rend(); ++child) walk_->add(std::move(*child));

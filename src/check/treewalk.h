@@ -31,8 +31,9 @@ struct TreeFacts {
 // - the file is a whole number of pages, at least one, of a page size that holds a header;
 // - each page decodes, is 'L' or 'N', stores its own number, has NumBytes equal to the bytes of
 //   its header and entries, and '0' in every byte after them;
-// - keys are words of lower-case letters of at most MAXWORDSIZE bytes, strictly ascending by key
-//   value within a page, and within the range the separators above give their subtree;
+// - keys are words as indexing enters them (lower-case letters; in the unicode format, folded
+//   words) of at most MAXWORDSIZE bytes, strictly ascending in the tree's key order within a
+//   page, and within the range the separators above give their subtree;
 // - every child pointer is in range, every page is reached exactly once from the root, and all
 //   leaves are at the same depth;
 // - each leaf's next-leaf pointer names the next leaf in key order, and the last one's is -3.

@@ -229,7 +229,10 @@ class Console {
     if (std::fscanf(in_, "%lf", &dist_) == EOF) return Turn::Ends;
     std::fprintf(out_, echo, dist_);
     if (!takeLock(Kind::Shared)) return Turn::Goes;
-    return goesOn(answer(db_, dist_, printLine()));
+    // A database whose keys have no key values refuses, in a line of its own.
+    const Status answered = answer(db_, dist_, printLine());
+    if (!answered.ok() && !endsRun(answered)) printMessage(out_, answered);
+    return goesOn(answered);
   }
 
   Turn rangeCommand(const char* echo, RangeAnswer answer) {
@@ -239,7 +242,7 @@ class Console {
     std::fputs("enter 2nd word: ", out_);
     if (!token(high)) return Turn::Ends;
     std::fprintf(out_, echo, low.c_str(), high.c_str());
-    const RangeBounds bounds(low, high);
+    const RangeBounds bounds(low, high, db_.wordFormat());
     std::fputs(messages::linesOf(bounds.filtered()).c_str(), out_);
     if (!bounds.usable() || !takeLock(Kind::Shared)) return Turn::Goes;
     return goesOn(answer(db_, bounds, printLine()));

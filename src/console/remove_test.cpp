@@ -92,7 +92,7 @@ struct Indexed {
   // Bounds that the word filter refuses (common words) find nothing.
   std::vector<double> rangeOf(const std::string& low, const std::string& high) {
     std::vector<double> keys;
-    const RangeBounds bounds(low, high);
+    const RangeBounds bounds(low, high, WordFormat::Letters);
     if (!bounds.usable()) return keys;
     EXPECT_TRUE(range(t.db(), bounds, [&](std::string_view key, POSTINGSPTR) {
                   keys.push_back(str2dbl(key));

@@ -8,6 +8,7 @@
 #include "btree/keyorder.h"
 #include "btree/treesearch.h"
 #include "text/documentwords.h"
+#include "text/unicodewords.h"
 #include "text/wordset.h"
 #include "util/contenthash.h"
 #include "util/path.h"
@@ -57,11 +58,11 @@ int64_t enterWords(Database& db, std::span<const std::string_view> keys, TEXTPTR
   return entered;
 }
 
-// The keys of `text`, scanned as a document, in the order indexing enters them, as views of
-// `words`, which holds them.
-std::vector<std::string_view> documentKeys(std::string_view text, WordSet& words) {
+// The keys of `text`, scanned as a document of `db`, in the order indexing enters them, as views
+// of `words`, which holds them.
+std::vector<std::string_view> documentKeys(const Database& db, std::string_view text, WordSet& words) {
   words.inithash();
-  collectDocumentWords(text, words);
+  collectDocumentWords(text, db.wordFormat(), words);
   return drained(words);
 }
 
@@ -77,10 +78,10 @@ Status postingsFull(const std::string& name) {
 // are passed over, as the tree refuses them with nothing written.
 int64_t plannedGrowth(Database& db, std::span<const std::string_view> keys) {
   GrowthPlan plan(db.postings());
-  std::map<double, NUMPTRS> counts;  // by key value: two words of one key share its list
+  std::map<std::string, NUMPTRS> counts;  // by key identity: two words of one key share its list
   for (const std::string_view key : keys) {
     if (keyTooLong(db.tree().pageSize(), key)) continue;
-    auto [list, first] = counts.try_emplace(str2dbl(key), 0);
+    auto [list, first] = counts.try_emplace(keyIdentity(db.keyOrder(), key), 0);
     if (first) {
       const POSTINGSPTR stored = treesearch(db.tree(), 1, key);
       if (stored != KEYNOTFOUND) list->second = readPostingCount(db.postings(), stored);
@@ -99,7 +100,7 @@ Status roomForWords(Database& db, std::string_view text, const std::string& name
   const int64_t mostWords = static_cast<int64_t>(text.size()) / 2 + 1;  // each but the last ends at a byte of its own
   if (size + growthBound(db.postings(), mostWords) <= kMaxFileOffset) return Status();
   WordSet words;
-  const std::vector<std::string_view> keys = documentKeys(text, words);
+  const std::vector<std::string_view> keys = documentKeys(db, text, words);
   int64_t grown = 0;
   if (!statusOf([&] { grown = plannedGrowth(db, keys); }).ok()) return Status();  // dropped: met again where it lies
   return size + grown <= kMaxFileOffset ? Status() : postingsFull(name);
@@ -160,10 +161,19 @@ void indexStored(Database& db, WordSet& words, TEXTPTR StartNewText, const std::
   outcome.document = StartNewText;
   // The words stored can be more than those roomForWords planned for, when another process wrote
   // into the input during the copy: a document too large for POSTINGSFILE is still refused whole.
-  outcome.words = enterWords(db, documentKeys(stored, words), StartNewText, [&](const Status& refused) {
+  outcome.words = enterWords(db, documentKeys(db, stored, words), StartNewText, [&](const Status& refused) {
     if (refused.condition() == Status::Condition::PostingsFull) raise(postingsFull(name));
     outcome.refusedWords.push_back(refused);
   });
+}
+
+// Stores `text`, which no file holds as it stands (a UTF-16 file converted to UTF-8), as the
+// document `name`, with the checks a file's bytes pass before they are stored.
+Result<TEXTPTR> storeText(Database& db, std::string_view text, const std::string& name) {
+  if (holdsTag(text)) raise(holdsSeparator(name));
+  raiseUnlessOk(roomFor(db.text(), static_cast<int64_t>(text.size())));
+  raiseUnlessOk(roomForWords(db, text, name));
+  return appendDocument(db.text(), text);
 }
 
 // What an insertion comes to once its transaction ended: one that was undone stored no document and
@@ -221,6 +231,8 @@ InsertOutcome DocumentInserter::insertDocument(io::File input, const std::string
     // The input is let go once copied (a long one unmapped), before the stored copy is scanned.
     Result<TEXTPTR> StartNewText = [&] {
       const DocumentInput bytes = DocumentInput::read(std::move(input), facts->size);
+      if (db.wordFormat() == WordFormat::Unicode && startsWithUtf16Mark(bytes.bytes()))
+        return storeText(db, utf8FromUtf16WithMark(bytes.bytes()), fname);
       if (holdsTag(bytes.bytes())) raise(holdsSeparator(fname));
       raiseUnlessOk(roomForWords(db, bytes.bytes(), fname));
       return copyIn(db, fname, bytes);
@@ -260,7 +272,7 @@ void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDoc
                 const std::function<TEXTPTR(TEXTPTR docStart)>& storedAt) {
   GrowInSteps steps(db);
   forEachDocument(
-      db.text(),
+      db.text(), db.wordFormat(),
       [&](TEXTPTR docStart, WordSet& words) {
         if (onDocument) onDocument(docStart);
         enterWords(db, drained(words), storedAt ? storedAt(docStart) : docStart, refused);
@@ -269,7 +281,7 @@ void buildIndex(Database& db, const std::function<void(TEXTPTR docStart)>& onDoc
 }
 
 WordLookup lookupWord(Database& db, std::string typed) {
-  WordLookup lookup{filterSearchWord(std::move(typed)), KEYNOTFOUND, Status()};
+  WordLookup lookup{filterSearchWord(std::move(typed), db.wordFormat()), KEYNOTFOUND, Status()};
   if (lookup.word.searchable())
     lookup.status = statusOf([&] { lookup.list = treesearch(db.tree(), 1, lookup.word.word); });
   return lookup;

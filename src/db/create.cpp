@@ -12,10 +12,6 @@
 namespace ftindex {
 namespace {
 
-// The text of "parms".
-std::string parmsText(int pageSize, double gf) {
-  return std::to_string(pageSize) + " " + growthFactorText(gf) + "\n";
-}
 
 bool holdsDatabaseFile(const io::Directory& at) {
   for (const char* name : kDatabaseFiles)
@@ -35,9 +31,9 @@ void removeDatabaseFiles(const io::Directory& at) {
 
 }  // namespace
 
-Status dbcreate(Database& db, const std::string& dir, int pageSize, double gf) {
-  const std::string text = parmsText(pageSize, gf);
-  if (Result<Parms> parms = parseParms(text); !parms.ok()) return parms.status();
+Status dbcreate(Database& db, const std::string& dir, const Parms& parms) {
+  const std::string text = parmsText(parms.PAGESIZE, parms.GF, parms.words);
+  if (Result<Parms> valid = parseParms(text); !valid.ok()) return valid.status();
   if (Status made = statusOf([&] { makeDirectory(dir); }); !made.ok()) return made;
   if (Status locked = lockDatabase(db, dir, io::DirectoryLock::Kind::Exclusive); !locked.ok()) return locked;
   if (holdsDatabaseFile(db.lock().directory()))

@@ -381,7 +381,7 @@ Status dbopen(Database& db, const std::string& dir, const NoticeCallback& openin
                  });
     openOrCreate(db.tree(), at, BTREEFILE, found.tree, opening,
                  [&](io::MappedFile&& file, bool fresh) {
-                   PageStore store(std::move(file), db.PAGESIZE());
+                   PageStore store(std::move(file), db.PAGESIZE(), db.keyOrder());
                    if (fresh) CreateRoot(store);
                    return store;
                  });
@@ -402,7 +402,7 @@ Status dbopenReadOnly(Database& db, const std::string& dir) {
   if (Journal::stateAt(at) != journal::State::None) return interruptedForReaders(at, dir, db.PAGESIZE());
   return statusOf([&] {
     db.postings() = BlockStore(openToRead(at, POSTINGSFILE), db.LISTSIZE());
-    db.tree() = PageStore(openToRead(at, BTREEFILE), db.PAGESIZE());
+    db.tree() = PageStore(openToRead(at, BTREEFILE), db.PAGESIZE(), db.keyOrder());
     db.text() = TextStore(openToRead(at, TEXTFILE));
     db.names() = openNamesToRead(at);
   });

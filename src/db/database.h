@@ -62,6 +62,9 @@ class Database {
   const Parms& parms() const { return parms_; }
   int PAGESIZE() const { return parms_.PAGESIZE; }
   double GF() const { return parms_.GF; }
+  // What a word is in this database, and so the order of its tree's keys.
+  WordFormat wordFormat() const { return parms_.words; }
+  KeyOrder keyOrder() const { return parms_.words == WordFormat::Unicode ? KeyOrder::ByBytes : KeyOrder::ByKeyValue; }
   const CapacityTable& LISTSIZE() const { return parms_.LISTSIZE; }
 
   // How long taking the lock waits for another program to let it go (lockWaitOf); zero refuses

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,9 @@
 
 namespace ftindex {
 namespace {
+
+// What names the word format after the numbers.
+constexpr std::string_view kWordsItem = "words=";
 
 // A parameter file is a few bytes; more than this is not read.
 constexpr size_t kMaxParmsBytes = 1 << 20;
@@ -31,6 +35,13 @@ std::string readUpToLimit(const io::File& file) {
   return text;
 }
 
+// The first run of characters that are not white space in `text`, or nothing.
+std::string_view firstWord(std::string_view text) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  const auto start = std::find_if_not(text.begin(), text.end(), blank);
+  return std::string_view(start, std::find_if(start, text.end(), blank));
+}
+
 // Growth factor `gf` violates the bound `violated`.
 Status growthFactorViolates(double gf, Status::Condition violated) {
   return Status::invalid(violated, Status::Facts{.detail = growthFactorText(gf)});
@@ -44,13 +55,26 @@ Result<Parms> parseParms(std::string_view text) {
   char* afterSize;
   const long size = std::strtol(start, &afterSize, 10);  // as %d: white space, a sign, digits
   double gf;
-  if (afterSize == start || std::sscanf(afterSize, "%lf", &gf) != 1)
+  int afterGrowthFactor = 0;
+  if (afterSize == start || std::sscanf(afterSize, "%lf%n", &gf, &afterGrowthFactor) != 1)
     return Status::invalid(Status::Condition::ParmsUnreadable);
   if (size < kMinPageSize) return Status::invalid(Status::Condition::PageSizeTooSmall, Status::Facts{.number = kMinPageSize});
   if (size > kMaxPageSize) return Status::invalid(Status::Condition::PageSizeTooLarge, Status::Facts{.number = kMaxPageSize});
   if (!(gf >= 1.5)) return growthFactorViolates(gf, Status::Condition::GrowthFactorTooSmall);
   if (gf > kMaxGrowthFactor) return growthFactorViolates(gf, Status::Condition::GrowthFactorTooLarge);
-  return Parms{static_cast<int>(size), gf, buildListSize(gf)};
+  const std::string_view third = firstWord(std::string_view(afterSize + afterGrowthFactor));
+  const bool named = third.starts_with(kWordsItem);
+  const std::string_view name = named ? third.substr(kWordsItem.size()) : std::string_view();
+  const std::optional<WordFormat> words = named ? wordFormatNamed(name) : WordFormat::Letters;
+  if (!words)
+    return Status::invalid(Status::Condition::UnknownWordFormat, Status::Facts{.detail = std::string(name.substr(0, 64))});
+  return Parms{static_cast<int>(size), gf, buildListSize(gf), *words, named};
+}
+
+std::string parmsText(int pageSize, double gf, WordFormat words) {
+  std::string text = std::to_string(pageSize) + " " + growthFactorText(gf);
+  if (words != WordFormat::Letters) text += " " + std::string(kWordsItem) + std::string(wordFormatName(words));
+  return text + "\n";
 }
 
 std::string growthFactorText(double gf) {

@@ -63,6 +63,46 @@ TEST(ParseParms, RefusesMissingNumbersAndAPageSizeOutOfBounds) {
   }
 }
 
+// The word format follows the numbers as "words=NAME"; without it a database is of the letters
+// format, and anything else after the numbers is passed over as it always was. A name this build
+// does not know is refused, so that a database of a later build is never read with the wrong keys.
+TEST(ParseParms, ReadsTheWordFormatAfterTheNumbers) {
+  struct Case {
+    const char* text;
+    WordFormat words;
+    bool named;
+  };
+  const Case cases[] = {
+      {"256 1.5", WordFormat::Letters, false},
+      {"256 1.5\n", WordFormat::Letters, false},
+      {"256 1.5 unicode", WordFormat::Letters, false},  // not "words=": passed over
+      {"256 1.5 words=letters", WordFormat::Letters, true},
+      {"256 1.5 words=unicode\n", WordFormat::Unicode, true},
+      {"256\t1.5\n words=unicode and more", WordFormat::Unicode, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<Parms> parms = parseParms(c.text);
+    ASSERT_TRUE(parms.ok());
+    EXPECT_EQ(parms->words, c.words);
+    EXPECT_EQ(parms->wordsNamed, c.named);
+  }
+  EXPECT_EQ(parseParms("256 1.5 words=klingon").status(),
+            Status::invalid(Condition::UnknownWordFormat, {.detail = "klingon"}));
+  EXPECT_EQ(parseParms("256 1.5 words=").status(), Status::invalid(Condition::UnknownWordFormat, {.detail = ""}));
+  // What parms are written as reads back as the same parms.
+  for (const WordFormat words : {WordFormat::Letters, WordFormat::Unicode}) {
+    const std::string text = parmsText(512, 2.25, words);
+    Result<Parms> parms = parseParms(text);
+    ASSERT_TRUE(parms.ok()) << text;
+    EXPECT_EQ(parms->PAGESIZE, 512);
+    EXPECT_EQ(parms->GF, 2.25);
+    EXPECT_EQ(parms->words, words);
+  }
+  EXPECT_EQ(parmsText(256, 1.5, WordFormat::Letters), "256 1.5\n");
+  EXPECT_EQ(parmsText(256, 1.5, WordFormat::Unicode), "256 1.5 words=unicode\n");
+}
+
 // The smallest page size is that of the empty root leaf a new tree starts with, as the page
 // encoding writes it; one byte less and creation could not write the root.
 TEST(ParseParms, TheSmallestPageSizeHoldsTheEmptyRootLeaf) {

@@ -179,7 +179,7 @@ Result<RebuildProgress> rebuildIndex(const Database& settings, const std::functi
 
     db.postings() = BlockStore(files.create(journal::kPostings, io::MappedFile::Access::Store), db.LISTSIZE());
     initializePostingsFile(db.postings());
-    db.tree() = PageStore(files.create(journal::kTree, io::MappedFile::Access::Store), db.PAGESIZE());
+    db.tree() = PageStore(files.create(journal::kTree, io::MappedFile::Access::Store), db.PAGESIZE(), db.keyOrder());
     CreateRoot(db.tree());
 
     auto report = [&](TEXTPTR docStart) {

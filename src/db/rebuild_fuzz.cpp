@@ -67,7 +67,7 @@ struct Refusals {
 // Every word of every document, as indexing enters it, is found with the document in its list,
 // unless it was refused in that document.
 void requireEveryWordFound(Database& db, const Refusals& refusals) {
-  forEachDocument(db.text(), [&](TEXTPTR docStart, WordSet& words) {
+  forEachDocument(db.text(), db.wordFormat(), [&](TEXTPTR docStart, WordSet& words) {
     std::string_view word;
     while (words.hgetnext(word) == 1) {
       if (refusals.words.count({docStart, std::string(word)})) continue;

@@ -35,7 +35,7 @@ Status removeDocumentWords(Database& db, TEXTPTR docStart, TEXTPTR docEnd) {
   if (!text) return noDocumentAt(docStart);
   WordSet words;
   words.inithash();
-  collectDocumentWords(*text, words);
+  collectDocumentWords(*text, db.wordFormat(), words);
   DatabasePostingRemoval lists(db.postings());
   Status removed;
   for (std::string_view word; removed.ok() && words.hgetnext(word) == 1;)

@@ -42,10 +42,17 @@ const char* creatingName(const std::string& name) {
 
 std::string whyUnopened(const Status& reason);
 
-// A piece of a query as typed, between quotes, its control and non-ASCII bytes escaped.
-std::string shown(const std::string& typed) {
+// How a piece of a query shows: its non-ASCII bytes escaped, or its characters of any script whole.
+enum class Shown { Ascii, Whole };
+
+// A piece of a query as typed, between quotes, its control bytes escaped as \xNN and, unless
+// Shown::Whole, its non-ASCII bytes too.
+std::string shown(const std::string& typed, Shown as = Shown::Ascii) {
   std::string out;
-  for (unsigned char c : typed) out += c < 0x20 || c >= 0x7f ? format("\\x%02x", c) : std::string(1, char(c));
+  for (unsigned char c : typed) {
+    const bool escaped = c < 0x20 || c == 0x7f || (c > 0x7f && as == Shown::Ascii);
+    out += escaped ? format("\\x%02x", c) : std::string(1, char(c));
+  }
   return "'" + out + "'";
 }
 
@@ -90,6 +97,13 @@ std::optional<std::string> reasonPhrase(const Status& reason) {
     case Condition::ByteNotInWord:
       return shown(f.key) + " holds the byte " + byteName(f.number) +
              ", which can't be part of a word: a word is a run of the letters A-Z and a-z";
+    case Condition::CharacterNotInLetters:
+      return shown(f.key, Shown::Whole) + " holds " + shown(f.detail, Shown::Whole) +
+             ", which a letters database can't hold: a database made with --words unicode can";
+    case Condition::TermWithoutWords:
+      return shown(f.key, Shown::Whole) + " holds no word: a word is a run of letters, marks and digits";
+    case Condition::PrefixNotOneWord:
+      return shown(f.key, Shown::Whole) + " is not one word before its '*': a prefix is the beginning of one word";
     case Condition::OnlyExcluded:
       return std::string("a term with '-' leaves out documents that the other terms find, and ") +
              (f.number ? "a group between ORs" : "the query") + " has no other term";
@@ -225,6 +239,14 @@ std::string linesOf(const Status& status) {
     case Condition::GrowthFactorTooSmall: return "ftindex: file parms: growth factor " + f.detail + " violates gf>=1.5\n";
     case Condition::GrowthFactorTooLarge:
       return "ftindex: file parms: growth factor " + f.detail + " violates gf<=1000\n";
+    case Condition::NoKeyValues:
+      return "the keys of a " + f.detail +
+             " database are ordered by their bytes: they have no key values to measure a distance between\n";
+    case Condition::UnknownWordFormat:
+      return "ftindex: file parms: the word format '" + f.detail +
+             "' is not one this build knows (letters, unicode): the database is left as it is\n";
+    case Condition::WordsGivenDiffer:
+      return "the database's words are " + f.detail + " already: --words is for a new one\n";
     default: break;
   }
   const std::optional<std::string> phrase = reasonPhrase(status);
@@ -291,7 +313,8 @@ bool onErrorStream(const Status& status) {
     case Condition::RebuildUnfinishable:
     case Condition::NamesDamagedForRebuild:
     case Condition::GrowthFactorTooSmall:
-    case Condition::GrowthFactorTooLarge: return true;
+    case Condition::GrowthFactorTooLarge:
+    case Condition::UnknownWordFormat: return true;
     default: return false;
   }
 }

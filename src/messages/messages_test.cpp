@@ -208,6 +208,9 @@ const std::vector<Worded>& conditions() {
       {Status::refused(Condition::CannotUndo, {.file = "/db/JOURNAL"}),
        "cannot undo the interrupted change in /db/JOURNAL: a file it changed can't be written\n"},
       {Status::refused(Condition::AlreadyADatabase, {.file = "/db"}), "ftindex: /db already holds a database\n"},
+      {Status::refused(Condition::NoKeyValues, {.detail = "unicode"}),
+       "the keys of a unicode database are ordered by their bytes: they have no key values to measure a distance "
+       "between\n"},
       // The reasons a rebuild can't be completed.
       {rebuildUnfinishable(
            Status::corrupted(Condition::RenamesDamaged).because(Status::corrupted(Condition::RenamesMagic))),
@@ -240,6 +243,8 @@ const std::vector<Worded>& conditions() {
       // What ftindex-tool refuses of its own.
       {Status::refused(Condition::ParmsGivenDiffer, {.detail = "1.5", .number = 256}),
        "the database has parms 256 1.5 already: --parms is for a new one\n"},
+      {Status::refused(Condition::WordsGivenDiffer, {.detail = "letters"}),
+       "the database's words are letters already: --words is for a new one\n"},
       {Status::refused(Condition::RemovalsUnrecordable).because(namesReadOnly()),
        "DOCNAMES is open read-only: a removal it did not record would come back\n"},
       {Status::refused(Condition::RemovalsUnrecordable).because(namesDamaged()),
@@ -266,6 +271,10 @@ const std::vector<Worded>& conditions() {
        "ftindex: file parms: growth factor nan violates gf>=1.5\n", true},
       {Status::invalid(Condition::GrowthFactorTooLarge, {.detail = "inf"}),
        "ftindex: file parms: growth factor inf violates gf<=1000\n", true},
+      {Status::invalid(Condition::UnknownWordFormat, {.detail = "klingon"}),
+       "ftindex: file parms: the word format 'klingon' is not one this build knows (letters, unicode): the database "
+       "is left as it is\n",
+       true},
   };
   return cases;
 }
@@ -303,6 +312,15 @@ std::vector<RefusedQuery> refusedQueries() {
       {Status::invalid(Condition::ByteNotInWord, {.key = "free-software", .number = '-'}), {},
        "'free-software' holds the byte '-' (0x2d)" + wordIs},
       {Status::invalid(Condition::ByteNotInWord, {.key = "\t*", .number = '\t'}), {}, "'\\x09*' holds the byte 0x09" + wordIs},
+      // A character shows whole, as typed; a control byte as ever.
+      {Status::invalid(Condition::CharacterNotInLetters, {.key = "Caf\xc3\xa9\t", .detail = "\xc3\xa9"}), {},
+       "'Caf\xc3\xa9\\x09' holds '\xc3\xa9', which a letters database can't hold: a database made with --words unicode can"},
+      {Status::invalid(Condition::CharacterNotInLetters, {.key = "x86", .detail = "8"}), {},
+       "'x86' holds '8', which a letters database can't hold: a database made with --words unicode can"},
+      {Status::invalid(Condition::TermWithoutWords, {.key = "\xc2\xab\xc2\xbb"}), {},
+       "'\xc2\xab\xc2\xbb' holds no word: a word is a run of letters, marks and digits"},
+      {Status::invalid(Condition::PrefixNotOneWord, {.key = "\xe6\x9d\xb1\xe4\xba\xac*"}), {},
+       "'\xe6\x9d\xb1\xe4\xba\xac*' is not one word before its '*': a prefix is the beginning of one word"},
       {Status::invalid(Condition::PhraseNotClosed), {}, "the phrase opened by '\"' is not closed"},
       {Status::invalid(Condition::OrMisplaced), {}, "OR must stand between two terms"},
       {Status::invalid(Condition::OnlyExcluded, {.number = 0}), {},

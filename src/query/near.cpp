@@ -42,9 +42,16 @@ class Window {
   std::deque<WindowKey> keys_;
 };
 
+// The distance between two keys is that of their key values, which the keys of a unicode
+// database, ordered by their bytes, do not have.
+Status withoutKeyValues(const Database& db) {
+  return Status::refused(Status::Condition::NoKeyValues, Status::Facts{.detail = std::string(wordFormatName(db.wordFormat()))});
+}
+
 }  // namespace
 
 Status near(Database& db, double eps, const std::function<void(const KeyPair&)>& f) {
+  if (db.keyOrder() != KeyOrder::ByKeyValue) return withoutKeyValues(db);
   if (!(eps >= 0)) return Status();
   Window window(eps, f);
   Status scanned = scanTree(db.tree(), [&](std::string_view key, POSTINGSPTR) { window.add(key); });
@@ -53,6 +60,7 @@ Status near(Database& db, double eps, const std::function<void(const KeyPair&)>&
 }
 
 Result<long long> countNear(Database& db, double eps) {
+  if (db.keyOrder() != KeyOrder::ByKeyValue) return withoutKeyValues(db);
   if (!(eps >= 0)) return 0LL;
   std::deque<double> values;
   long long pairs = 0;

@@ -234,7 +234,7 @@ class Queries {
 
   void search(const char* command, bool documents) {
     const std::string typed = word();
-    const FilteredWord filtered = filterSearchWord(typed);
+    const FilteredWord filtered = filterSearchWord(typed, WordFormat::Letters);
     std::string answer = messages::linesOf(filtered);
     if (filtered.searchable() && !isKey(filtered.word))
       answer += "key \"" + filtered.word + "\": not found\n";
@@ -245,7 +245,7 @@ class Queries {
 
   void range(const char* command, bool count) {
     const std::string low = word(), high = word();
-    const RangeBounds bounds(low, high);
+    const RangeBounds bounds(low, high, WordFormat::Letters);
     std::string answer = messages::linesOf(bounds.filtered());
     if (bounds.usable()) {
       double from = str2dbl(bounds.low.word), to = str2dbl(bounds.high.word);

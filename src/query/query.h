@@ -31,7 +31,8 @@ struct QueryOutcome {
 
 // The two bounds of a range query as typed, each through the filter, the first then the second.
 struct RangeBounds {
-  RangeBounds(std::string low, std::string high);
+  // The bounds as typed, filtered as words of `format`.
+  RangeBounds(std::string low, std::string high, WordFormat format);
 
   FilteredWord low;
   FilteredWord high;
@@ -61,6 +62,8 @@ Result<long long> countRange(Database& db, const RangeBounds& bounds);
 // only in part and later ones not at all, so every word that starts with a prefix of eight or more
 // characters has the prefix's own key value: such a prefix reports the one key equal to it, if
 // any ("interesting" reports the key "interest"). The empty prefix reports every key.
+// In a unicode database `p` is folded as a word and the answer is exactly the keys that start with
+// its folded bytes.
 QueryOutcome prefix(Database& db, std::string p, const EntryVisitor& f);
 
 // Two keys and strdist(second, first) >= 0 between them; first sorts before second.
@@ -75,13 +78,13 @@ struct KeyPair {
 // Every pair of keys at most `eps` apart, each pair once, ordered by first key and then by second
 // key. One pass over the leaf chain keeps a window of the keys still within `eps` of the current
 // one; a pair is handed to `f` when its first key leaves the window. A negative or NaN `eps`
-// finds nothing.
+// finds nothing. Refused (NoKeyValues) in a database whose keys are ordered by their bytes.
 Status near(Database& db, double eps, const std::function<void(const KeyPair&)>& f);
 
 // The number of pairs `near` finds for `eps`, counted without forming them: one pass over the
 // leaf chain keeps the key values from the oldest one still within `eps` of the current key, each
 // of which pairs with the current key. A negative or NaN `eps` finds none, an infinite one every
-// pair of keys.
+// pair of keys. Refused as `near` is.
 Result<long long> countNear(Database& db, double eps);
 
 // The documents in the posting list of the key that `word` (lower-case letters) maps to,

@@ -102,7 +102,7 @@ class RandomCollection : public ::testing::Test {
 
   std::vector<KeyRecord> rangeOf(const std::string& low, const std::string& high) {
     std::vector<KeyRecord> found;
-    const RangeBounds bounds(low, high);
+    const RangeBounds bounds(low, high, WordFormat::Letters);
     EXPECT_TRUE(bounds.usable());
     EXPECT_TRUE(range(t.db(), bounds, collector(found)).ok());
     return found;
@@ -193,7 +193,7 @@ TEST_F(RandomCollection, RangeBoundsAreFilteredAsSearchWords) {
   build(3, 10, 5);
   EXPECT_EQ(keysOf(rangeOf("Ab", "CA")), keysOf(rangeOf("ab", "ca")));
   EXPECT_FALSE(rangeOf("ab", "ca").empty());
-  const RangeBounds refused("the", "dog42");
+  const RangeBounds refused("the", "dog42", WordFormat::Letters);
   EXPECT_FALSE(refused.usable());
   EXPECT_EQ(refused.filtered(), (std::vector<FilteredWord>{{"the", FilteredWord::Verdict::Common},
                                                            {"dog42", FilteredWord::Verdict::Illegal}}));
@@ -439,7 +439,7 @@ TEST_F(DamagedTree, LeafChainThatLoopsEndsTheWalks) {
   PAGENO leaf = firstLeaf();
   damage(leaf, [&](PageHdr& page) { page.PgNumOfNxtLfPg = leaf; });
   const Status looped = Status::corrupted(Status::Condition::PageCorrupted, {.where = leaf});
-  EXPECT_EQ(range(t.db(), RangeBounds("aa", "zz"), ignore), looped);
+  EXPECT_EQ(range(t.db(), RangeBounds("aa", "zz", WordFormat::Letters), ignore), looped);
   EXPECT_EQ(prefix(t.db(), "", ignore).status, looped);
   EXPECT_EQ(near(t.db(), 1.0, [](const KeyPair&) {}), looped);
   EXPECT_EQ(countNear(t.db(), 1.0).status(), looped);
@@ -447,7 +447,7 @@ TEST_F(DamagedTree, LeafChainThatLoopsEndsTheWalks) {
 
 TEST_F(DamagedTree, ChildPointerBackToTheRootEndsTheDescentAndIsDrawnOnce) {
   damage(1, [](PageHdr& page) { page.PtrToFinalRtgPg = 1; });
-  EXPECT_EQ(range(t.db(), RangeBounds("zz", "zzz"), ignore),
+  EXPECT_EQ(range(t.db(), RangeBounds("zz", "zzz", WordFormat::Letters), ignore),
             Status::corrupted(Status::Condition::PageCorrupted, {.where = 1}));
   Picture pic = picture(t, FindNumPagesInTree(t.db().tree()));
   EXPECT_EQ(pic.nodes.at(1), 1);
@@ -478,7 +478,7 @@ TEST(Range, PageBeyondTheFileIsOutOfRange) {
     SCOPED_TRACE(c.what);
     TestDb t;
     testing::setTreeFile(t.db().tree(), testing::pageImage(c.root, t.db().PAGESIZE()));
-    EXPECT_EQ(range(t.db(), RangeBounds("cat", "dog"), ignore),
+    EXPECT_EQ(range(t.db(), RangeBounds("cat", "dog", WordFormat::Letters), ignore),
               Status::corrupted(Status::Condition::PageOutOfRange, {.where = 5, .other = 1}));
   }
 }

@@ -7,6 +7,7 @@
 #include "query/query.h"
 #include "text/scanner.h"
 #include "text/wordfilter.h"
+#include "text/wordformat.h"
 
 namespace ftindex {
 namespace {
@@ -17,7 +18,7 @@ Status walkFrom(Database& db, std::string_view from, const std::function<bool(st
                 const EntryVisitor& f) {
   TreeIterator entries(db.tree());
   for (entries.seek(from); entries.valid(); entries.next()) {
-    if (CompareKeys(entries.key(), from) == kKeyBefore) continue;
+    if (CompareKeys(db.keyOrder(), entries.key(), from) == kKeyBefore) continue;
     if (!within(entries.key())) break;
     f(entries.key(), entries.value());
   }
@@ -35,14 +36,15 @@ double valueAfterExtensions(std::string p) {
 }  // namespace
 
 // Both bounds go through the filter, so that each refused one is reported.
-RangeBounds::RangeBounds(std::string low, std::string high)
-    : low(filterSearchWord(std::move(low))), high(filterSearchWord(std::move(high))) {}
+RangeBounds::RangeBounds(std::string low, std::string high, WordFormat format)
+    : low(filterSearchWord(std::move(low), format)), high(filterSearchWord(std::move(high), format)) {}
 
 Status range(Database& db, const RangeBounds& bounds, const EntryVisitor& f) {
   assert(bounds.usable());
   std::string_view from = bounds.low.word, to = bounds.high.word;
-  if (CompareKeys(from, to) == kKeyAfter) std::swap(from, to);
-  return walkFrom(db, from, [&](std::string_view key) { return CompareKeys(key, to) != kKeyAfter; }, f);
+  const KeyOrder order = db.keyOrder();
+  if (CompareKeys(order, from, to) == kKeyAfter) std::swap(from, to);
+  return walkFrom(db, from, [&](std::string_view key) { return CompareKeys(order, key, to) != kKeyAfter; }, f);
 }
 
 Result<long long> countRange(Database& db, const RangeBounds& bounds) {
@@ -52,9 +54,13 @@ Result<long long> countRange(Database& db, const RangeBounds& bounds) {
   return count;
 }
 
-QueryOutcome prefix(Database& db, std::string p, const EntryVisitor& f) {
-  if (!check_word(p)) return QueryOutcome{{FilteredWord{p, FilteredWord::Verdict::Illegal}}, true, Status()};
-  strtolow(p);
+QueryOutcome prefix(Database& db, std::string typed, const EntryVisitor& f) {
+  const std::optional<std::string> searched = searchablePrefix(typed, db.wordFormat());
+  if (!searched) return QueryOutcome{{FilteredWord{typed, FilteredWord::Verdict::Illegal}}, true, Status()};
+  const std::string& p = *searched;
+  // In byte order the keys that start with `p` lie side by side from it on.
+  if (db.keyOrder() == KeyOrder::ByBytes)
+    return QueryOutcome{{}, false, walkFrom(db, p, [&](std::string_view key) { return key.starts_with(p); }, f)};
   const double first = str2dbl(p);
   const double after = valueAfterExtensions(p);
   return QueryOutcome{{}, false, walkFrom(db, p, [&](std::string_view key) {

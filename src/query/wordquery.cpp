@@ -38,7 +38,7 @@ DocumentsOutcome query(Database& db, std::vector<std::string> words, bool any) {
   std::optional<Documents> result;
   outcome.status = statusOf([&] {
     for (std::string& typed : words) {
-      const FilteredWord word = filterSearchWord(std::move(typed));
+      const FilteredWord word = filterSearchWord(std::move(typed), db.wordFormat());
       outcome.filtered.push_back(word);
       if (!word.searchable()) continue;
       Documents docs = keyDocuments(db, word.word);

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <optional>
 
 #include "db/database.h"
+#include "db/parms.h"
 #include "search/textwords.h"
+#include "text/unicodewords.h"
 #include "util/crc32c.h"
 #include "util/le.h"
 #include "util/status.h"
@@ -14,7 +17,9 @@
 namespace ftindex {
 namespace {
 
-constexpr char kMagic[8] = {'F', 'T', 'D', 'W', 1, 0, 0, static_cast<char>(0xF0)};
+constexpr size_t kMagicBytes = 8;
+constexpr char kLettersMagic[kMagicBytes] = {'F', 'T', 'D', 'W', 1, 0, 0, static_cast<char>(0xF0)};
+constexpr char kUnicodeMagic[kMagicBytes] = {'F', 'T', 'D', 'W', 1, 1, 0, static_cast<char>(0xF0)};
 constexpr size_t kHeaderBytes = 8 + 8 + 8 + 4;
 constexpr size_t kRecordHead = 6 * 4;  // bytes, crc, TEXTPTR, size, length, distinct
 constexpr size_t kEntryHead = 4 + 2;   // count, word length
@@ -32,8 +37,8 @@ void append32(std::string& out, uint32_t v) {
   put32(out, out.size() - 4, v);
 }
 
-std::string header(const io::FileId& text) {
-  std::string out(kMagic, sizeof kMagic);
+std::string header(const io::FileId& text, WordFormat format) {
+  std::string out(format == WordFormat::Unicode ? kUnicodeMagic : kLettersMagic, kMagicBytes);
   out.resize(kHeaderBytes);
   io::put64(reinterpret_cast<unsigned char*>(out.data()) + 8, text.device);
   io::put64(reinterpret_cast<unsigned char*>(out.data()) + 16, text.inode);
@@ -111,18 +116,16 @@ uint32_t DocWordsRecord::countWithPrefix(std::string_view prefix) const {
 namespace {
 
 // The distinct words of a text and how often each occurs, by an open-addressing table over views
-// of the words: no allocation a word, and only the distinct words are sorted.
+// of the words: no allocation a word (a copy a distinct word, of words that are not the text's
+// bytes), and only the distinct words are sorted.
 class WordCounter {
  public:
   WordCounter() : slots_(64) {}
 
-  void add(std::string_view word) {
-    Slot& slot = slotOf(word);
-    if (slot.count++ == 0) {
-      slot.word = word;
-      if (++used_ * 2 > slots_.size()) grow();
-    }
-  }
+  // Counts `word`, whose bytes outlive the counter.
+  void add(std::string_view word) { count(word, false); }
+  // Counts `word`, whose bytes are copied when it is new.
+  void addCopy(std::string_view word) { count(word, true); }
 
   // The words in byte order, with their counts.
   std::vector<std::pair<std::string_view, uint32_t>> sorted() const {
@@ -138,6 +141,14 @@ class WordCounter {
     std::string_view word;
     uint32_t count = 0;
   };
+
+  void count(std::string_view word, bool copy) {
+    Slot& slot = slotOf(word);
+    if (slot.count++ == 0) {
+      slot.word = copy ? std::string_view(copies_.emplace_back(word)) : word;
+      if (++used_ * 2 > slots_.size()) grow();
+    }
+  }
 
   // The slot that holds `word`, or the empty one where it goes.
   Slot& slotOf(std::string_view word) {
@@ -157,19 +168,44 @@ class WordCounter {
 
   std::vector<Slot> slots_;
   size_t used_ = 0;
+  std::deque<std::string> copies_;  // where the words it copied stay put
 };
 
-}  // namespace
-
-void encodeDocWordsRecord(TEXTPTR document, std::string_view text, std::string& out) {
-  std::string lowered(text);
-  strtolow(lowered);
+// Counts the words of `lowered`, a text lower-cased, in the letters format; returns how many
+// there are. The counter's words are views of `lowered`.
+uint32_t countLetterWords(std::string_view lowered, WordCounter& counter) {
   uint32_t length = 0;
-  WordCounter counter;
   forEachTextWord(lowered, [&](std::string_view word, size_t) {
     ++length;
     if (word.size() <= kLongestWord) counter.add(word);
   });
+  return length;
+}
+
+// Counts the folded words of `text` in the unicode format; returns how many there are.
+uint32_t countUnicodeWords(std::string_view text, WordCounter& counter) {
+  uint32_t length = 0;
+  UnicodeWords scanned(text);
+  while (scanned.next()) {
+    ++length;
+    if (scanned.word().size() <= kLongestWord) counter.addCopy(scanned.word());
+  }
+  return length;
+}
+
+}  // namespace
+
+void encodeDocWordsRecord(TEXTPTR document, std::string_view text, WordFormat format, std::string& out) {
+  WordCounter counter;
+  std::string lowered;  // the letters format's words, which the counter views
+  uint32_t length = 0;
+  if (format == WordFormat::Unicode) {
+    length = countUnicodeWords(text, counter);
+  } else {
+    lowered = text;
+    strtolow(lowered);
+    length = countLetterWords(lowered, counter);
+  }
   const std::vector<std::pair<std::string_view, uint32_t>> counts = counter.sorted();
   const size_t start = out.size();
   out.resize(start + kRecordHead + 4 * counts.size());
@@ -190,9 +226,10 @@ void encodeDocWordsRecord(TEXTPTR document, std::string_view text, std::string& 
   put32(out, start + 4, crc32c(out.data() + start + 8, out.size() - start - 8));
 }
 
-DocWords DocWords::load(const io::Directory& at, const TextStore& text) {
+DocWords DocWords::load(const io::Directory& at, const TextStore& text, WordFormat format) {
   DocWords words;
   words.textId_ = text.file().id();
+  words.format_ = format;
   std::string file;
   std::optional<io::File> f = at.openEntry(DOCWORDSFILE, io::File::Mode::ReadOnly);
   if (f && f->size() <= largestFor(text.file().size())) {
@@ -204,10 +241,11 @@ DocWords DocWords::load(const io::Directory& at, const TextStore& text) {
 }
 
 DocWords DocWords::afterCompaction(const DocWords& before, const std::function<bool(TEXTPTR)>& removed,
-                                   const TextStore& text) {
+                                   const TextStore& text, WordFormat format) {
   DocWords words;
   words.textId_ = text.file().id();
-  std::string file = header(words.textId_);
+  words.format_ = format;
+  std::string file = header(words.textId_, before.format_);  // not adopted when it is not `format`
   int64_t at = 0;
   for (const DocWordsRecord& record : before.records_) {
     if (removed(record.document())) continue;
@@ -224,7 +262,7 @@ DocWords DocWords::afterCompaction(const DocWords& before, const std::function<b
 }
 
 void DocWords::adopt(const std::string& file, const TextStore& text) {
-  bytes_ = header(textId_);
+  bytes_ = header(textId_, format_);
   const std::string_view all = bytesFrom(text, 0);
   int64_t next = 0;  // where the first document not yet covered may start
   if (file.size() >= kHeaderBytes && file.compare(0, kHeaderBytes, bytes_) == 0) {
@@ -252,7 +290,7 @@ void DocWords::scanFrom(int64_t offset, const TextStore& text) {
   const size_t before = bytes_.size();
   for (size_t doc = all.find(static_cast<char>(TAG), static_cast<size_t>(offset)); doc != std::string_view::npos;) {
     const int64_t end = documentEnd(all, static_cast<int64_t>(doc));
-    encodeDocWordsRecord(static_cast<TEXTPTR>(doc), all.substr(doc + 1, end - doc - 1), bytes_);
+    encodeDocWordsRecord(static_cast<TEXTPTR>(doc), all.substr(doc + 1, end - doc - 1), format_, bytes_);
     doc = static_cast<size_t>(end) < all.size() ? static_cast<size_t>(end) : std::string_view::npos;
   }
   if (bytes_.size() != before) stale_ = true;
@@ -293,23 +331,30 @@ TextStore textToRead(const io::Directory& at) {
   return TextStore(io::MappedFile(std::move(*file), io::MappedFile::Access::Read));
 }
 
+// The word format of the database in `at`, as its parms name it.
+WordFormat formatIn(const io::Directory& at) {
+  const Result<Parms> parms = readParms(at.path());
+  if (!parms.ok()) raise(parms.status());
+  return parms->words;
+}
+
 }  // namespace
 
 Result<DocWords> loadDocWords(const io::Directory& at) {
   DocWords words;
-  const Status status = statusOf([&] { words = DocWords::load(at, textToRead(at)); });
+  const Status status = statusOf([&] { words = DocWords::load(at, textToRead(at), formatIn(at)); });
   if (!status.ok()) return status;
   return words;
 }
 
 Status saveDocWordsAfterCompaction(const io::Directory& at, const DocWords& before,
                                    const std::function<bool(TEXTPTR)>& removed) {
-  return statusOf([&] { DocWords::afterCompaction(before, removed, textToRead(at)).save(at); });
+  return statusOf([&] { DocWords::afterCompaction(before, removed, textToRead(at), formatIn(at)).save(at); });
 }
 
 Status refreshDocWords(const io::Directory& at) {
   return statusOf([&] {
-    const DocWords words = DocWords::load(at, textToRead(at));
+    const DocWords words = DocWords::load(at, textToRead(at), formatIn(at));
     if (words.stale()) words.save(at);
   });
 }

@@ -1,10 +1,11 @@
 // DOCWORDS: what a ranked search needs to know of each document that the tree can't tell it.
 //
-// The tree knows keys, and a key stands for every word that shares its first eight or so letters;
-// it holds no counts. DOCWORDS holds, for every document of TEXTFILE, its length in words and
-// each distinct word it holds (lower-cased, common words included, for prefixes) with the number
-// of times it occurs. So a search can tell exactly whether a candidate the tree gave holds the word typed,
-// and how often, without reading the document's text.
+// The tree knows keys, and in the letters format a key stands for every word that shares its first
+// eight or so letters; it holds no counts, and no common words. DOCWORDS holds, for every document
+// of TEXTFILE, its length in words and each distinct word it holds (as a search compares it:
+// lower-cased, or in the unicode format folded; common words included, for prefixes and phrases)
+// with the number of times it occurs. So a search can tell exactly whether a candidate the tree
+// gave holds the word typed, and how often, without reading the document's text.
 //
 // The file is derived from TEXTFILE alone, kept beside it as a cache that nothing else relies
 // on. It covers the documents of TEXTFILE from the first on, in order; the documents added since
@@ -14,14 +15,18 @@
 // ends what is believed of the file: the documents from there on are scanned again. A writer
 // replaces the whole file by rename, so a reader sees the old file or the new one.
 //
+// The words are those of the database's word format (search/textwords.h), which the magic tells:
+// a file of the other format, whose words a search would not find, is not believed at all.
+//
 // Layout, little-endian:
-//   header  "FTDW\x01\x00\x00\xF0", TEXTFILE's device (8 bytes) and inode (8), crc32c of those 24
+//   header  "FTDW\x01\x00\x00\xF0" (letters) or "FTDW\x01\x01\x00\xF0" (unicode), TEXTFILE's
+//           device (8 bytes) and inode (8), crc32c of those 24
 //   record  bytes (u32, the whole record), crc32c (u32, of the bytes after it), TEXTPTR (u32),
 //           size (u32, the document's bytes after its TAG), length (u32, its words), distinct
 //           (u32), then `distinct` u32 offsets from the record's start to its
 //           entries, ascending by word; an entry is the count (u32), the word's length (u16) and
-//           its letters. A word longer than 65535 letters counts in the length but has no entry:
-//           no key can be that long.
+//           its bytes. A word longer than 65535 bytes counts in the length but has no entry: no
+//           key can be that long.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "text/textstore.h"
+#include "text/wordformat.h"
 #include "util/directory.h"
 #include "util/file.h"
 #include "util/status.h"
@@ -49,7 +55,8 @@ class DocWordsRecord {
   uint32_t textSize() const;
   // Its length in words, common words included.
   uint32_t length() const;
-  // How often `word` (lower-case letters) occurs in it; 0 when it doesn't.
+  // How often `word` (a word of the format, as a search term holds it) occurs in it; 0 when it
+  // doesn't.
   uint32_t count(std::string_view word) const;
   // How often words that begin with `prefix` occur in it, all of them together.
   uint32_t countWithPrefix(std::string_view prefix) const;
@@ -73,28 +80,31 @@ class DocWordsRecord {
   const unsigned char* p_;
 };
 
-// The record of the document at `document` whose text (after its TAG) is `text`, appended to
-// `out`.
-void encodeDocWordsRecord(TEXTPTR document, std::string_view text, std::string& out);
+// The record of the document at `document` whose text (after its TAG) is `text`, its words those
+// of `format`, appended to `out`.
+void encodeDocWordsRecord(TEXTPTR document, std::string_view text, WordFormat format, std::string& out);
 
 // The records of a database, as loaded from DOCWORDS and brought up to date from TEXTFILE.
 class DocWords {
  public:
   // Loads DOCWORDS from directory `at` (never through a symbolic link) and scans the documents of
-  // `text` that it doesn't cover. A missing, unreadable or damaged file costs only the scanning.
-  static DocWords load(const io::Directory& at, const TextStore& text);
+  // `text` that it doesn't cover, for a database of word format `format`. A missing, unreadable or
+  // damaged file, or one of the other format, costs only the scanning.
+  static DocWords load(const io::Directory& at, const TextStore& text, WordFormat format);
 
   // What `before` (DOCWORDS of a TEXTFILE) says of `text`, the TEXTFILE that a compaction wrote
   // from it: the records of the documents it kept (those not `removed`), one after another from
-  // offset 0, under their new offsets; they are checked against `text` as a load checks them.
+  // offset 0, under their new offsets; they are checked against `text` as a load checks them, and
+  // are not believed when `before` is not of `format`.
   static DocWords afterCompaction(const DocWords& before, const std::function<bool(TEXTPTR)>& removed,
-                                  const TextStore& text);
+                                  const TextStore& text, WordFormat format);
 
   DocWords() = default;
   DocWords(DocWords&& other) noexcept { *this = std::move(other); }
   // The records point into the bytes, so they are found again where the bytes now lie.
   DocWords& operator=(DocWords&& other) noexcept {
     textId_ = other.textId_;
+    format_ = other.format_;
     bytes_ = std::move(other.bytes_);
     stale_ = other.stale_;
     index();
@@ -119,12 +129,14 @@ class DocWords {
   void index() noexcept;
 
   io::FileId textId_;
+  WordFormat format_ = WordFormat::Letters;
   std::string bytes_;  // the header and every record
   std::vector<DocWordsRecord> records_;
   bool stale_ = false;
 };
 
-// DOCWORDS in directory `at` as its TEXTFILE has it, loaded as DocWords::load does.
+// DOCWORDS in directory `at` as its TEXTFILE has it, loaded as DocWords::load does for the word
+// format its parms name. So do the two below.
 Result<DocWords> loadDocWords(const io::Directory& at);
 
 // Writes DOCWORDS in `at` for the TEXTFILE that a compaction wrote there from the one `before`

@@ -99,7 +99,7 @@ class Searcher {
     for (TEXTPTR doc : *candidates) {
       const std::optional<std::string_view> text = documentText(db_.text(), doc);
       if (!text) continue;
-      const size_t n = occurrencesIn(*text, phrase, false).size();
+      const size_t n = occurrencesIn(*text, phrase, false, db_.wordFormat()).size();
       if (n > 0) found.push_back({doc, static_cast<uint32_t>(n)});
     }
     return found;
@@ -149,11 +149,11 @@ double idf(const Collection& c, size_t holding) {
   return std::log((all - n + 0.5) / (n + 0.5) + 1.0);
 }
 
-// Where the terms occur in a text, ascending.
-std::vector<TermMatch> termMatches(std::string_view text, const std::vector<SearchTerm>& terms) {
+// Where the terms occur in a text of `format`, ascending.
+std::vector<TermMatch> termMatches(std::string_view text, const std::vector<SearchTerm>& terms, WordFormat format) {
   std::vector<TermMatch> matches;
   for (size_t t = 0; t < terms.size(); ++t)
-    for (const TextRange& range : occurrencesIn(text, terms[t].words, terms[t].kind == TermKind::Prefix))
+    for (const TextRange& range : occurrencesIn(text, terms[t].words, terms[t].kind == TermKind::Prefix, format))
       matches.push_back({range, static_cast<int>(t)});
   std::sort(matches.begin(), matches.end(),
             [](const TermMatch& a, const TermMatch& b) { return a.range.begin < b.range.begin; });
@@ -163,7 +163,7 @@ std::vector<TermMatch> termMatches(std::string_view text, const std::vector<Sear
 }  // namespace
 
 SearchOutcome search(Database& db, const DocWords& words, std::string_view query, const SearchParams& options) {
-  return search(db, words, parseQuery(query), options);
+  return search(db, words, parseQuery(query, db.wordFormat()), options);
 }
 
 SearchOutcome search(Database& db, const DocWords& words, const ParsedQuery& parsed, const SearchParams& options) {
@@ -218,17 +218,17 @@ SearchOutcome search(Database& db, const DocWords& words, const ParsedQuery& par
     hits.resize(shown);
     for (SearchHit& hit : hits) {
       const std::string_view text = documentText(db.text(), hit.document).value_or(std::string_view());
-      makeSnippet(text, termMatches(text, scored), options.snippetWords, hit);
+      makeSnippet(TextWords(text, db.wordFormat()), termMatches(text, scored, db.wordFormat()), options.snippetWords,
+                  hit);
     }
     outcome.hits = std::move(hits);
   });
   return outcome;
 }
 
-Result<std::vector<PrefixWord>> wordsWithPrefix(Database& db, const DocWords& words, std::string prefix) {
+Result<std::vector<PrefixWord>> wordsWithPrefix(Database& db, const DocWords& words, const std::string& prefix) {
   std::vector<PrefixWord> counts;
   const Status status = statusOf([&] {
-    strtolow(prefix);
     Searcher searcher(db, words);
     std::map<std::string, size_t, std::less<>> documents;
     for (const Occurrence& o : searcher.occurrences(SearchTerm{TermKind::Prefix, {prefix}}))

@@ -4,6 +4,8 @@
 // The tree gives candidates, the keys of the query's words; DOCWORDS (search/docwords.h) tells
 // which of them hold the very word typed and how often, so that no document's text is read for a
 // word or a prefix. A phrase is confirmed in the text of the documents that hold all its words.
+// Words are those of the database's word format throughout (search/textwords.h): the query's, the
+// keys', DOCWORDS' and the snippet's.
 //
 // Score: BM25 as SQLite's FTS5 computes it, with k1 = 1.2 and b = 0.75, summed over the query's
 // required terms that a document holds:
@@ -55,6 +57,8 @@ struct SearchOutcome {
   Status status;                   // ok; the query's refusal (Code::Invalid); or the fatal error met on a damaged database
 };
 
+// The documents of `db` that answer `query`, read by the rules of the database's word format;
+// `words` is the database's DOCWORDS, loaded for that format.
 SearchOutcome search(Database& db, const DocWords& words, std::string_view query, const SearchParams& options);
 
 // The same for a query parsed already (search/searchquery.h), whose notes and refusal the outcome
@@ -62,12 +66,13 @@ SearchOutcome search(Database& db, const DocWords& words, std::string_view query
 // and read DOCWORDS only when the query can be searched.
 SearchOutcome search(Database& db, const DocWords& words, const ParsedQuery& query, const SearchParams& options);
 
-// The words of the documents that begin with `prefix` (lower-cased; all letters) and how many
-// documents hold each, in byte order; the tree's keys give the documents to look in.
+// The words of the documents that begin with `prefix` (as searchablePrefix, text/wordfilter.h,
+// leaves a prefix of the database's format: lower-cased letters, or folded) and how many documents
+// hold each, in byte order; the tree's keys give the documents to look in.
 struct PrefixWord {
   std::string word;
   size_t documents = 0;
 };
-Result<std::vector<PrefixWord>> wordsWithPrefix(Database& db, const DocWords& words, std::string prefix);
+Result<std::vector<PrefixWord>> wordsWithPrefix(Database& db, const DocWords& words, const std::string& prefix);
 
 }  // namespace ftindex

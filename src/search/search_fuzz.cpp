@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Database& db = database();
   const std::string dir = fuzzing::scratchPath("search");
   fuzzing::writeScratch(std::string("search/") + DOCWORDSFILE, nul == std::string::npos ? "" : input.substr(nul + 1));
-  const SearchOutcome found = search(db, DocWords::load(*io::Directory::open(dir), db.text()), query, SearchParams{});
+  const SearchOutcome found = search(db, DocWords::load(*io::Directory::open(dir), db.text(), db.wordFormat()), query, SearchParams{});
   for (const SearchHit& hit : found.hits)
     for (const SnippetSpan& span : hit.spans)
       fuzzing::require(span.begin < span.end && span.end <= hit.snippet.size(), "a span lies within its snippet");
   fuzzing::require(found.hits.size() <= found.count, "no more hits than documents that answer");
   fuzzing::writeScratch(std::string("search/") + DOCWORDSFILE, "");
-  fuzzing::require(sameAnswers(found, search(db, DocWords::load(*io::Directory::open(dir), db.text()), query, SearchParams{})),
+  fuzzing::require(sameAnswers(found, search(db, DocWords::load(*io::Directory::open(dir), db.text(), db.wordFormat()), query, SearchParams{})),
                    "a search without DOCWORDS answers as one with it");
   return 0;
 }

@@ -6,6 +6,8 @@
 
 #include "search/textwords.h"
 #include "text/comwords.h"
+#include "text/unicodewords.h"
+#include "text/wordfilter.h"
 #include "util/status.h"
 
 namespace ftindex {
@@ -66,35 +68,108 @@ class Reader {
   Status error_;
 };
 
+// The length of the character of `text` at `i`: of its UTF-8 sequence, or 1 for a byte that
+// begins none (read as the Latin-1 character of its value, as text/unicodewords.h reads it).
+size_t characterLength(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+  const unsigned lead = byte(0);
+  const size_t n = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 1;
+  if (n == 1 || lead > 0xf4) return 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((byte(k) & 0xc0) != 0x80) return 1;
+  // Overlong forms, surrogates and what lies past U+10FFFF are no characters either.
+  const unsigned second = byte(1);
+  if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second >= 0xa0) || (lead == 0xf0 && second < 0x90) ||
+      (lead == 0xf4 && second >= 0x90))
+    return 1;
+  return n;
+}
+
+// The first character of `typed` that is not a letter A-Z or a-z but is part of a word of the
+// unicode format; none when it holds none.
+std::optional<std::string> characterOnlyUnicodeHolds(std::string_view typed) {
+  UnicodeWords words(typed);
+  while (words.next())
+    for (size_t i = words.begin(); i < words.end(); i += characterLength(typed, i))
+      if (!isletter(static_cast<unsigned char>(typed[i])))
+        return std::string(typed.substr(i, characterLength(typed, i)));
+  return std::nullopt;
+}
+
+// Why `typed` (a term, or its part before '*') is no word of the letters format; ok when it is
+// one. `term` is the term as typed, which the refusal names.
+Status lettersRefusal(std::string_view typed, const std::string& term) {
+  const auto notLetter =
+      std::find_if(typed.begin(), typed.end(), [](char c) { return !isletter(static_cast<unsigned char>(c)); });
+  if (notLetter == typed.end()) return Status();
+  if (std::optional<std::string> character = characterOnlyUnicodeHolds(typed))
+    return malformed(Condition::CharacterNotInLetters, {.key = term, .detail = std::move(*character)});
+  return malformed(Condition::ByteNotInWord, {.key = term, .number = static_cast<unsigned char>(*notLetter)});
+}
+
+// The words of `text` as a term holds them in `format`.
+std::vector<std::string> wordsOf(std::string_view text, WordFormat format) {
+  std::vector<std::string> words;
+  if (format == WordFormat::Unicode)
+    forEachUnicodeWord(text, [&](std::string_view word, size_t, size_t, bool) { words.emplace_back(word); });
+  else
+    forEachTextWord(text, [&](std::string_view word, size_t) { words.push_back(lowered(word)); });
+  return words;
+}
+
+// The term of one word, `key` as typed; refused when it is a common word.
+Result<SearchTerm> wordTerm(const std::string& key, std::string word) {
+  if (iscommon(word)) return Status::refused(Condition::CommonTerm, {.key = key});
+  return SearchTerm{TermKind::Word, {std::move(word)}};
+}
+
+// The phrase of `words`, `key` as typed (one word makes a word); refused when it holds no word
+// or only common words.
+Result<SearchTerm> phraseTerm(const std::string& key, std::vector<std::string> words) {
+  if (words.empty()) return Status::refused(Condition::PhraseWithoutWords, {.key = key});
+  if (std::all_of(words.begin(), words.end(), [](const std::string& w) { return iscommon(w); }))
+    return Status::refused(Condition::PhraseOnlyCommon, {.key = key});
+  const TermKind kind = words.size() == 1 ? TermKind::Word : TermKind::Phrase;
+  return SearchTerm{kind, std::move(words)};
+}
+
+// The prefix term of `stem`, the part of `key` before its '*'.
+Result<SearchTerm> prefixTerm(const std::string& key, std::string_view stem, WordFormat format) {
+  if (format == WordFormat::Letters) {
+    if (Status refused = lettersRefusal(stem, key); !refused.ok()) return refused;
+  }
+  std::optional<std::string> prefix = searchablePrefix(std::string(stem), format);
+  if (!prefix)  // in the unicode format: the letters format's refusal is above
+    return malformed(wordsOf(stem, format).empty() ? Condition::TermWithoutWords : Condition::PrefixNotOneWord,
+                     {.key = key});
+  return SearchTerm{TermKind::Prefix, {std::move(*prefix)}};
+}
+
+// A term that is neither quoted nor a prefix: in the letters format a word, in the unicode format
+// the words it reads as.
+Result<SearchTerm> bareTerm(const std::string& key, WordFormat format) {
+  if (format == WordFormat::Letters) {
+    if (Status refused = lettersRefusal(key, key); !refused.ok()) return refused;
+    return wordTerm(key, lowered(key));
+  }
+  std::vector<std::string> words = wordsOf(key, format);
+  if (words.empty()) return malformed(Condition::TermWithoutWords, {.key = key});
+  if (words.size() == 1) return wordTerm(key, std::move(words[0]));
+  return phraseTerm(key, std::move(words));
+}
+
 // The term a piece stands for, or why it is refused (Code::Refused: the term is left out) or
 // malformed (Code::Invalid: the query is refused).
-Result<SearchTerm> termOf(const Piece& piece) {
-  SearchTerm term;
-  if (piece.quoted) {
-    term.kind = TermKind::Phrase;
-    forEachTextWord(piece.text, [&](std::string_view word, size_t) { term.words.push_back(lowered(word)); });
-    if (term.words.empty()) return Status::refused(Condition::PhraseWithoutWords, {.key = piece.text});
-    if (std::all_of(term.words.begin(), term.words.end(), [](const std::string& w) { return iscommon(w); }))
-      return Status::refused(Condition::PhraseOnlyCommon, {.key = piece.text});
-    if (term.words.size() == 1) term.kind = TermKind::Word;
-    return term;
-  }
-  std::string_view letters = piece.text;
-  if (letters.size() > 1 && letters.back() == '*') {
-    term.kind = TermKind::Prefix;
-    letters.remove_suffix(1);
-  }
-  for (unsigned char c : letters)
-    if (!isletter(c)) return malformed(Condition::ByteNotInWord, {.key = piece.text, .number = c});
-  term.words.push_back(lowered(letters));
-  if (term.kind == TermKind::Word && iscommon(term.words[0]))
-    return Status::refused(Condition::CommonTerm, {.key = piece.text});
-  return term;
+Result<SearchTerm> termOf(const Piece& piece, WordFormat format) {
+  if (piece.quoted) return phraseTerm(piece.text, wordsOf(piece.text, format));
+  if (piece.text.size() > 1 && piece.text.back() == '*')
+    return prefixTerm(piece.text, std::string_view(piece.text).substr(0, piece.text.size() - 1), format);
+  return bareTerm(piece.text, format);
 }
 
 }  // namespace
 
-ParsedQuery parseQuery(std::string_view query) {
+ParsedQuery parseQuery(std::string_view query, WordFormat format) {
   ParsedQuery parsed;
   Reader reader(query);
   std::vector<TermGroup> groups(1);
@@ -111,7 +186,7 @@ ParsedQuery parseQuery(std::string_view query) {
     }
     orPending = false;
     anyTerm = true;
-    Result<SearchTerm> term = termOf(*piece);
+    Result<SearchTerm> term = termOf(*piece, format);
     if (term.status().code() == Status::Code::Invalid) {
       parsed.error = term.status();
       return parsed;

@@ -31,10 +31,10 @@ struct Window {
   size_t end = 0;
 };
 
-Window windowFrom(std::string_view text, TextRange first, size_t width) {
+Window windowFrom(const TextWords& words, TextRange first, size_t width) {
   TextRange word = first;
   for (size_t k = 1; k < width; ++k) {
-    const TextRange next = wordAtOrAfter(text, word.end);
+    const TextRange next = words.atOrAfter(word.end);
     if (next.begin == npos) break;
     word = next;
   }
@@ -42,14 +42,14 @@ Window windowFrom(std::string_view text, TextRange first, size_t width) {
 }
 
 // The window of `width` words that begins a few words before `match`.
-Window windowAround(std::string_view text, const TextRange& match, size_t width) {
-  TextRange first = wordAtOrAfter(text, match.begin);
+Window windowAround(const TextWords& words, const TextRange& match, size_t width) {
+  TextRange first = words.atOrAfter(match.begin);
   for (size_t k = 0; k < kLeadIn; ++k) {
-    const TextRange before = wordBefore(text, first.begin);
+    const TextRange before = words.before(first.begin);
     if (before.begin == npos) break;
     first = before;
   }
-  return windowFrom(text, first, width);
+  return windowFrom(words, first, width);
 }
 
 // How good a window is: the distinct terms it shows first, then its matches.
@@ -65,12 +65,12 @@ size_t windowValue(const std::vector<TermMatch>& matches, const Window& w) {
   return terms.size() * (matches.size() + 1) + shown;
 }
 
-Window bestWindow(std::string_view text, const std::vector<TermMatch>& matches, size_t width) {
-  if (matches.empty()) return windowFrom(text, wordAtOrAfter(text, 0), width);
+Window bestWindow(const TextWords& words, const std::vector<TermMatch>& matches, size_t width) {
+  if (matches.empty()) return windowFrom(words, words.atOrAfter(0), width);
   Window best{};
   size_t bestValue = 0;
   for (size_t i = 0; i < std::min(matches.size(), kWindowsWeighed); ++i) {
-    const Window w = windowAround(text, matches[i].range, width);
+    const Window w = windowAround(words, matches[i].range, width);
     const size_t value = windowValue(matches, w);
     if (value > bestValue) best = w, bestValue = value;
   }
@@ -84,12 +84,13 @@ bool inMatch(const std::vector<TermMatch>& matches, const TextRange& word) {
 
 }  // namespace
 
-void makeSnippet(std::string_view text, const std::vector<TermMatch>& matches, size_t width, SearchHit& hit) {
+void makeSnippet(const TextWords& words, const std::vector<TermMatch>& matches, size_t width, SearchHit& hit) {
+  const std::string_view text = words.text();
   hit.snippet.clear();
   hit.spans.clear();
-  if (width == 0 || wordAtOrAfter(text, 0).begin == npos) return;
-  const Window window = bestWindow(text, matches, width);
-  const bool cutBefore = wordBefore(text, window.first.begin).begin != npos;
+  if (width == 0 || words.atOrAfter(0).begin == npos) return;
+  const Window window = bestWindow(words, matches, width);
+  const bool cutBefore = words.before(window.first.begin).begin != npos;
   if (cutBefore) hit.snippet = "...";
   // The matches that may lie in the window, for the spans.
   std::vector<TermMatch> near;
@@ -97,20 +98,22 @@ void makeSnippet(std::string_view text, const std::vector<TermMatch>& matches, s
     if (m.range.end > window.first.begin && m.range.begin < window.end) near.push_back(m);
   size_t at = cutBefore ? window.first.begin : 0;
   for (TextRange word = window.first; word.begin != npos && word.begin < window.end;
-       word = wordAtOrAfter(text, word.end)) {
+       word = words.atOrAfter(word.end)) {
     appendShown(text.substr(at, word.begin - at), hit.snippet);
     const size_t begin = hit.snippet.size();
     hit.snippet.append(text.substr(word.begin, word.end - word.begin));
     if (inMatch(near, word)) hit.spans.push_back({begin, hit.snippet.size()});
     at = word.end;
   }
-  // The punctuation that ends the last word ("rate." or "fox,") goes with it, up to the next blank.
+  // The punctuation that ends the last word ("rate." or "fox,") goes with it, up to the next blank
+  // or word: it ends at a character's end, as a blank and a word begin at a character's beginning.
+  const TextRange after = words.atOrAfter(at);
   size_t tail = at;
-  while (tail < text.size() && text[tail] != ' ' && !isLayout(static_cast<unsigned char>(text[tail])) &&
-         !isletter(static_cast<unsigned char>(text[tail])))
+  while (tail < std::min(after.begin, text.size()) && text[tail] != ' ' &&
+         !isLayout(static_cast<unsigned char>(text[tail])))
     ++tail;
   appendShown(text.substr(at, tail - at), hit.snippet);
-  if (wordAtOrAfter(text, window.end).begin != npos) hit.snippet += "...";
+  if (after.begin != npos) hit.snippet += "...";
 }
 
 }  // namespace ftindex

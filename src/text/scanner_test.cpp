@@ -98,7 +98,7 @@ TEST(CheckWord, AcceptsLettersOnlyAndShowsTheRefusedWordBetweenBars) {
                         {"café", false}, {"two words", false}, {"-", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(check_word(c.word), c.accepted) << c.word;
-    const FilteredWord filtered = filterSearchWord(c.word);
+    const FilteredWord filtered = filterSearchWord(c.word, WordFormat::Letters);
     std::string shown = c.word;  // a refused word is shown as typed
     if (c.accepted) strtolow(shown);
     const auto verdict = c.accepted ? FilteredWord::Verdict::Searchable : FilteredWord::Verdict::Illegal;

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The filters on the raw input as one token, as search sees a typed word.
   std::string token(input);
-  filterSearchWord(token);
+  filterSearchWord(token, WordFormat::Letters);
   iscommon(token);
   strtolow(token);
   return 0;

@@ -109,6 +109,7 @@ class Status {
     JournalStillHot,       // the journal `file` holds a change that could not be undone
     CannotUndo,            // the journal `file` holds a change to a file that can't be written
     AlreadyADatabase,      // the directory `file` holds a database already
+    NoKeyValues,           // the keys of a database of word format `detail` have no key values to measure
     RebuildUnfinishable,   // the database in `file` holds a rebuild that can't be completed, for the `cause`
     RebuildInterrupted,    // `file` (RENAMES) records a rebuild a writer completes first
     NamesDamagedForRebuild,  // DOCNAMES has the `cause`, so a rebuild would bring removals back
@@ -117,6 +118,10 @@ class Status {
     PhraseNotClosed,       // a phrase opened by '"' is not closed
     OrMisplaced,           // OR does not stand between two terms
     ByteNotInWord,         // the piece `key` holds the byte `number`, which can't be part of a word
+    CharacterNotInLetters, // the piece `key` holds the character `detail` (its bytes), which a word of a unicode
+                           // database may hold and one of a letters database can't
+    TermWithoutWords,      // the term `key` holds no word of a unicode database
+    PrefixNotOneWord,      // the term `key` ends in '*' after more than one word of a unicode database
     OnlyExcluded,          // a group of terms holds only terms with '-' [number: 1 for a group between ORs]
     NoTerm,                // the query holds no term
     NothingLeft,           // every term of the query was left out (its notes say why)
@@ -125,6 +130,7 @@ class Status {
     CommonTerm,            // the term `key` is a common word
     // What ftindex-tool refuses of its own.
     ParmsGivenDiffer,      // --parms for a database whose parms are `number` `detail` already
+    WordsGivenDiffer,      // --words for a database whose word format is `detail` already
     RemovalsUnrecordable,  // DOCNAMES can't record removals, for the `cause`
     AdditionsUnrecordable, // DOCNAMES can't record the documents add adds, for the `cause`
     // Parameters.
@@ -134,6 +140,7 @@ class Status {
     PageSizeTooLarge,      // the page size is above `number`
     GrowthFactorTooSmall,  // the growth factor `detail` is below 1.5
     GrowthFactorTooLarge,  // the growth factor `detail` is above 1000
+    UnknownWordFormat,     // parms names the word format `detail`, which this build does not know
     // Reasons a journal is not trusted, a rebuild can't be completed, DOCNAMES is damaged.
     JournalUnreadable,     // (a reason) it can't be read [systemError]
     JournalHeaderDamaged,  // (a reason) its header is damaged

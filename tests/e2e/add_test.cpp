@@ -46,7 +46,7 @@ TEST_F(AddTree, GivesTheFilesOfTheConsoleInsertingTheSameFilesInOrder) {
   ASSERT_EQ(console.run(script + "x\n").status, 0);
 
   Console added("");
-  const Outcome run = added.tool({"add", tree.path()});
+  const Outcome run = added.tool({"add", "--words", "letters", tree.path()});
   EXPECT_EQ(run.status, 0) << run.err;
   // The words depend on the documents of this machine, the time on its speed.
   const std::string counts = "added " + std::to_string(inOrder.size()) + " documents, skipped 1 file, indexed ";
@@ -84,7 +84,7 @@ TEST_F(AddTree, TellsOfBinaryFilesInOneLineOrEachAndOfErrorsAloneWhenQuiet) {
   };
   for (const auto& c : cases) {
     Console added("");
-    std::vector<std::string> args = {"add", "nosuch", tree.path()};
+    std::vector<std::string> args = {"add", "--words", "letters", "nosuch", tree.path()};
     args.insert(args.begin() + 1, c.options.begin(), c.options.end());
     const Outcome run = added.tool(args);
     const bool binary = c.options.size() > 1;
@@ -110,7 +110,7 @@ TEST_F(AddTree, LeavesOutWhatExcludeMatches) {
   ASSERT_EQ(console.run(script + "x\n").status, 0);
 
   Console added("");
-  const Outcome run = added.tool({"add", "--exclude", "/[a-b]*", "--exclude=deeper/", tree.file("Z.txt"), tree.path(),
+  const Outcome run = added.tool({"add", "--words", "letters", "--exclude", "/[a-b]*", "--exclude=deeper/", tree.file("Z.txt"), tree.path(),
                                   "--exclude", "/Z.txt", "--exclude", "sub/*.*", "--exclude", "sub?*"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.starts_with("added 4 documents, skipped 0 files, ")) << run.out;
@@ -152,7 +152,7 @@ TEST(Add, CreatesADatabaseOnlyWhereThereIsNone) {
   Console fresh("");
   fresh.write("doc", "Owls hunt mice at night.\n");
   EXPECT_EQ(fresh.tool({"add", "--parms=64 2", "doc"}).status, 0);
-  EXPECT_EQ(fresh.file("parms"), "64 2\n");
+  EXPECT_EQ(fresh.file("parms"), "64 2 words=unicode\n");
   EXPECT_EQ(fresh.tool({"add", "--parms", "64 2", "doc"}).status, 0);  // the parms it has
 
   const Outcome other = fresh.tool({"add", "--parms", "128 2", "doc"});
@@ -257,7 +257,7 @@ TEST(Add, MakesTheDirectoryOfANewDatabaseInOneThatExists) {
   console.write("doc", "Owls hunt mice at night.\n");
   const Outcome made = console.tool({"-C", "new", "add", "doc"});
   EXPECT_EQ(made.status, 0) << made.err;
-  EXPECT_TRUE(made.err.starts_with("Creating directory new...\nCreating parms (256 1.5)...\n")) << made.err;
+  EXPECT_TRUE(made.err.starts_with("Creating directory new...\nCreating parms (256 1.5 words=unicode)...\n")) << made.err;
   EXPECT_EQ(console.tool({"-C", "new", "query", "owls"}).status, 0);
   EXPECT_EQ(console.tool({"-C", "new", "add", "doc"}).err, "");  // there now
 

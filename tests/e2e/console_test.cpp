@@ -186,6 +186,9 @@ TEST(Parms, RefusedBeforeAnyFileIsTouched) {
       {"64 0x", 255, "file parms: expected a page size and a growth factor\n", ""},
       {"64 infinit", 255, "file parms: expected a page size and a growth factor\n", ""},
       {"256 1.0000001", 255, "", "ftindex: file parms: growth factor 1.0000001 violates gf>=1.5\n"},
+      {"256 1.5 words=klingon", 255, "",
+       "ftindex: file parms: the word format 'klingon' is not one this build knows (letters, unicode): the database "
+       "is left as it is\n"},
   };
   for (const Case& c : cases) {
     Console console(c.parms ? c.parms : "");

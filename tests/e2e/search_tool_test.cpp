@@ -62,12 +62,12 @@ std::string joined(const std::vector<std::string>& args) {
   return text;
 }
 
-// The five documents added by ftindex-tool add, which leaves DOCWORDS.
+// The five documents added by ftindex-tool add to a letters database, which leaves DOCWORDS.
 class SearchTool : public ::testing::Test {
  protected:
   void SetUp() override {
     writeDocuments(db);
-    std::vector<std::string> add = {"add"};
+    std::vector<std::string> add = {"add", "--words", "letters"};
     for (const Document& d : kDocuments) add.push_back(d.name);
     ASSERT_EQ(db.tool(add).status, 0);
     ASSERT_TRUE(db.dir().exists("DOCWORDS"));
@@ -166,7 +166,7 @@ TEST_F(SearchTool, OrderLimitCountTextAndColor) {
 TEST(SearchLimit, TenHitsByDefault) {
   Console console;
   for (int k = 0; k < 12; ++k) console.write("owl" + std::to_string(k), "Owls hunt.\n");
-  std::vector<std::string> add = {"add"};
+  std::vector<std::string> add = {"add", "--words", "letters"};
   for (int k = 0; k < 12; ++k) add.push_back("owl" + std::to_string(k));
   ASSERT_EQ(console.tool(add).status, 0);
   auto hits = [&](std::vector<std::string> args) {
@@ -188,12 +188,14 @@ TEST_F(SearchTool, ARemovedDocumentLeavesTheScores) {
 // What is refused, and how each query ends: 0 some document answers, 1 none does, 2 an error.
 TEST_F(SearchTool, ErrorsAndExitStatuses) {
   const std::string wordIs = ", which can't be part of a word: a word is a run of the letters A-Z and a-z\n";
+  const std::string unicodeCan = ", which a letters database can't hold: a database made with --words unicode can\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
     int status;
   } cases[] = {
-      {{"query", "Dröge"}, "ftindex-tool: query: 'Dr\\xc3\\xb6ge' holds the byte 0xc3" + wordIs, 2},
+      {{"query", "Dröge"}, "ftindex-tool: query: 'Dröge' holds 'ö'" + unicodeCan, 2},
+      {{"query", "x86"}, "ftindex-tool: query: 'x86' holds '8'" + unicodeCan, 2},
       {{"query", "free-software"}, "ftindex-tool: query: 'free-software' holds the byte '-' (0x2d)" + wordIs, 2},
       {{"query", "\"free software"}, "ftindex-tool: query: the phrase opened by '\"' is not closed\n", 2},
       {{"query", "OR", "kernel"}, "ftindex-tool: query: OR must stand between two terms\n", 2},
@@ -233,8 +235,8 @@ TEST_F(SearchTool, QueriesFromStandardInput) {
   EXPECT_EQ(several.out, hit(38, "2.txt", "1.3318", kTwo) + hit(0, "1.txt", "1.0262", kOne) +
                              hit(139, "4.txt", "1.1360", "...a kernel. The Linux kernel is free software."));
   EXPECT_EQ(several.err,
-            "ftindex-tool: query: 'Dr\\xc3\\xb6ge' holds the byte 0xc3, which can't be part of a word: a word is a run "
-            "of the letters A-Z and a-z\n");
+            "ftindex-tool: query: 'Dröge' holds 'ö', which a letters database can't hold: a database made with "
+            "--words unicode can\n");
   EXPECT_EQ(several.status, 2);
   EXPECT_EQ(run(db, {"query", "-"}, "unicorn\nkernel\n").status, 0);
   EXPECT_EQ(run(db, {"query", "-"}, "unicorn\nzebra\n").status, 1);
@@ -275,8 +277,8 @@ TEST_F(SearchTool, JsonLinesParseAndTheirSpansMarkTheMatches) {
             "139 1.1360 ...a kernel. The [Linux] [kernel] is free software.\n"
             "control: 1\n"
             "218 1.3719 Bad\\x01[control] and\\x7f the end of the road.\n"
-            "Dröge: 'Dr\\xc3\\xb6ge' holds the byte 0xc3, which can't be part of a word: a word is a run of the "
-            "letters A-Z and a-z\n"
+            "Dröge: 'Dröge' holds 'ö', which a letters database can't hold: a database made with --words unicode "
+            "can\n"
             "unicorn: 0\n");
   EXPECT_EQ(db.run("", "/bin/sh", {"-c", FTINDEX_TOOL + std::string(" query interest --json --count")}).out,
             "{\"query\": \"interest\", \"count\": 2}\n");
@@ -306,7 +308,7 @@ TEST_F(SearchTool, EveryStateOfDocWordsGivesTheSameAnswers) {
 
   Console behind;
   writeDocuments(behind);
-  ASSERT_EQ(behind.tool({"add", "1.txt", "2.txt", "3.txt"}).status, 0);
+  ASSERT_EQ(behind.tool({"add", "--words", "letters", "1.txt", "2.txt", "3.txt"}).status, 0);
   ASSERT_EQ(behind.run("i 4.txt\ni 5.txt\nx\n").status, 0);
   EXPECT_EQ(answers(behind), expected) << "two documents added by the console";
 

@@ -137,7 +137,8 @@ class MemoryLists : public PostingLists, public PostingRemoval {
 // empty root leaf), with posting lists in memory for its leaves to point at.
 class TreeFile {
  public:
-  explicit TreeFile(int pageSize = 256, NUMPTRS growth = 2) : lists(growth), store_(create(dir_, pageSize)) {}
+  explicit TreeFile(int pageSize = 256, NUMPTRS growth = 2, KeyOrder order = KeyOrder::ByKeyValue)
+      : lists(growth), store_(create(dir_, pageSize, order)) {}
 
   MemoryLists lists;
 
@@ -151,11 +152,11 @@ class TreeFile {
   Status insert(std::string_view key, TEXTPTR TextOffset) { return InsertTree(store_, lists, key, TextOffset); }
 
  private:
-  static PageStore create(const TempDir& dir, int pageSize) {
+  static PageStore create(const TempDir& dir, int pageSize, KeyOrder order) {
     std::optional<io::Directory> at = io::Directory::open(dir.path());
     std::optional<io::File> file = at ? at->openEntry(BTREEFILE, io::File::Mode::CreateNew) : std::nullopt;
     if (!file) raise(Status::systemRefused(Status::Action::Create, dir.file(BTREEFILE), errno));
-    PageStore store(io::MappedFile(std::move(*file), io::MappedFile::Access::Store), pageSize);
+    PageStore store(io::MappedFile(std::move(*file), io::MappedFile::Access::Store), pageSize, order);
     CreateRoot(store);
     return store;
   }

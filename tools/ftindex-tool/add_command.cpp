@@ -69,24 +69,46 @@ bool exists(const std::string& path) {
   return std::filesystem::exists(path, error);
 }
 
+// True when `dir` holds a file of a database beside its parms.
+bool holdsDatabaseFile(const std::string& dir) {
+  return std::ranges::any_of(kDatabaseFiles, [&](const char* file) {
+    return std::string_view(file) != PARMSFILE && exists(pathIn(dir, file));
+  });
+}
+
+// Refused when what the user gave (--parms, --words) differs from the parms `there`.
+Status givenAgrees(const Parms& there, const std::optional<Parms>& given, std::optional<WordFormat> words) {
+  if (given && (given->PAGESIZE != there.PAGESIZE || given->GF != there.GF))
+    return Status::refused(Status::Condition::ParmsGivenDiffer,
+                           Status::Facts{.detail = growthFactorText(there.GF), .number = there.PAGESIZE});
+  if (words && *words != there.words)
+    return Status::refused(Status::Condition::WordsGivenDiffer,
+                           Status::Facts{.detail = std::string(wordFormatName(there.words))});
+  return Status();
+}
+
 // The parms of `dir` as add needs them: those there, or for a new database (no database file in
-// `dir`) `given` or the default ones, created. A database without parms can't be used: nothing
-// tells the page size of its tree. --parms for a database that has others is refused.
-Status settleParms(Context& ctx, const std::optional<std::string>& given, const LineWriter& note) {
+// `dir`) `given` or the default numbers, with the word format `words` or unicode, created. Parms
+// there say the format of their database, letters when they name none, as the console's do;
+// but --words for a database not made yet, whose parms name no format, is written into them. A
+// database without parms can't be used: nothing tells the page size of its tree. --parms or
+// --words for a database that has others is refused.
+Status settleParms(Context& ctx, const std::optional<Parms>& given, std::optional<WordFormat> words,
+                   const LineWriter& note) {
+  const bool fresh = !holdsDatabaseFile(ctx.dir);
   if (exists(pathIn(ctx.dir, PARMSFILE))) {
     Result<Parms> there = readParms(ctx.dir);
     if (!there.ok()) return there.status();
-    if (!given) return Status();
-    const Result<Parms> wanted = parseParms(*given);
-    if (wanted->PAGESIZE == there->PAGESIZE && wanted->GF == there->GF) return Status();
-    return Status::refused(Status::Condition::ParmsGivenDiffer,
-                           Status::Facts{.detail = growthFactorText(there->GF), .number = there->PAGESIZE});
+    if (!fresh || there->wordsNamed || !words || *words == there->words) return givenAgrees(*there, given, words);
+    if (Status agrees = givenAgrees(*there, given, std::nullopt); !agrees.ok()) return agrees;
+    note(format("Recording the word format %s in parms...\n", std::string(wordFormatName(*words)).c_str()));
+    return writeParms(ctx.dir, parmsText(there->PAGESIZE, there->GF, *words));
   }
-  for (const char* file : kDatabaseFiles)
-    if (exists(pathIn(ctx.dir, file))) return Status::notFound(Status::Condition::ParmsNotFound);
-  const std::string text = given.value_or(kDefaultParms);
-  note(format("Creating parms (%s)...\n", text.c_str()));
-  return writeParms(ctx.dir, text + "\n");
+  if (!fresh) return Status::notFound(Status::Condition::ParmsNotFound);
+  const WordFormat made = words.value_or(WordFormat::Unicode);
+  const std::string text = given ? parmsText(given->PAGESIZE, given->GF, made) : parmsText(256, 1.5, made);
+  note(format("Creating parms (%s)...\n", text.substr(0, text.size() - 1).c_str()));
+  return writeParms(ctx.dir, text);
 }
 
 // Makes the database directory `dir` when nothing stands there, as mkdir does: its parent must
@@ -367,13 +389,23 @@ std::vector<std::string> directoriesOf(const std::vector<std::string>& operands)
 }
 
 int runAdd(Context& ctx, const Arguments& args) {
-  const std::optional<std::string> given = args.value("parms");
-  if (given && !parseParms(*given).ok())
-    return usageError(ctx, addCommand(),
-                      format("--parms needs a page size from %d to %d and a growth factor from 1.5 to %s, as \"%s\", "
-                             "not '%s'",
-                             kMinPageSize, kMaxPageSize, growthFactorText(kMaxGrowthFactor).c_str(), kDefaultParms,
-                             given->c_str()));
+  const std::optional<std::string> typedParms = args.value("parms");
+  std::optional<Parms> given;
+  if (typedParms) {
+    Result<Parms> parsed = parseParms(*typedParms);
+    if (!parsed.ok() || parsed->wordsNamed)
+      return usageError(ctx, addCommand(),
+                        format("--parms needs a page size from %d to %d and a growth factor from 1.5 to %s, as \"%s\", "
+                               "not '%s'",
+                               kMinPageSize, kMaxPageSize, growthFactorText(kMaxGrowthFactor).c_str(), kDefaultParms,
+                               typedParms->c_str()));
+    given = *parsed;
+  }
+  std::optional<WordFormat> words;
+  if (const std::optional<std::string> named = args.value("words")) {
+    words = wordFormatNamed(*named);
+    if (!words) return usageError(ctx, addCommand(), format("--words needs letters or unicode, not '%s'", named->c_str()));
+  }
   const bool update = args.has("update");
   if (args.has("prune") && !update) return usageError(ctx, addCommand(), "--prune goes with --update");
   if (args.has("quiet") && args.has("verbose"))
@@ -387,7 +419,7 @@ int runAdd(Context& ctx, const Arguments& args) {
   };
   Status opened = makeDirectory(ctx.dir, note);
   if (opened.ok()) opened = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive);
-  if (opened.ok()) opened = settleParms(ctx, given, note);
+  if (opened.ok()) opened = settleParms(ctx, given, words, note);
   if (opened.ok()) opened = setparms(ctx.db, ctx.dir);
   if (opened.ok()) opened = dbopen(ctx.db, ctx.dir, opening, repaired, Unwritable::Refuse);
   if (opened.ok() && !ctx.db.names().writable())
@@ -466,6 +498,10 @@ const Command& addCommand() {
       "  --binary          insert files that look binary too\n"
       "  --parms \"N GF\"    the page size and growth factor of a new database; refused for\n"
       "                    a database whose parms say otherwise\n"
+      "  --words FORMAT    what a word is in a new database: unicode (the default), a run of\n"
+      "                    letters, marks and digits of any script, case and accents aside;\n"
+      "                    or letters, a run of A-Z and a-z as the console's databases have\n"
+      "                    it; refused for a database of the other format\n"
       "  --update          bring the documents of the files up to date, as above\n"
       "  --prune           with --update: remove the documents of files gone below the\n"
       "                    directories given\n"
@@ -480,6 +516,7 @@ const Command& addCommand() {
       "damaged file, a full disk); the documents added before it stay.\n",
       {{"binary"},
        {"parms", 0, "a page size and a growth factor, as \"256 1.5\""},
+       {"words", 0, "letters or unicode"},
        {"update"},
        {"prune"},
        {"exclude", 0, "a pattern"},

@@ -36,9 +36,11 @@ Status writeWords(std::FILE* out, const std::vector<PrefixWord>& words) {
   return Status();
 }
 
-// The words of the documents that begin with `p`, and how many documents hold each.
+// The words of the documents that begin with `p` (searchable already), and how many documents
+// hold each.
 int runWordPrefix(Context& ctx, const Arguments& args, const std::string& p) {
-  const Result<std::vector<PrefixWord>> found = wordsWithPrefix(ctx.db, DocWords::load(ctx.db.lock().directory(), ctx.db.text()), p);
+  const DocWords words = DocWords::load(ctx.db.lock().directory(), ctx.db.text(), ctx.db.wordFormat());
+  const Result<std::vector<PrefixWord>> found = wordsWithPrefix(ctx.db, words, p);
   if (!found.ok()) return unusable(ctx, found.status());
   return printAnswer(ctx, args,
                      {.lines = [&] { return printWords(ctx.out, *found); },
@@ -56,11 +58,12 @@ int runKeyPrefix(Context& ctx, const Arguments& args, const std::string& p) {
 int runPrefix(Context& ctx, const Arguments& args) {
   // Refused before anything is read, as prefix() would refuse it.
   const std::string& p = args.operands[0];
-  if (!check_word(p)) {
+  const std::optional<std::string> searchable = searchablePrefix(p, ctx.db.wordFormat());
+  if (!searchable) {
     std::fputs(messages::linesOf(FilteredWord{p, FilteredWord::Verdict::Illegal}).c_str(), ctx.err);
     return kUnusable;
   }
-  return args.has("keys") ? runKeyPrefix(ctx, args, p) : runWordPrefix(ctx, args, p);
+  return args.has("keys") ? runKeyPrefix(ctx, args, p) : runWordPrefix(ctx, args, *searchable);
 }
 
 }  // namespace
@@ -72,7 +75,8 @@ const Command& prefixCommand() {
       "\n"
       "Prints the words of the documents that begin with P (case aside), one 'word:count'\n"
       "line each in byte order, with the number of documents that hold the word. P must be\n"
-      "all letters; otherwise it is reported on standard error (exit status 2). Common words\n"
+      "all letters (in a unicode database, one word, folded as words are: 'CAF' lists\n"
+      "'cafe'); otherwise it is reported on standard error (exit status 2). Common words\n"
       "are listed too: the text holds them, though the tree does not.\n"
       "The tree's keys that start with P give the documents to look in; what each of them\n"
       "holds, DOCWORDS tells (see query).\n"

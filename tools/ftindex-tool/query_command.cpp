@@ -160,9 +160,9 @@ class Searching {
   int answer(const std::string& query) {
     // DOCWORDS is read once a query can be searched: reading it may mean reading every document
     // inserted since it was last saved, which a mistyped query need not wait for.
-    const ParsedQuery parsed = parseQuery(query);
+    const ParsedQuery parsed = parseQuery(query, ctx_.db.wordFormat());
     if (parsed.error.ok() && !wordsRead_) {
-      words_ = DocWords::load(ctx_.db.lock().directory(), ctx_.db.text());
+      words_ = DocWords::load(ctx_.db.lock().directory(), ctx_.db.text(), ctx_.db.wordFormat());
       wordsRead_ = true;
     }
     const SearchOutcome found = search(ctx_.db, words_, parsed, p_.options);
@@ -317,7 +317,10 @@ const Command& queryCommand() {
       "  \"a b c\"    the words one right after another, common words included\n"
       "  -term      a document that does not hold the term\n"
       "  OR         between terms: either; 'a b OR c' is (a and b) or c\n"
-      "A word is a run of the letters A-Z and a-z. A common word ('the', 'of', ...) is not\n"
+      "In a letters database a word is a run of the letters A-Z and a-z. In a unicode one it\n"
+      "is a run of letters, marks and digits of any script, case and accents aside, and a term\n"
+      "that reads as several words is their phrase: 'x86-64', or a run of Han or kana\n"
+      "characters, each a word of its own. A common word ('the', 'of', ...) is not\n"
       "indexed and is left out of a query, with a note on standard error; a query of only\n"
       "such words is an error. Put a query that begins with '-' after '--'.\n"
       "\n"
@@ -332,10 +335,10 @@ const Command& queryCommand() {
       "                     \"spans\" (the byte ranges of the matches in the snippet); an error is\n"
       "                     {\"query\", \"error\"}\n"
       "  --any              join the operands by OR\n"
-      "  --keys             the documents of the words' keys instead (only about the first\n"
-      "                     eight letters of a word count), in the order they were added, as\n"
-      "                     lines 'OFFSET<tab>NAME<tab>FIRST LINE'; with --text their whole\n"
-      "                     texts; the words are filtered like the console's s\n"
+      "  --keys             the documents of the words' keys instead (in a letters database\n"
+      "                     only about the first eight letters of a word count), in the order\n"
+      "                     they were added, as lines 'OFFSET<tab>NAME<tab>FIRST LINE'; with\n"
+      "                     --text their whole texts; the words are filtered like the console's s\n"
       "\n"
       "Exit status: 0 some document answered, 1 none did, 2 an error (for '-': the worst).\n",
       {{"limit", 0, "a number"}, {"order", 0, "rank or insertion"}, {"count"}, {"color", 0, "auto, always or never"},

@@ -7,7 +7,7 @@ namespace ftindex::tool {
 namespace {
 
 int runRange(Context& ctx, const Arguments& args) {
-  const RangeBounds filtered(args.operands[0], args.operands[1]);
+  const RangeBounds filtered(args.operands[0], args.operands[1], ctx.db.wordFormat());
   std::fputs(messages::linesOf(filtered.filtered()).c_str(), ctx.err);  // a refused bound is reported there
   if (!filtered.usable()) return kUnusable;
   const Lines out = printTo(ctx.out);
