@@ -2,7 +2,9 @@
 # Checks every include of the layers' own code (tests and fuzz targets beside it may look anywhere)
 # against src/layers.txt, prints the include graph between folders, and fails on an include the
 # table does not allow, on a path that climbs out of a folder ("../"), or on a table that is not
-# in order (a layer may use only layers listed above it, which keeps the graph free of cycles).
+# in order (a layer may use only layers listed above it, which keeps the graph free of cycles); and
+# on ICU's headers (<unicode/...>) anywhere but in the text layer, the one folder of the core that
+# may depend on more than the standard library and POSIX.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,6 +53,12 @@ for layer in "${order[@]}"; do
   graph=$(printf '%s\n' "${targets[@]}" | sed '/^$/d' | sort -u | paste -sd' ')
   printf '  %-9s -> %s\n' "$layer" "${graph:-(nothing)}"
 done
+
+while IFS= read -r found; do
+  echo "  $found: ICU belongs to src/text alone"
+  failed=1
+done < <(grep -HnE '^#include <unicode/' src/*/*.h src/*/*.cpp include/ftindex/*.h tools/ftindex-tool/*.h \
+           tools/ftindex-tool/*.cpp 2>/dev/null | grep -v '^src/text/' | cut -d: -f1,2)
 
 if ((failed)); then
   echo "check-layers: includes against src/layers.txt"
