@@ -48,15 +48,6 @@ int CompareKeys(std::string_view Key, std::string_view Word) {
   return Difference < 0 ? kKeyBefore : kKeyAfter;
 }
 
-std::string keyIdentity(KeyOrder order, std::string_view key) {
-  if (order == KeyOrder::ByBytes) return std::string(key);
-  // +0.0 for -0.0, which is the same key value
-  const double value = str2dbl(key) + 0.0;
-  std::string identity(sizeof value, '\0');
-  std::memcpy(identity.data(), &value, sizeof value);
-  return identity;
-}
-
 int CompareKeys(KeyOrder order, std::string_view Key, std::string_view Word) {
   if (order == KeyOrder::ByKeyValue) return CompareKeys(Key, Word);
   const int sign = compareBytes(Key, Word);

@@ -38,9 +38,13 @@ int CompareKeys(std::string_view Key, std::string_view Word);
 // Compares them in `order`.
 int CompareKeys(KeyOrder order, std::string_view Key, std::string_view Word);
 
-// What tells a key from every other in `order`: the bytes of its key value, or the key itself.
-// Two words have the same identity exactly when they are the same key.
-std::string keyIdentity(KeyOrder order, std::string_view key);
+// The key order `order` for ordered containers: words that are the same key are equivalent, so
+// that a map keyed by words holds one entry per key, in the tree's order.
+struct KeyLess {
+  using is_transparent = void;
+  KeyOrder order;
+  bool operator()(std::string_view a, std::string_view b) const { return CompareKeys(order, a, b) == kKeyBefore; }
+};
 
 // The sign of the comparison of `a` with `b` by their bytes, unsigned, a prefix first.
 inline int compareBytes(std::string_view a, std::string_view b) {

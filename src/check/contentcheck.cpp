@@ -40,7 +40,7 @@ std::vector<Step> historyOf(const std::vector<int64_t>& starts, const DocumentNa
 
 }  // namespace
 
-ContentCheck::ContentCheck(Database& db) : order_(db.keyOrder()) {
+ContentCheck::ContentCheck(Database& db) : keys_(KeyLess{db.keyOrder()}) {
   if (db.text().file().size() == 0) return;
   const std::vector<int64_t> starts = documentStarts(db.text());
   const int64_t first = firstDocumentStart(db.text(), starts);
@@ -59,7 +59,9 @@ void ContentCheck::replay(Database& db, TEXTPTR document, bool removal, bool rem
   collectDocumentWords(*text, db.wordFormat(), words);
   for (std::string_view word; words.hgetnext(word) == 1;) {
     if (keyTooLong(db.PAGESIZE(), word)) continue;
-    Expected& key = keys_[keyIdentity(order_, word)];
+    auto found = keys_.find(word);
+    if (found == keys_.end()) found = keys_.emplace(std::string(word), Expected{}).first;
+    Expected& key = found->second;
     if (removal) {
       key.entries = std::max<int64_t>(key.entries - 1, 0);
       continue;
@@ -73,7 +75,7 @@ void ContentCheck::replay(Database& db, TEXTPTR document, bool removal, bool rem
 
 void ContentCheck::compareKeys(const std::vector<LeafEntry>& entries, Problems& problems) {
   for (const LeafEntry& entry : entries) {
-    auto key = keys_.find(keyIdentity(order_, entry.key));
+    auto key = keys_.find(entry.key);
     if (key == keys_.end()) {
       problems.report("key %s (page %d): no document of %s holds it", quoted(entry.key).c_str(), entry.page,
                       TEXTFILE);
@@ -89,7 +91,7 @@ void ContentCheck::compareKeys(const std::vector<LeafEntry>& entries, Problems& 
 }
 
 void ContentCheck::compareList(const LeafEntry& entry, const std::vector<TEXTPTR>& list, Problems& problems) const {
-  auto key = keys_.find(keyIdentity(order_, entry.key));
+  auto key = keys_.find(entry.key);
   if (key == keys_.end()) return;  // reported by compareKeys
   const std::vector<TEXTPTR>& expected = key->second.documents;
   const std::string name = quoted(entry.key);
@@ -107,7 +109,7 @@ void ContentCheck::compareList(const LeafEntry& entry, const std::vector<TEXTPTR
 }
 
 void ContentCheck::reportMissing(Problems& problems) const {
-  for (const auto& [value, key] : keys_)
+  for (const auto& [spelling, key] : keys_)
     if (!key.inTree && !key.documents.empty())
       problems.report("word %s: in %zu documents of %s, missing from the index", quoted(key.word).c_str(),
                       key.documents.size(), TEXTFILE);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "btree/keyorder.h"
 #include "db/database.h"
 #include "check/problems.h"
 #include "check/treewalk.h"
@@ -48,8 +49,7 @@ class ContentCheck {
   // Replays the insertion (or the removal) of the document at `document` into keys_.
   void replay(Database& db, TEXTPTR document, bool removal, bool removedSince);
 
-  KeyOrder order_;
-  std::map<std::string, Expected> keys_;  // by the identity of a key (keyIdentity)
+  std::map<std::string, Expected, KeyLess> keys_;  // by key, in the tree's key order
   bool removals_ = false;            // DOCNAMES records that documents were removed
 };
 

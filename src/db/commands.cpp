@@ -78,10 +78,10 @@ Status postingsFull(const std::string& name) {
 // are passed over, as the tree refuses them with nothing written.
 int64_t plannedGrowth(Database& db, std::span<const std::string_view> keys) {
   GrowthPlan plan(db.postings());
-  std::map<std::string, NUMPTRS> counts;  // by key identity: two words of one key share its list
+  std::map<std::string_view, NUMPTRS, KeyLess> counts(KeyLess{db.keyOrder()});  // two words of one key share its list
   for (const std::string_view key : keys) {
     if (keyTooLong(db.tree().pageSize(), key)) continue;
-    auto [list, first] = counts.try_emplace(keyIdentity(db.keyOrder(), key), 0);
+    auto [list, first] = counts.try_emplace(key, 0);
     if (first) {
       const POSTINGSPTR stored = treesearch(db.tree(), 1, key);
       if (stored != KEYNOTFOUND) list->second = readPostingCount(db.postings(), stored);
