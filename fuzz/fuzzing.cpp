@@ -76,10 +76,10 @@ std::FILE* discard() {
   return sink;
 }
 
-void writeScratchParms(int pageSize, double gf, const std::string& subdir) {
+void writeScratchParms(int pageSize, double gf, const std::string& subdir, WordFormat words) {
   // Nothing under test writes "parms": each holds what was last written here.
   static std::map<std::string, std::string> written;
-  std::string parms = std::to_string(pageSize) + " " + std::to_string(gf) + "\n";
+  std::string parms = parmsText(pageSize, gf, words);
   if (written[subdir] == parms) return;
   writeScratch(subdir.empty() ? PARMSFILE : subdir + "/" + PARMSFILE, parms);
   written[subdir] = std::move(parms);

@@ -31,9 +31,9 @@ void writeScratch(const std::string& name, std::string_view bytes);
 // A stream that discards what is written to it.
 std::FILE* discard();
 
-// Makes "parms" of the scratch directory, or of its subdirectory `subdir`, say `pageSize` and
-// `gf`.
-void writeScratchParms(int pageSize, double gf, const std::string& subdir = "");
+// Makes "parms" of the scratch directory, or of its subdirectory `subdir`, say `pageSize`, `gf`
+// and the word format `words`.
+void writeScratchParms(int pageSize, double gf, const std::string& subdir = "", WordFormat words = WordFormat::Letters);
 
 // Opens (creating what is missing) the database of the scratch directory, or of its subdirectory
 // `subdir` (made if missing), with `pageSize` and `gf`. Its DOCNAMES starts empty, so that the

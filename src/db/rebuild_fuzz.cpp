@@ -32,6 +32,7 @@ namespace {
 struct Settings {
   int pageSize;
   double gf;
+  WordFormat words;
 };
 
 // Pages too small for most keys, pages that hold a few, and the usual size.
@@ -40,7 +41,8 @@ constexpr double kGrowthFactors[] = {1.5, 2, 3};
 
 Settings settingsOf(uint8_t byte) {
   constexpr int sizes = sizeof kPageSizes / sizeof kPageSizes[0];
-  return Settings{kPageSizes[byte % sizes], kGrowthFactors[byte / sizes % 3]};
+  return Settings{kPageSizes[byte % sizes], kGrowthFactors[byte / sizes % 3],
+                  byte / sizes / 3 % 2 ? WordFormat::Unicode : WordFormat::Letters};
 }
 
 bool exists(const char* name) { return ::access(fuzzing::scratchPath(name).c_str(), F_OK) == 0; }
@@ -90,7 +92,8 @@ void requireSoundIndex(Database& db, const Settings& settings, const Refusals& r
                        const RebuildProgress& rebuilt, std::string_view text) {
   fuzzing::require(!leftNewFiles(), "a rebuild leaves no new file behind");
   fuzzing::require(dbopenReadOnly(db, fuzzing::scratchDir()).ok(), "the rebuilt database opens");
-  fuzzing::require(db.PAGESIZE() == settings.pageSize, "the rebuilt database has the parameters");
+  fuzzing::require(db.PAGESIZE() == settings.pageSize && db.wordFormat() == settings.words,
+                   "the rebuilt database has the parameters");
   const size_t firstTag = std::min(text.find(static_cast<char>(TAG)), text.size());
   fuzzing::require(rebuilt.skipped == static_cast<int64_t>(firstTag), "rebuild skips the bytes before the first TAG");
   fuzzing::require(rebuilt.documents == std::count(text.begin(), text.end(), static_cast<char>(TAG)),
@@ -119,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   const Settings settings = settingsOf(data[0]);
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  fuzzing::writeScratchParms(settings.pageSize, settings.gf);
+  fuzzing::writeScratchParms(settings.pageSize, settings.gf, "", settings.words);
   fuzzing::writeScratch(TEXTFILE, text);
   fuzzing::require(setparms(db, fuzzing::scratchDir()).ok(), "the parameters load");
 
