@@ -24,9 +24,12 @@
 #include "text/unicodewords.h"
 #include "text/wordfilter.h"
 #include "util/bytestream.h"
+#include "support/markedspans.h"
 
 namespace ftindex {
 namespace {
+
+using testing::marked;
 
 // A collection of one word format: the words its documents are made of, what lies between them,
 // and some queries.
@@ -243,17 +246,6 @@ TEST_P(SearchAgainstBruteForce, RemovedDocumentsAnswerNoMoreAndLeaveTheCollectio
 
 INSTANTIATE_TEST_SUITE_P(EachFormat, SearchAgainstBruteForce, ::testing::ValuesIn(kCollections),
                          [](const auto& info) { return std::string(wordFormatName(info.param.format)); });
-
-// A hit's snippet with its spans in brackets.
-std::string marked(const SearchHit& hit) {
-  std::string out;
-  size_t at = 0;
-  for (const SnippetSpan& span : hit.spans) {
-    out += hit.snippet.substr(at, span.begin - at) + "[" + hit.snippet.substr(span.begin, span.end - span.begin) + "]";
-    at = span.end;
-  }
-  return out + hit.snippet.substr(at);
-}
 
 // In a unicode database each way of typing a word finds it, whatever the script; a run of Han
 // characters is the phrase of its characters; the snippet marks the text as it is stored.

@@ -1,4 +1,5 @@
 #include "search/snippet.h"
+#include "support/markedspans.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace ftindex {
 namespace {
+
+using testing::marked;
 
 // The snippet of `text` when the words listed in `matches` (by their index) matched the terms
 // paired with them.
@@ -17,17 +20,6 @@ SearchHit snippetOf(std::string_view text, std::vector<std::pair<size_t, int>> m
   SearchHit hit;
   makeSnippet(TextWords(text, WordFormat::Letters), matched, width, hit);
   return hit;
-}
-
-// The snippet with its spans in brackets.
-std::string marked(const SearchHit& hit) {
-  std::string out;
-  size_t at = 0;
-  for (const SnippetSpan& span : hit.spans) {
-    out += hit.snippet.substr(at, span.begin - at) + "[" + hit.snippet.substr(span.begin, span.end - span.begin) + "]";
-    at = span.end;
-  }
-  return out + hit.snippet.substr(at);
 }
 
 TEST(Snippet, ShowsTheWindowWithTheMostTermsAndEscapesControlBytes) {
