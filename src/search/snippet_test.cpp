@@ -1,9 +1,10 @@
 #include "search/snippet.h"
-#include "support/markedspans.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "support/markedspans.h"
 
 namespace ftindex {
 namespace {
