@@ -68,31 +68,14 @@ class Reader {
   Status error_;
 };
 
-// The length of the character of `text` at `i`: of its UTF-8 sequence, or 1 for a byte that
-// begins none (read as the Latin-1 character of its value, as text/unicodewords.h reads it).
-size_t characterLength(std::string_view text, size_t i) {
-  const auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
-  const unsigned lead = byte(0);
-  const size_t n = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 1;
-  if (n == 1 || lead > 0xf4) return 1;
-  for (size_t k = 1; k < n; ++k)
-    if ((byte(k) & 0xc0) != 0x80) return 1;
-  // Overlong forms, surrogates and what lies past U+10FFFF are no characters either.
-  const unsigned second = byte(1);
-  if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second >= 0xa0) || (lead == 0xf0 && second < 0x90) ||
-      (lead == 0xf4 && second >= 0x90))
-    return 1;
-  return n;
-}
-
 // The first character of `typed` that is not a letter A-Z or a-z but is part of a word of the
 // unicode format; none when it holds none.
 std::optional<std::string> characterOnlyUnicodeHolds(std::string_view typed) {
   UnicodeWords words(typed);
   while (words.next())
-    for (size_t i = words.begin(); i < words.end(); i += characterLength(typed, i))
+    for (size_t i = words.begin(); i < words.end(); i += characterLengthAt(typed, i))
       if (!isletter(static_cast<unsigned char>(typed[i])))
-        return std::string(typed.substr(i, characterLength(typed, i)));
+        return std::string(typed.substr(i, characterLengthAt(typed, i)));
   return std::nullopt;
 }
 

@@ -241,6 +241,8 @@ bool holdsSeveralBaseCharacters(const std::u16string& text) {
 
 }  // namespace
 
+size_t characterLengthAt(std::string_view text, size_t at) { return characterAt(text, at).length; }
+
 // Invariant: at_ moves forward on every turn of the loop, so the scan ends, having read each byte
 // a bounded number of times (a run of ASCII that the Unicode tables then fold, twice).
 bool UnicodeWords::next() {

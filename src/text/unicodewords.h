@@ -81,6 +81,10 @@ void forEachUnicodeWord(std::string_view text, F f) {
   while (words.next()) f(words.word(), words.begin(), words.end(), words.standsAlone());
 }
 
+// How many bytes of `text` from `at` (< text.size()) the character there is read from: its UTF-8
+// sequence when it begins a valid one, else 1 (the byte read as Latin-1).
+size_t characterLengthAt(std::string_view text, size_t at);
+
 // `text` converted to UTF-8 when it starts with a UTF-16 byte-order mark (FF FE little-endian,
 // FE FF big-endian), the mark left out and each unpaired surrogate or odd last byte as U+FFFD;
 // otherwise `text` as it is. How a unicode database stores a document sent to it in UTF-16.
