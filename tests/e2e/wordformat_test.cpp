@@ -87,6 +87,24 @@ TEST(UnicodeWords, LatinOneAndUtf16FilesAreRead) {
   EXPECT_EQ(console.file("TEXTFILE"), "\x16" "caf\xe9 na\xefve\n\x16Stra\xc3\x9f" "e");
 }
 
+// The tool takes a UTF-16 file, NUL bytes and all, for text in a unicode database, and for a
+// binary file in a letters one, which has no way to read it.
+TEST(UnicodeWords, TheToolAddsUtf16FilesToUnicodeDatabases) {
+  for (const char* words : {"unicode", "letters"}) {
+    SCOPED_TRACE(words);
+    Console console("");
+    console.write("utf16", std::string("\xfe\xff\0S\0t\0r\0a\0\xdf\0e", 14));
+    const Outcome added = console.tool({"add", "--words", words, "utf16"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    const bool unicode = std::string(words) == "unicode";
+    EXPECT_TRUE(added.out.starts_with(unicode ? "added 1 document, skipped 0 files" : "added 0 documents, skipped 1 file"))
+        << added.out;
+    if (unicode) {
+      EXPECT_EQ(console.tool({"query", "--count", "STRASSE"}).out, "1\n");
+    }
+  }
+}
+
 TEST(UnicodeWords, DistancesBetweenKeysAreRefusedInOneLine) {
   Console console(kUnicodeParms);
   console.write("doc", kManyLanguages);

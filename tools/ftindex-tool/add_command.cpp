@@ -20,6 +20,7 @@
 #include "inputs.h"
 #include "progress.h"
 #include "writerturns.h"
+#include "text/unicodewords.h"
 #include "util/contenthash.h"
 #include "util/file.h"
 #include "util/path.h"
@@ -31,17 +32,20 @@ namespace {
 // The parms of a database that add creates, unless --parms gives others.
 constexpr const char* kDefaultParms = "256 1.5";
 
-// A file that holds a NUL byte in its first 8 KiB is taken for binary, as grep takes it.
+// A file that holds a NUL byte in its first 8 KiB is taken for binary, as grep takes it; but not
+// one in UTF-16 with its byte-order mark, for a database of the unicode format, which stores it
+// as UTF-8.
 constexpr size_t kBinaryProbe = 8 * 1024;
 
 bool holdsNul(std::string_view head) { return head.substr(0, kBinaryProbe).find('\0') != std::string_view::npos; }
 
-bool looksBinary(const io::File& file) {
+bool looksBinary(const io::File& file, WordFormat words) {
   std::optional<io::FileFacts> facts = file.examine();
   if (!facts || !facts->regular) return false;  // what insertion refuses, it refuses itself
   std::string head(kBinaryProbe, '\0');
   const Status read = statusOf([&] { head.resize(file.readAt(0, head.data(), head.size())); });
-  return read.ok() && holdsNul(head);
+  if (!read.ok() || (words == WordFormat::Unicode && startsWithUtf16Mark(head))) return false;
+  return holdsNul(head);
 }
 
 // True when the file that `found` describes is, by what the system says of it alone, the one
@@ -337,7 +341,7 @@ class Adding {
   // be opened or read among it, is skipped with its message; any other error ends the run.
   Status add(const Input& input, std::optional<io::File> file) {
     if (!file) return skipUnopened(input);
-    if (!binary_ && looksBinary(*file)) return skipBinary(input);
+    if (!binary_ && looksBinary(*file, ctx_.db.wordFormat())) return skipBinary(input);
     const std::optional<io::FileFacts> facts = file->examine();
     if (Status taken = takeTurn(); !taken.ok()) return taken;
     const InsertOutcome inserted = inserter_.insertDocument(std::move(*file), input.path);
