@@ -45,13 +45,17 @@ set(FTINDEX_PC_LINK_OPTIONS "")
 foreach(option ${FTINDEX_SANITIZER_LINK_OPTIONS})
   string(APPEND FTINDEX_PC_LINK_OPTIONS " ${option}")
 endforeach()
-# ICU, which the library reads Unicode with: a shared library brings it along, while a static one
-# needs it in every link, asked for --static or not.
+# ICU, which the library reads Unicode with, and the compression libraries: a shared library brings
+# them along, while a static one needs them in every link, asked for --static or not. libbz2 has
+# no pkg-config file of its own, so it is named as a library.
 get_target_property(FTINDEX_CORE_TYPE ftindex_core TYPE)
 if(FTINDEX_CORE_TYPE STREQUAL "SHARED_LIBRARY")
   set(FTINDEX_PC_REQUIRES Requires.private)
+  set(FTINDEX_PC_LIBS_BZIP2 "Libs.private: -lbz2")
 else()
   set(FTINDEX_PC_REQUIRES Requires)
+  set(FTINDEX_PC_LINK_OPTIONS "${FTINDEX_PC_LINK_OPTIONS} -lbz2")
+  set(FTINDEX_PC_LIBS_BZIP2 "")
 endif()
 configure_file(cmake/ftindex.pc.in ${CMAKE_CURRENT_BINARY_DIR}/ftindex.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ftindex.pc DESTINATION ${FTINDEX_PC_DIR})

@@ -3,8 +3,9 @@
 # against src/layers.txt, prints the include graph between folders, and fails on an include the
 # table does not allow, on a path that climbs out of a folder ("../"), or on a table that is not
 # in order (a layer may use only layers listed above it, which keeps the graph free of cycles); and
-# on ICU's headers (<unicode/...>) anywhere but in the text layer, the one folder of the core that
-# may depend on more than the standard library and POSIX.
+# on ICU's headers (<unicode/...>) anywhere but in the text layer, or the compression libraries'
+# (zlib, libbz2, liblzma, libzstd) anywhere but in the extract layer, the two folders of the core
+# that may depend on more than the standard library and POSIX.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,6 +60,12 @@ while IFS= read -r found; do
   failed=1
 done < <(grep -HnE '^#include <unicode/' src/*/*.h src/*/*.cpp include/ftindex/*.h tools/ftindex-tool/*.h \
            tools/ftindex-tool/*.cpp 2>/dev/null | grep -v '^src/text/' | cut -d: -f1,2)
+
+while IFS= read -r found; do
+  echo "  $found: the compression libraries belong to src/extract alone"
+  failed=1
+done < <(grep -HnE '^#include <(zlib|bzlib|lzma|zstd|zstd_errors)\.h>' src/*/*.h src/*/*.cpp include/ftindex/*.h \
+           tools/ftindex-tool/*.h tools/ftindex-tool/*.cpp 2>/dev/null | grep -v '^src/extract/' | cut -d: -f1,2)
 
 if ((failed)); then
   echo "check-layers: includes against src/layers.txt"

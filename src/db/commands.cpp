@@ -148,14 +148,16 @@ Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInp
 // what another process writes into the file meanwhile: a TAG that came in so is refused, and the
 // transaction of the insertion takes the document out of TEXTFILE again. `name` stands for the
 // document in messages; `recorded`, when given, goes into DOCNAMES for the document, with the
-// content hash of the bytes stored. The document's words are gathered in `words`.
+// content hash of the bytes stored, or `sourceHash` when given: that of the file's own bytes, where
+// the bytes stored are made from them (expanded, converted), so that an unchanged file still
+// hashes as its record. The document's words are gathered in `words`.
 void indexStored(Database& db, WordSet& words, TEXTPTR StartNewText, const std::string& name,
-                 std::optional<DocumentRecord> recorded, InsertOutcome& outcome) {
+                 std::optional<DocumentRecord> recorded, std::optional<uint64_t> sourceHash, InsertOutcome& outcome) {
   const std::string_view stored = bytesFrom(db.text(), StartNewText + 1);
   if (holdsTag(stored)) raise(holdsSeparator(name));
   if (recorded) {
     recorded->document = StartNewText;
-    recorded->facts.hash = contentHash(stored);
+    recorded->facts.hash = sourceHash.value_or(contentHash(stored));
     db.names().appendDocument(*recorded);
   }
   outcome.document = StartNewText;
@@ -174,6 +176,11 @@ Result<TEXTPTR> storeText(Database& db, std::string_view text, const std::string
   raiseUnlessOk(roomFor(db.text(), static_cast<int64_t>(text.size())));
   raiseUnlessOk(roomForWords(db, text, name));
   return appendDocument(db.text(), text);
+}
+
+// True when `bytes`, read by a database of `db`'s word format, are UTF-16 to be stored as UTF-8.
+bool isUtf16(const Database& db, std::string_view bytes) {
+  return db.wordFormat() == WordFormat::Unicode && startsWithUtf16Mark(bytes);
 }
 
 // What an insertion comes to once its transaction ended: one that was undone stored no document and
@@ -228,17 +235,25 @@ InsertOutcome DocumentInserter::insertDocument(io::File input, const std::string
     return outcome;
   }
   outcome.status = changeWhole(db, [&] {
+    std::optional<uint64_t> sourceHash;
     // The input is let go once copied (a long one unmapped), before the stored copy is scanned.
     Result<TEXTPTR> StartNewText = [&] {
       const DocumentInput bytes = DocumentInput::read(std::move(input), facts->size);
-      if (db.wordFormat() == WordFormat::Unicode && startsWithUtf16Mark(bytes.bytes()))
-        return storeText(db, utf8FromUtf16WithMark(bytes.bytes()), fname);
-      if (holdsTag(bytes.bytes())) raise(holdsSeparator(fname));
-      raiseUnlessOk(roomForWords(db, bytes.bytes(), fname));
-      return copyIn(db, fname, bytes);
+      outcome.compression = compressionOf(bytes.bytes());
+      if (outcome.compression == Compression::None && !isUtf16(db, bytes.bytes())) {
+        if (holdsTag(bytes.bytes())) raise(holdsSeparator(fname));
+        raiseUnlessOk(roomForWords(db, bytes.bytes(), fname));
+        return copyIn(db, fname, bytes);
+      }
+      sourceHash = contentHash(bytes.bytes());
+      if (outcome.compression == Compression::None) return storeText(db, utf8FromUtf16WithMark(bytes.bytes()), fname);
+      Result<std::string> content = expand(bytes.bytes(), outcome.compression, fname);
+      if (!content.ok()) raise(content.status());
+      if (isUtf16(db, *content)) return storeText(db, utf8FromUtf16WithMark(*content), fname);
+      return storeText(db, *content, fname);
     }();
     if (!StartNewText.ok()) raise(StartNewText.status());
-    indexStored(db, words_, *StartNewText, fname, std::move(recorded), outcome);
+    indexStored(db, words_, *StartNewText, fname, std::move(recorded), sourceHash, outcome);
   });
   return undoneUnlessOk(outcome);
 }
@@ -262,7 +277,7 @@ InsertOutcome DocumentInserter::insertText(std::string_view text, const std::str
     if (!StartNewText.ok()) raise(StartNewText.status());
     std::optional<DocumentRecord> recorded;
     if (!name.empty()) recorded = DocumentRecord{0, DocumentFacts{.size = static_cast<int64_t>(text.size())}, name};
-    indexStored(db, words_, *StartNewText, what, std::move(recorded), outcome);
+    indexStored(db, words_, *StartNewText, what, std::move(recorded), std::nullopt, outcome);
   });
   return undoneUnlessOk(outcome);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "extract/compressed.h"
 #include "text/wordfilter.h"
 #include "text/wordset.h"
 #include "util/file.h"
@@ -22,6 +23,7 @@ struct InsertOutcome {
   std::optional<TEXTPTR> document;   // where the document was stored, once it was
   int64_t words = 0;                 // distinct words entered into the tree
   std::vector<Status> refusedWords;  // each word not entered and why, in the order they came
+  Compression compression = Compression::None;  // the form the file came in, when it was expanded
 };
 
 // Inserts documents into `db` one after another, as insertDocument and insertText below insert
@@ -42,7 +44,7 @@ class DocumentInserter {
 
 // Adds the file `fname` as a new document: appends it to TEXTFILE after a TAG, records it in
 // DOCNAMES (its name, `fname` made absolute against the working directory, util/path.h; the open
-// file's size, mtime, inode and device; the content hash of the bytes stored), then enters
+// file's size, mtime, inode and device; the content hash of the file's bytes), then enters
 // each of its distinct non-common words, lower-cased, into the tree with the document's offset, in
 // the word set's order. The file is read once, before anything is written (text/textstore.h,
 // DocumentInput). Refused, with nothing changed: a file that can't be opened, isn't a regular file
@@ -51,8 +53,11 @@ class DocumentInserter {
 // limit; one whose size reads 0 on a file system that does not report sizes (util/sizeless.h);
 // one that holds a TAG, which would read back as several documents; and one whose words would
 // take POSTINGSFILE past its limit (file() is POSTINGSFILE: a document is indexed under all its
-// words or none). The messages are in docs/files.md and docs/reliability.md. The document goes
-// unnamed only where the working directory has no name.
+// words or none). A file compressed with gzip, bzip2, xz, lzma or zstd, as its first bytes say
+// (extract/compressed.h), is stored and indexed as its content, which is then read as a file
+// holding it would be; a content past the limits of expansion or a damaged stream is refused.
+// The messages are in docs/files.md and docs/reliability.md. The document goes unnamed only where
+// the working directory has no name.
 inline InsertOutcome insertDocument(Database& db, const std::string& fname) {
   return DocumentInserter(db).insertDocument(fname);
 }

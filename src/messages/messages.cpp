@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "util/output.h"
 #include "util/types.h"
@@ -138,7 +140,54 @@ std::string whyNotDone(const Status& reason) {
   }
 }
 
+// How many letters (characters of UTF-8) `word` holds.
+int64_t lettersOf(std::string_view word) {
+  return std::ranges::count_if(word, [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; });
+}
+
+// `word` cut after its first `most` letters, with "..." for the rest.
+std::string cutWord(std::string_view word, int64_t most) {
+  int64_t letters = 0;
+  for (size_t at = 0; at < word.size(); ++at) {
+    if ((static_cast<unsigned char>(word[at]) & 0xc0) != 0x80 && letters++ == most)
+      return std::string(word.substr(0, at)) + "...";
+  }
+  return std::string(word);
+}
+
+// A word too long to be a key is shown by so many of its letters.
+constexpr int64_t kShownLetters = 20;
+
+// The lines of `message` joined into one by "; ".
+std::string oneLine(std::string message) {
+  while (message.ends_with('\n')) message.pop_back();
+  for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at))
+    message.replace(at, 1, "; ");
+  return message;
+}
+
 }  // namespace
+
+std::string wordsLeftOut(const std::string& name, const std::vector<Status>& refused) {
+  std::vector<const Status*> tooLong;
+  std::string others;
+  for (const Status& word : refused) {
+    if (word.condition() == Condition::KeyTooLong)
+      tooLong.push_back(&word);
+    else
+      others += "; " + oneLine(linesOf(word));
+  }
+  std::string line = name + ":";
+  if (!tooLong.empty()) {
+    const std::string& first = tooLong.front()->facts().key;
+    line += format(" the word '%s' (%lld letters)", cutWord(first, kShownLetters).c_str(), ll(lettersOf(first)));
+    const size_t more = tooLong.size() - 1;
+    line += more == 0 ? std::string(" is longer than a key can hold; the document is added without it")
+                      : format(" and %zu other word%s are longer than a key can hold; the document is added without them",
+                               more, more == 1 ? "" : "s");
+  }
+  return line + (tooLong.empty() ? others.substr(1) : others) + "\n";
+}
 
 std::string linesOf(const Status& status) {
   if (status.ok()) return {};
@@ -192,6 +241,24 @@ std::string linesOf(const Status& status) {
     case Condition::WordsOverflow:
       return format("Error: %s not inserted: its words would take %s past %lld bytes\n", f.name.c_str(), f.file.c_str(),
                     ll(f.number));
+    case Condition::ExpandsPastRatio:
+      return format("Error: %s not inserted: as %s it expands to more than %lld times its %lld bytes\n", f.name.c_str(),
+                    f.detail.c_str(), ll(f.number), ll(f.other));
+    case Condition::ExpandsPastSize:
+      return format("Error: %s not inserted: as %s it expands past %lld bytes\n", f.name.c_str(), f.detail.c_str(),
+                    ll(f.number));
+    case Condition::CompressedTruncated:
+      return format("Error: %s not inserted: it ends inside its %s stream\n", f.name.c_str(), f.detail.c_str());
+    case Condition::CompressedChecksum:
+      return format("Error: %s not inserted: its %s stream fails its checksum\n", f.name.c_str(), f.detail.c_str());
+    case Condition::CompressedCorrupt:
+      return format("Error: %s not inserted: its %s stream is damaged\n", f.name.c_str(), f.detail.c_str());
+    case Condition::CompressedTrailing:
+      return format("Error: %s not inserted: the bytes after its %s stream begin no other one\n", f.name.c_str(),
+                    f.detail.c_str());
+    case Condition::CompressedNeedsMemory:
+      return format("Error: %s not inserted: its %s stream needs more than %lld MiB of memory to be expanded\n",
+                    f.name.c_str(), f.detail.c_str(), ll(f.number >> 20));
     case Condition::NotInserted:
       return format("Error: %s - %s not inserted\n", whyNotDone(*status.cause()).c_str(), f.name.c_str());
     case Condition::NotRecorded:

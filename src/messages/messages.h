@@ -24,6 +24,13 @@ std::string linesOf(const FilteredWord& word);
 // The same of each of `words`, in their order.
 std::string linesOf(const std::vector<FilteredWord>& words);
 
+// What a document named `name` that was added without the words `refused` (each a word the tree
+// refused, KeyTooLong) says of them, in one line ending with a newline: the first word, cut to a
+// readable length, its length in letters and how many others were left out ("NAME: the word
+// 'crctestxxxx...' (154 letters) is longer than a key can hold; the document is added without it").
+// A refusal of another condition is said in its own words, joined to the line.
+std::string wordsLeftOut(const std::string& name, const std::vector<Status>& refused);
+
 // The phrase of `reason`, a condition said inside other words: the cause of another condition
 // ("its header fails its checksum"), a term a query leaves out; the lines of a condition that has
 // no such phrase.

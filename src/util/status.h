@@ -91,6 +91,14 @@ class Status {
     HoldsSeparator,        // the input `name` holds the byte 0x16
     SizeNotReported,       // the input `name` is on the file system `detail`, which reports no sizes
     WordsOverflow,         // the words of `name` would take POSTINGSFILE past `number` bytes
+    // A compressed input `name`, in the form `detail` (gzip, bzip2, xz, lzma, zstd), not expanded.
+    ExpandsPastRatio,      // it expands to more than `number` times its `other` bytes
+    ExpandsPastSize,       // it expands past `number` bytes
+    CompressedTruncated,   // it ends inside its stream
+    CompressedChecksum,    // its stream fails its checksum
+    CompressedCorrupt,     // its stream is damaged
+    CompressedTrailing,    // bytes after its stream begin no other stream of its form
+    CompressedNeedsMemory, // its stream needs more than `number` bytes of memory to be expanded
     NotInserted,           // `name` was not inserted, for the `cause`
     NotRecorded,           // `name` (a removal, a name) was not recorded, for the `cause`
     NothingChanged,        // nothing was changed, for the `cause`

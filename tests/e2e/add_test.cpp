@@ -67,7 +67,7 @@ TEST_F(AddTree, TellsOfBinaryFilesInOneLineOrEachAndOfErrorsAloneWhenQuiet) {
   const std::string creating =
       "Creating parms (256 1.5)...\nCreating postings file...\nInitializing Postings File...\n"
       "Creating B-tree file...\nCreating text file...\n";
-  const std::string nosuch = "Error: Cannot Open Input Word File: nosuch\n";
+  const std::string nosuch = "ftindex-tool add: cannot open nosuch: No such file or directory\n";
   const struct {
     std::vector<std::string> options;
     std::string err;
@@ -92,7 +92,7 @@ TEST_F(AddTree, TellsOfBinaryFilesInOneLineOrEachAndOfErrorsAloneWhenQuiet) {
     EXPECT_TRUE(run.out.starts_with("added " + std::to_string(inOrder.size() + (binary ? 2 : 0)) +
                                     " documents, skipped " + (binary ? "1 file" : "3 files") + ", indexed "))
         << run.out;
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);  // nosuch was left out
   }
   const Outcome both = Console().tool({"add", "-q", "-v", tree.path()});
   EXPECT_EQ(both.status, 2);
@@ -124,9 +124,10 @@ TEST_F(AddTree, TakesOperandsInTheirOrderAndSkipsWhatInsertionRefuses) {
   added.write("doc", "Owls hunt mice at night.\n");
   const Outcome run = added.tool({"add", "--binary", tree.file("sub/d"), "nosuch", "TEXTFILE", "doc",
                                   tree.file("sub/binary.dat"), tree.file("link-to-sub")});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // nosuch and TEXTFILE were left out
   EXPECT_NE(run.out.find("added 8 documents, skipped 2 files, "), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("Error: Cannot Open Input Word File: nosuch\nError: Cannot Open Input Word File: TEXTFILE\n"),
+  EXPECT_NE(run.err.find("ftindex-tool add: cannot open nosuch: No such file or directory\n"
+                         "Error: Cannot Open Input Word File: TEXTFILE\n"),
             std::string::npos)
       << run.err;
   const std::string here = fs::canonical(added.dir().path()).string();
@@ -210,7 +211,8 @@ TEST(Add, SkipsADocumentThatPostingsfileHasNoRoomForAndSaysSoInItsStatus) {
 }
 
 // Every message about a file names it: a word too long to be a key is told in one line after the
-// file's name (which --quiet leaves out), as are the files insertion refuses.
+// file's name (which --quiet leaves out), as are the files insertion refuses, which make the
+// status 1.
 TEST(Add, NamesTheFileInEveryMessageAboutIt) {
   Console console("64 1.5\n");
   console.write("long", "Owls hunt supercalifragilisticexpialidociously at night.\n");
@@ -218,17 +220,19 @@ TEST(Add, NamesTheFileInEveryMessageAboutIt) {
   const Outcome run = console.tool({"add", "long", "tagged"});
   EXPECT_EQ(run.err,
             "Creating postings file...\nInitializing Postings File...\nCreating B-tree file...\nCreating text file...\n"
-            "ftindex-tool add: long: ERROR: key is too long-operation aborted; offending "
-            "key:\"supercalifragilisticexpialidociously\"\n"
+            "ftindex-tool add: long: the word 'supercalifragilistic...' (36 letters) is longer than a key can "
+            "hold; the document is added without it\n"
             "Error: tagged contains the byte 0x16 that separates documents - not inserted\n");
   EXPECT_TRUE(run.out.starts_with("added 1 document, skipped 1 file, indexed 3 words in ")) << run.out;
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(console.tool({"add", "--quiet", "long", "tagged"}).err,
             "Error: tagged contains the byte 0x16 that separates documents - not inserted\n");
 }
 
 // A file whose size reads 0 on a file system that does not report sizes (/proc/self/mem, which
 // can't be read from its start, and /proc/self/status, which holds lines) is skipped with its
-// reason, not added as an empty document, with --update too.
+// reason, not added as an empty document, with --update too; being left out, they make the
+// status 1.
 TEST(Add, SkipsAFileWhoseFileSystemDoesNotReportItsSize) {
   Console console("64 1.5\n");
   console.write("doc", "Owls hunt mice at night.\n");
@@ -241,7 +245,7 @@ TEST(Add, SkipsAFileWhoseFileSystemDoesNotReportItsSize) {
   };
   for (const auto& [args, summary] : cases) {
     const Outcome run = console.tool(args);
-    EXPECT_EQ(run.status, 0) << args[1];
+    EXPECT_EQ(run.status, 1) << args[1];
     EXPECT_TRUE(run.out.starts_with(summary)) << run.out;
     EXPECT_EQ(run.err,
               "ftindex-tool add: skipped /proc/self/mem: it is on proc, a file system that does not report file sizes\n"

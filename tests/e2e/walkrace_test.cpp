@@ -89,7 +89,9 @@ TEST(WalkRace, ASubdirectorySwappedForALinkNeverBringsOutsideBytesIn) {
     const Console& console = fresh ? created.emplace() : updated;
     const Outcome added = fresh ? console.tool({"add", base.file("tree")})
                                 : console.tool({"add", "--update", "--prune", base.file("tree")});
-    ASSERT_EQ(added.status, 0) << added.err;
+    // A file or directory the swap took away from its path is left out, which makes the status 1.
+    ASSERT_LE(added.status, 1) << added.err;
+    ASSERT_EQ(added.status == 1, added.err.find("ftindex-tool add: cannot ") != std::string::npos) << added.err;
     const std::string text = console.file("TEXTFILE");
     ASSERT_EQ(text.find(kOutsideWord), std::string::npos) << added.err;
     if (fresh) ++(text.find(kSubWord) != std::string::npos ? withSub : withoutSub);

@@ -17,6 +17,7 @@
 #include "db/remove.h"
 #include "documentsbyname.h"
 #include "exclude.h"
+#include "extract/compressed.h"
 #include "inputs.h"
 #include "progress.h"
 #include "writerturns.h"
@@ -39,13 +40,32 @@ constexpr size_t kBinaryProbe = 8 * 1024;
 
 bool holdsNul(std::string_view head) { return head.substr(0, kBinaryProbe).find('\0') != std::string_view::npos; }
 
+// True when `head`, the first bytes of what a document holds, look binary to a database of the
+// word format `words`.
+bool headLooksBinary(std::string_view head, WordFormat words) {
+  return !(words == WordFormat::Unicode && startsWithUtf16Mark(head)) && holdsNul(head);
+}
+
+// True when what `bytes`, a file's, hold as a document looks binary: their own first bytes, or for
+// a compressed file the first of its content (insertion refuses a damaged one with its reason).
+bool contentLooksBinary(std::string_view bytes, WordFormat words) {
+  const Compression form = compressionOf(bytes);
+  return headLooksBinary(form == Compression::None ? bytes : expandedHead(bytes, form, kBinaryProbe), words);
+}
+
 bool looksBinary(const io::File& file, WordFormat words) {
   std::optional<io::FileFacts> facts = file.examine();
   if (!facts || !facts->regular) return false;  // what insertion refuses, it refuses itself
   std::string head(kBinaryProbe, '\0');
-  const Status read = statusOf([&] { head.resize(file.readAt(0, head.data(), head.size())); });
-  if (!read.ok() || (words == WordFormat::Unicode && startsWithUtf16Mark(head))) return false;
-  return holdsNul(head);
+  if (!statusOf([&] { head.resize(file.readAt(0, head.data(), head.size())); }).ok()) return false;
+  if (compressionOf(head) == Compression::None) return headLooksBinary(head, words);
+  // A compressed file is read whole (its content may begin after its first 8 KiB): insertion
+  // reads it again, as it reads any file it is given.
+  std::optional<io::File> whole = file.duplicate();
+  bool binary = false;
+  if (whole)
+    statusOf([&] { binary = contentLooksBinary(DocumentInput::read(std::move(*whole), facts->size).bytes(), words); });
+  return binary;  // a file that can't be read is left for insertion to refuse
 }
 
 // True when the file that `found` describes is, by what the system says of it alone, the one
@@ -128,17 +148,19 @@ Status makeDirectory(const std::string& dir, const LineWriter& note) {
   return Status::systemRefused(Status::Action::Create, "directory " + dir, error);
 }
 
-// A message of the core in one line: the lines of "ERROR: key is too long-operation aborted" and
-// its "offending key:" joined by "; ".
-std::string oneLine(std::string message) {
-  while (message.ends_with('\n')) message.pop_back();
-  for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at))
-    message.replace(at, 1, "; ");
-  return message + "\n";
+// How many documents were added (or replaced), and how many of them came compressed.
+struct Documents {
+  int64_t documents = 0;
+  int64_t compressed = 0;
+};
+
+// " (N compressed)" after a count of documents of which N came compressed; nothing for none.
+std::string compressedOf(const Documents& done) {
+  return done.compressed ? format(" (%lld compressed)", static_cast<long long>(done.compressed)) : "";
 }
 
 // How much add says on the error stream besides its errors: --quiet nothing, by default the
-// progress on a terminal and a line for each file that a word was left out of, and --verbose also
+// progress on a terminal and a line for each file that words were left out of, and --verbose also
 // each file skipped as binary, which are otherwise counted in one line at the end.
 enum class Telling { Quiet, Usual, Verbose };
 
@@ -180,7 +202,9 @@ class Adding {
     for (const Input& input : inputs.files) done.totalBytes += input.size;
     InputOpener opener(inputs);
     for (const Input& input : inputs.files) {
-      if (Status ended = bringIn(input, opener.open(input)); !ended.ok()) return ended;
+      std::optional<io::File> file = opener.open(input);
+      openError_ = file ? 0 : errno;
+      if (Status ended = bringIn(input, std::move(file)); !ended.ok()) return ended;
       turns_->changed();
       ++done.done;
       done.bytes += input.size;
@@ -218,20 +242,29 @@ class Adding {
                 counted(skippedBinary_, "file").c_str(), skippedBinary_ == 1 ? "s" : ""));
   }
 
-  // True when a document was skipped because POSTINGSFILE had no room for its words: the
-  // collection lacks it although nothing was wrong with its file.
-  bool skippedForRoom() const { return noRoom_; }
+  // Tells that the directory `dir` could not be listed, for the system's reason `why`: the files
+  // below it are left out.
+  void cannotRead(const std::string& dir, const std::string& why) {
+    say(format("ftindex-tool add: cannot read directory %s: %s\n", dir.c_str(), why.c_str()));
+    leftOut_ = true;
+  }
+
+  // True when a file was left out for a reason other than its form (one that looks binary): one
+  // that can't be opened or read, one insertion refused (TEXTFILE or POSTINGSFILE full, a damaged
+  // compressed file, ...), a directory that can't be listed. The collection lacks it.
+  bool leftOutAny() const { return leftOut_; }
 
   // The one line that ends an add.
   std::string summary() const {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const std::string added = counted(added_.documents, "document") + compressedOf(added_);
     if (byName_)
-      return format("added %s, replaced %lld, removed %lld, unchanged %lld, skipped %s, indexed %s in %.2f s\n",
-                    counted(added_, "document").c_str(), static_cast<long long>(replaced_),
+      return format("added %s, replaced %lld%s, removed %lld, unchanged %lld, skipped %s, indexed %s in %.2f s\n",
+                    added.c_str(), static_cast<long long>(replaced_.documents), compressedOf(replaced_).c_str(),
                     static_cast<long long>(removed_), static_cast<long long>(unchanged_),
                     counted(skipped_, "file").c_str(), counted(words_, "word").c_str(), seconds);
-    return format("added %s, skipped %s, indexed %s in %.2f s\n", counted(added_, "document").c_str(),
-                  counted(skipped_, "file").c_str(), counted(words_, "word").c_str(), seconds);
+    return format("added %s, skipped %s, indexed %s in %.2f s\n", added.c_str(), counted(skipped_, "file").c_str(),
+                  counted(words_, "word").c_str(), seconds);
   }
 
  private:
@@ -277,7 +310,7 @@ class Adding {
     const Status read = statusOf([&] {
       const DocumentInput bytes = DocumentInput::read(std::move(*hashed), facts.size);
       hash = contentHash(bytes.bytes());
-      binary = holdsNul(bytes.bytes());
+      binary = contentLooksBinary(bytes.bytes(), ctx_.db.wordFormat());
     });
     if (read.code() == Status::Code::IoError) return skip(messages::linesOf(read));
     if (!read.ok()) return read;
@@ -300,14 +333,19 @@ class Adding {
     return Status();
   }
 
+  // Skips a file left out for a reason other than its form, told in `message`.
   Status skip(const std::string& message) {
     say(message);
     ++skipped_;
+    leftOut_ = true;
     return Status();
   }
 
-  // Skips an input that could not be opened, or not as a regular file, as insertion would.
-  Status skipUnopened(const Input& input) { return skip(messages::linesOf(cannotOpenInput(input.path))); }
+  // Skips an input that could not be opened (openError_ says why), or not as a regular file.
+  Status skipUnopened(const Input& input) {
+    const char* why = openError_ ? std::strerror(openError_) : "not a regular file";
+    return skip(format("ftindex-tool add: cannot open %s: %s\n", input.path.c_str(), why));
+  }
 
   Status skipBinary(const Input& input) {
     ++skipped_;
@@ -320,17 +358,17 @@ class Adding {
 
   // Counts what inserting `input` came to in `done` (added or replaced) or as skipped, saying
   // what was refused; false when it is a fatal error, which ends the run.
-  bool counts(const Input& input, const InsertOutcome& inserted, int64_t& done) {
-    for (const Status& refused : inserted.refusedWords)
-      note(format("ftindex-tool add: %s: %s", input.path.c_str(), oneLine(messages::linesOf(refused)).c_str()));
+  bool counts(const Input& input, const InsertOutcome& inserted, Documents& done) {
+    if (!inserted.refusedWords.empty())
+      note("ftindex-tool add: " + messages::wordsLeftOut(input.path, inserted.refusedWords));
     const Status& status = inserted.status;
     const bool unreadable = status.code() == Status::Code::IoError && status.file() == input.path;
     if (status.ok()) {
-      ++done;
+      ++done.documents;
+      if (inserted.compression != Compression::None) ++done.compressed;
       words_ += inserted.words;
     } else if (status.code() == Status::Code::Refused || unreadable) {
       skip(messages::linesOf(status));
-      if (status.file() == POSTINGSFILE) noRoom_ = true;
     } else {
       return false;
     }
@@ -371,15 +409,18 @@ class Adding {
   Telling telling_;
   std::chrono::steady_clock::time_point start_;
   std::optional<ProgressLine> progress_;
-  int64_t added_ = 0, skipped_ = 0, words_ = 0;
+  Documents added_;
+  int64_t skipped_ = 0, words_ = 0;
   int64_t skippedBinary_ = 0;  // of skipped_
-  bool noRoom_ = false;
+  bool leftOut_ = false;
+  int openError_ = 0;  // why the input being brought in could not be opened (errno), when it could not
   // With --update: the live documents by name, the working directory names are made absolute
   // against, the names of the files found, and what the updates came to besides.
   std::optional<DocumentsByName> byName_;
   std::optional<std::string> cwd_;
   std::unordered_set<std::string> seen_;
-  int64_t replaced_ = 0, removed_ = 0, unchanged_ = 0;
+  Documents replaced_;
+  int64_t removed_ = 0, unchanged_ = 0;
 };
 
 // The operands that stand for directories, whose documents --prune looks over.
@@ -436,9 +477,8 @@ int runAdd(Context& ctx, const Arguments& args) {
   turns.letGo();
 
   const Inputs inputs = collectInputs(
-      args.operands, Excludes(args.values("exclude")), [&](const std::string& dir, const std::string& why) {
-        adding.say(format("ftindex-tool add: cannot read directory %s: %s\n", dir.c_str(), why.c_str()));
-      });
+      args.operands, Excludes(args.values("exclude")),
+      [&](const std::string& dir, const std::string& why) { adding.cannotRead(dir, why); });
   Status ended = adding.addAll(inputs);
   if (ended.ok() && args.has("prune")) ended = adding.prune(directoriesOf(args.operands));
   adding.tellSkippedBinary();
@@ -450,7 +490,7 @@ int runAdd(Context& ctx, const Arguments& args) {
     else reportSearchIndex(ctx, taken);
   }
   if (!ended.ok()) return unusable(ctx, ended);
-  return adding.skippedForRoom() ? kNoRoom : kSuccess;
+  return adding.leftOutAny() ? kLeftOut : kSuccess;
 }
 
 }  // namespace
@@ -474,9 +514,13 @@ const Command& addCommand() {
       "\n"
       "What the console's i refuses is skipped with its message on standard error, and so\n"
       "is a file whose size reads 0 on a file system that does not report sizes (/proc,\n"
-      "/sys), with a line that says so. A file that looks binary, one with a NUL byte in\n"
-      "its first 8 KiB, is skipped too, and counted in one line at the end (--verbose lists\n"
-      "each). A word too long to be a key is told in one line after its file's name.\n"
+      "/sys), with a line that says so; a file that can't be opened is named with the\n"
+      "system's reason. A file compressed with gzip, bzip2, xz, lzma or zstd, as its first\n"
+      "bytes say whatever its name, is indexed as its content, under the file's name; one\n"
+      "that expands past 100 times its size or 256 MiB, or is damaged, is refused with its\n"
+      "reason. A file that looks binary, one whose content has a NUL byte in its first\n"
+      "8 KiB, is skipped too, and counted in one line at the end (--verbose lists each).\n"
+      "The words too long to be a key are told in one line after their file's name.\n"
       "--exclude GLOB leaves out what GLOB matches below each directory PATH (a directory\n"
       "with everything below it): a GLOB without '/' matches the last component of a path,\n"
       "one with '/' the path below PATH; '*' is any run of characters but '/', '**' any\n"
@@ -485,8 +529,9 @@ const Command& addCommand() {
       "without files is created, with parms \"256 1.5\" unless --parms says otherwise; the\n"
       "lines that announce its files go to standard error. On a terminal, standard error\n"
       "shows the progress: files and bytes done, the rate, and the time left after 3 s or\n"
-      "5% of the bytes. Standard output gets one line at the end: the documents added, the\n"
-      "files skipped, the words indexed and the time.\n"
+      "5% of the bytes. Standard output gets one line at the end: the documents added (and\n"
+      "how many of them were compressed, \"added 5 documents (2 compressed)\"), the files\n"
+      "skipped, the words indexed and the time.\n"
       "\n"
       "With --update, a file whose name (its path made absolute) has a live document is\n"
       "compared with the latest one: when its size, modification time, inode and device are\n"
@@ -514,8 +559,9 @@ const Command& addCommand() {
       "                    of words left out or of binary files skipped\n"
       "  -v, --verbose     a line for each file skipped as binary\n"
       "\n"
-      "Exit status: 0 when every file was added or skipped, 1 when a file was skipped because\n"
-      "POSTINGSFILE has no room for its words (the files after it are still added), 2 on a\n"
+      "Exit status: 0 when every file was added or skipped as binary, 1 when a file was left\n"
+      "out for another reason (it can't be opened or read, insertion refused it, a directory\n"
+      "can't be listed; the files after it are still added), 2 on a\n"
       "usage error, a database that can't be used, or a condition that ended the insertions (a\n"
       "damaged file, a full disk); the documents added before it stay.\n",
       {{"binary"},

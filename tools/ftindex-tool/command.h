@@ -30,7 +30,7 @@ namespace ftindex::tool {
 inline constexpr int kSuccess = 0;
 inline constexpr int kProblemsFound = 1;  // a check found problems, or remove a name of no document
 inline constexpr int kNothingFound = 1;   // a query that no document answers
-inline constexpr int kNoRoom = 1;         // add skipped a document that POSTINGSFILE has no room for
+inline constexpr int kLeftOut = 1;        // add left out a file for a reason other than its form
 inline constexpr int kUnusable = 2;       // a usage error, or a database that can't be used
 
 // What a command runs against: the database directory and, as the command asks for it, the

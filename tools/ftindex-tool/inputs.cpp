@@ -76,7 +76,10 @@ std::optional<io::File> InputOpener::open(const Input& input) {
     std::optional<io::Directory> top = io::Directory::open(walked.path);
     if (top && top->id() == walked.id) tree_.emplace(std::move(*top));
   }
-  if (!tree_) return std::nullopt;
+  if (!tree_) {
+    errno = ENOENT;  // the operand is no longer the directory walked: no file stands at the path below it
+    return std::nullopt;
+  }
   const std::string_view below = std::string_view(input.path).substr(input.below);
   const size_t slash = below.rfind('/');
   const std::string_view dir = slash == std::string_view::npos ? std::string_view() : below.substr(0, slash);

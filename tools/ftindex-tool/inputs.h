@@ -55,7 +55,8 @@ class InputOpener {
  public:
   explicit InputOpener(const Inputs& inputs) : inputs_(inputs) {}
 
-  // The open file of `input`, named by its path; nullopt when it can't be opened as above.
+  // The open file of `input`, named by its path; nullopt when it can't be opened as above, errno
+  // then saying why.
   std::optional<io::File> open(const Input& input);
 
  private:

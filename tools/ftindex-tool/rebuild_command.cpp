@@ -30,13 +30,43 @@ void reportSalvage(const Context& ctx, const RebuildProgress& done) {
                static_cast<long long>(done.namesUnread.front().offset));
 }
 
+// The words indexing refuses, gathered by document and told in one line for each (with the
+// document's name in DOCNAMES, read before the rebuild, or its offset).
+class WordsLeftOut {
+ public:
+  WordsLeftOut(const Context& ctx, const NameStore& names) : ctx_(ctx), names_(names) {}
+
+  // From now on the words refused are those of the document at `document`.
+  void startDocument(TEXTPTR document) {
+    tell();
+    document_ = document;
+  }
+  void refused(const Status& word) { words_.push_back(word); }
+
+  // Tells of the words refused of the document being indexed, if any.
+  void tell() {
+    if (words_.empty()) return;
+    // The names are read at the first document that needs one; names that can't be read leave
+    // the offset to name the document.
+    if (!byDocument_) statusOf([&] { byDocument_.emplace(names_); });
+    const std::optional<std::string_view> name = byDocument_ ? byDocument_->nameOf(document_) : std::nullopt;
+    const std::string named =
+        name ? std::string(*name) : format("the document at offset %lld", static_cast<long long>(document_));
+    std::fprintf(ctx_.err, "ftindex-tool rebuild: %s", messages::wordsLeftOut(named, words_).c_str());
+    words_.clear();
+  }
+
+ private:
+  const Context& ctx_;
+  const NameStore& names_;
+  std::optional<DocumentNames> byDocument_;
+  TEXTPTR document_ = 0;
+  std::vector<Status> words_;
+};
+
 int runRebuild(Context& ctx, const Arguments& args) {
   std::optional<ProgressLine> line;
-  std::function<void(const RebuildProgress&)> progress;
-  if (::isatty(::fileno(ctx.err))) {
-    line.emplace(ctx.err, "rebuild", "documents");
-    progress = [&](const RebuildProgress& p) { line->update({p.documents, p.totalDocuments, p.bytes, p.totalBytes}); };
-  }
+  if (::isatty(::fileno(ctx.err))) line.emplace(ctx.err, "rebuild", "documents");
   if (Status locked = lockDatabase(ctx.db, ctx.dir, io::DirectoryLock::Kind::Exclusive); !locked.ok())
     return unusable(ctx, locked);
   const io::Directory& at = ctx.db.lock().directory();
@@ -53,9 +83,17 @@ int runRebuild(Context& ctx, const Arguments& args) {
   const bool compact = args.has("compact");
   const NameStore names = openNamesToRead(at);
   const Result<DocWords> words = compact ? loadDocWords(at) : Result<DocWords>(DocWords());
+  WordsLeftOut leftOut(ctx, names);
+  // Told before each document (and at the end): it starts where the skipped bytes and the
+  // documents before it end, in TEXTFILE as it was.
+  const auto progress = [&](const RebuildProgress& p) {
+    leftOut.startDocument(static_cast<TEXTPTR>(p.skipped + p.bytes));
+    if (line) line->update({p.documents, p.totalDocuments, p.bytes, p.totalBytes});
+  };
   const Result<RebuildProgress> done =
-      rebuildIndex(ctx.db, [&](const Status& refused) { std::fputs(messages::linesOf(refused).c_str(), ctx.err); }, progress,
+      rebuildIndex(ctx.db, [&](const Status& refused) { leftOut.refused(refused); }, progress,
                    {.compact = compact, .salvage = args.has("salvage")});
+  leftOut.tell();
   if (!done.ok()) return unusable(ctx, done.status());
   reportSalvage(ctx, *done);
   if (journalDamaged) at.removeEntry(JOURNALFILE);
