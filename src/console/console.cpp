@@ -345,7 +345,8 @@ class Console {
   }
 
   Database& db_;
-  DocumentInserter inserter_{db_};  // the i commands' documents, one after another
+  // The i commands' documents, one after another, each file's bytes as they stand.
+  DocumentInserter inserter_{db_, DocumentInserter::Reading::AsBytes};
   std::FILE* in_;
   io::DeferredOutput output_;  // over `out`; the console prints to its stream, out_
   std::FILE* out_;

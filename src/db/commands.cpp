@@ -239,7 +239,7 @@ InsertOutcome DocumentInserter::insertDocument(io::File input, const std::string
     // The input is let go once copied (a long one unmapped), before the stored copy is scanned.
     Result<TEXTPTR> StartNewText = [&] {
       const DocumentInput bytes = DocumentInput::read(std::move(input), facts->size);
-      outcome.compression = compressionOf(bytes.bytes());
+      if (reading_ == Reading::ByForm) outcome.compression = compressionOf(bytes.bytes());
       if (outcome.compression == Compression::None && !isUtf16(db, bytes.bytes())) {
         if (holdsTag(bytes.bytes())) raise(holdsSeparator(fname));
         raiseUnlessOk(roomForWords(db, bytes.bytes(), fname));

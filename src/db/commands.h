@@ -31,7 +31,11 @@ struct InsertOutcome {
 // in keeps its memory for the next.
 class DocumentInserter {
  public:
-  explicit DocumentInserter(Database& db) : db_(db) {}
+  // How a file's bytes become a document: by their form (a compressed file as its content), as
+  // ftindex-tool and the library read files; or as they stand, as the console's i reads a file.
+  enum class Reading { ByForm, AsBytes };
+
+  explicit DocumentInserter(Database& db, Reading reading = Reading::ByForm) : db_(db), reading_(reading) {}
 
   InsertOutcome insertDocument(const std::string& fname);
   InsertOutcome insertDocument(io::File input, const std::string& fname);
@@ -39,6 +43,7 @@ class DocumentInserter {
 
  private:
   Database& db_;
+  Reading reading_;
   WordSet words_;  // the words of the document being indexed
 };
 

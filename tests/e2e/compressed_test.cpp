@@ -100,10 +100,16 @@ TEST(Compressed, RefusesADamagedFileWithItsReasonAndExitsOne) {
       << run.err;
   EXPECT_EQ(console.tool({"query", "owls"}).status, 1);
   EXPECT_EQ(console.tool({"query", "moles"}).status, 0);
-  // The console refuses them alike.
-  const Outcome typed = console.run("i cut.gz\nx\n");
-  EXPECT_NE(typed.out.find("Error: cut.gz not inserted: it ends inside its gzip stream\n"), std::string::npos)
-      << typed.out;
+}
+
+// The console's i indexes a file's bytes as they stand, compressed or not.
+TEST(Compressed, TheConsoleStoresAFilesBytesAsTheyStand) {
+  Console console;
+  const std::string bytes = compressed(Compression::Gzip, "Moles dig.\n");
+  ASSERT_EQ(bytes.find('\x16'), std::string::npos);
+  console.write("moles.gz", bytes);
+  ASSERT_EQ(console.run("i moles.gz\nx\n").status, 0);
+  EXPECT_EQ(console.file("TEXTFILE"), "\x16" + bytes);
 }
 
 // An operand that can't be opened is named with the system's reason, the rest still added, and
