@@ -85,11 +85,11 @@ void writeScratchParms(int pageSize, double gf, const std::string& subdir, WordF
   written[subdir] = std::move(parms);
 }
 
-Status openScratchDb(Database& db, int pageSize, double gf, const std::string& subdir) {
+Status openScratchDb(Database& db, int pageSize, double gf, const std::string& subdir, WordFormat words) {
   const std::string dir = subdir.empty() ? scratchDir() : scratchPath(subdir);
   std::error_code ignored;
   std::filesystem::create_directory(dir, ignored);
-  writeScratchParms(pageSize, gf, subdir);
+  writeScratchParms(pageSize, gf, subdir, words);
   // Names are recorded beside the documents: an empty DOCNAMES keeps one run's from the next.
   writeScratch(subdir.empty() ? DOCNAMESFILE : subdir + "/" + DOCNAMESFILE, "");
   if (Status parms = setparms(db, dir); !parms.ok()) return parms;

@@ -36,9 +36,10 @@ std::FILE* discard();
 void writeScratchParms(int pageSize, double gf, const std::string& subdir = "", WordFormat words = WordFormat::Letters);
 
 // Opens (creating what is missing) the database of the scratch directory, or of its subdirectory
-// `subdir` (made if missing), with `pageSize` and `gf`. Its DOCNAMES starts empty, so that the
-// names of one run never reach the next.
-Status openScratchDb(Database& db, int pageSize, double gf, const std::string& subdir = "");
+// `subdir` (made if missing), with `pageSize`, `gf` and `words`. Its DOCNAMES starts empty, so
+// that the names of one run never reach the next.
+Status openScratchDb(Database& db, int pageSize, double gf, const std::string& subdir = "",
+                     WordFormat words = WordFormat::Letters);
 
 // The bytes of a database's files.
 struct DatabaseImage {
