@@ -4,8 +4,8 @@
 # table does not allow, on a path that climbs out of a folder ("../"), or on a table that is not
 # in order (a layer may use only layers listed above it, which keeps the graph free of cycles); and
 # on ICU's headers (<unicode/...>) anywhere but in the text layer, or the compression libraries'
-# (zlib, libbz2, liblzma, libzstd) anywhere but in the extract layer, the two folders of the core
-# that may depend on more than the standard library and POSIX.
+# (zlib, libbz2, liblzma, libzstd) and libxml2's anywhere but in the extract layer, the two folders
+# of the core that may depend on more than the standard library and POSIX.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -62,9 +62,9 @@ done < <(grep -HnE '^#include <unicode/' src/*/*.h src/*/*.cpp include/ftindex/*
            tools/ftindex-tool/*.cpp 2>/dev/null | grep -v '^src/text/' | cut -d: -f1,2)
 
 while IFS= read -r found; do
-  echo "  $found: the compression libraries belong to src/extract alone"
+  echo "  $found: the compression libraries and libxml2 belong to src/extract alone"
   failed=1
-done < <(grep -HnE '^#include <(zlib|bzlib|lzma|zstd|zstd_errors)\.h>' src/*/*.h src/*/*.cpp include/ftindex/*.h \
+done < <(grep -HnE '^#include <((zlib|bzlib|lzma|zstd|zstd_errors)\.h|libxml/)' src/*/*.h src/*/*.cpp include/ftindex/*.h \
            tools/ftindex-tool/*.h tools/ftindex-tool/*.cpp 2>/dev/null | grep -v '^src/extract/' | cut -d: -f1,2)
 
 if ((failed)); then
