@@ -1,5 +1,6 @@
 #include "db/commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <span>
@@ -8,6 +9,8 @@
 #include "btree/keyorder.h"
 #include "btree/treesearch.h"
 #include "text/documentwords.h"
+#include "extract/html.h"
+#include "extract/manpage.h"
 #include "text/unicodewords.h"
 #include "text/wordset.h"
 #include "util/contenthash.h"
@@ -183,6 +186,37 @@ bool isUtf16(const Database& db, std::string_view bytes) {
   return db.wordFormat() == WordFormat::Unicode && startsWithUtf16Mark(bytes);
 }
 
+// The text a file's `bytes` make for a document of `db`, or none when they are stored as they
+// stand (plain text; any file whose form is not read). Read `byForm`, a compressed file is its
+// content, HTML the text a reader sees, a manual page the text man shows (a page that only points
+// to another is refused);
+// in a unicode database UTF-16 with its byte-order mark is converted to UTF-8. A TAG in a text so
+// made is a space: it was never a byte of the document as a reader sees it.
+std::optional<std::string> textMadeOf(const Database& db, std::string_view bytes, const std::string& fname, bool byForm,
+                                      InsertOutcome& outcome) {
+  std::optional<std::string> made;
+  if (byForm) {
+    outcome.compression = compressionOf(bytes);
+    if (outcome.compression != Compression::None) {
+      Result<std::string> content = expand(bytes, outcome.compression, fname);
+      if (!content.ok()) raise(content.status());
+      made = std::move(*content);
+    }
+    const std::string_view content = made ? std::string_view(*made) : bytes;
+    outcome.form = formOf(content);
+    if (outcome.form == DocumentForm::Html) made = htmlText(content).text;
+    if (outcome.form == DocumentForm::ManPage) {
+      ManPageText page = manPageText(content);
+      if (!page.includes.empty())
+        raise(Status::refused(Status::Condition::ManPageLink, Status::Facts{.name = fname, .detail = page.includes}));
+      made = std::move(page.text);
+    }
+  }
+  if (isUtf16(db, made ? std::string_view(*made) : bytes)) made = utf8FromUtf16WithMark(made ? *made : bytes);
+  if (made) std::replace(made->begin(), made->end(), static_cast<char>(TAG), ' ');
+  return made;
+}
+
 // What an insertion comes to once its transaction ended: one that was undone stored no document and
 // entered no word, whatever it had done before its error.
 InsertOutcome undoneUnlessOk(InsertOutcome& outcome) {
@@ -239,18 +273,14 @@ InsertOutcome DocumentInserter::insertDocument(io::File input, const std::string
     // The input is let go once copied (a long one unmapped), before the stored copy is scanned.
     Result<TEXTPTR> StartNewText = [&] {
       const DocumentInput bytes = DocumentInput::read(std::move(input), facts->size);
-      if (reading_ == Reading::ByForm) outcome.compression = compressionOf(bytes.bytes());
-      if (outcome.compression == Compression::None && !isUtf16(db, bytes.bytes())) {
+      const std::optional<std::string> made = textMadeOf(db, bytes.bytes(), fname, reading_ == Reading::ByForm, outcome);
+      if (!made) {
         if (holdsTag(bytes.bytes())) raise(holdsSeparator(fname));
         raiseUnlessOk(roomForWords(db, bytes.bytes(), fname));
         return copyIn(db, fname, bytes);
       }
       sourceHash = contentHash(bytes.bytes());
-      if (outcome.compression == Compression::None) return storeText(db, utf8FromUtf16WithMark(bytes.bytes()), fname);
-      Result<std::string> content = expand(bytes.bytes(), outcome.compression, fname);
-      if (!content.ok()) raise(content.status());
-      if (isUtf16(db, *content)) return storeText(db, utf8FromUtf16WithMark(*content), fname);
-      return storeText(db, *content, fname);
+      return storeText(db, *made, fname);
     }();
     if (!StartNewText.ok()) raise(StartNewText.status());
     indexStored(db, words_, *StartNewText, fname, std::move(recorded), sourceHash, outcome);

@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "extract/compressed.h"
+#include "extract/forms.h"
 #include "text/wordfilter.h"
 #include "text/wordset.h"
 #include "util/file.h"
@@ -24,6 +25,7 @@ struct InsertOutcome {
   int64_t words = 0;                 // distinct words entered into the tree
   std::vector<Status> refusedWords;  // each word not entered and why, in the order they came
   Compression compression = Compression::None;  // the form the file came in, when it was expanded
+  DocumentForm form = DocumentForm::Plain;      // the form of its content, which was read as such
 };
 
 // Inserts documents into `db` one after another, as insertDocument and insertText below insert

@@ -99,6 +99,7 @@ class Status {
     CompressedCorrupt,     // its stream is damaged
     CompressedTrailing,    // bytes after its stream begin no other stream of its form
     CompressedNeedsMemory, // its stream needs more than `number` bytes of memory to be expanded
+    ManPageLink,           // the input `name` is a manual page that only points to the page `detail`
     NotInserted,           // `name` was not inserted, for the `cause`
     NotRecorded,           // `name` (a removal, a name) was not recorded, for the `cause`
     NothingChanged,        // nothing was changed, for the `cause`

@@ -148,15 +148,26 @@ Status makeDirectory(const std::string& dir, const LineWriter& note) {
   return Status::systemRefused(Status::Action::Create, "directory " + dir, error);
 }
 
-// How many documents were added (or replaced), and how many of them came compressed.
+// How many documents were added (or replaced), how many of them came compressed, and how many
+// were read in each form other than plain text.
 struct Documents {
   int64_t documents = 0;
   int64_t compressed = 0;
+  int64_t html = 0;
+  int64_t manPages = 0;
 };
 
-// " (N compressed)" after a count of documents of which N came compressed; nothing for none.
-std::string compressedOf(const Documents& done) {
-  return done.compressed ? format(" (%lld compressed)", static_cast<long long>(done.compressed)) : "";
+// " (N compressed, N HTML, N manual pages)" after a count of documents, naming only what some
+// came as; nothing when all were plain text as they stood.
+std::string formsOf(const Documents& done) {
+  std::string forms;
+  const auto add = [&](int64_t count, const std::string& what) {
+    if (count) forms += (forms.empty() ? "" : ", ") + what;
+  };
+  add(done.compressed, format("%lld compressed", static_cast<long long>(done.compressed)));
+  add(done.html, format("%lld HTML", static_cast<long long>(done.html)));
+  add(done.manPages, counted(done.manPages, "manual page"));
+  return forms.empty() ? "" : " (" + forms + ")";
 }
 
 // How much add says on the error stream besides its errors: --quiet nothing, by default the
@@ -257,10 +268,10 @@ class Adding {
   // The one line that ends an add.
   std::string summary() const {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const std::string added = counted(added_.documents, "document") + compressedOf(added_);
+    const std::string added = counted(added_.documents, "document") + formsOf(added_);
     if (byName_)
       return format("added %s, replaced %lld%s, removed %lld, unchanged %lld, skipped %s, indexed %s in %.2f s\n",
-                    added.c_str(), static_cast<long long>(replaced_.documents), compressedOf(replaced_).c_str(),
+                    added.c_str(), static_cast<long long>(replaced_.documents), formsOf(replaced_).c_str(),
                     static_cast<long long>(removed_), static_cast<long long>(unchanged_),
                     counted(skipped_, "file").c_str(), counted(words_, "word").c_str(), seconds);
     return format("added %s, skipped %s, indexed %s in %.2f s\n", added.c_str(), counted(skipped_, "file").c_str(),
@@ -347,6 +358,13 @@ class Adding {
     return skip(format("ftindex-tool add: cannot open %s: %s\n", input.path.c_str(), why));
   }
 
+  // Skips a file left out for its form, told in `message` with --verbose: a manual page that
+  // stands for another, whose own file is indexed where it lies.
+  void skipForForm(const std::string& message) {
+    ++skipped_;
+    if (telling_ == Telling::Verbose) say(message);
+  }
+
   Status skipBinary(const Input& input) {
     ++skipped_;
     ++skippedBinary_;
@@ -366,7 +384,11 @@ class Adding {
     if (status.ok()) {
       ++done.documents;
       if (inserted.compression != Compression::None) ++done.compressed;
+      if (inserted.form == DocumentForm::Html) ++done.html;
+      if (inserted.form == DocumentForm::ManPage) ++done.manPages;
       words_ += inserted.words;
+    } else if (status.condition() == Status::Condition::ManPageLink) {
+      skipForForm(messages::linesOf(status));
     } else if (status.code() == Status::Code::Refused || unreadable) {
       skip(messages::linesOf(status));
     } else {

@@ -1,0 +1,22 @@
+#include "extract/forms.h"
+
+#include "extract/html.h"
+#include "extract/manpage.h"
+
+namespace ftindex {
+
+DocumentForm formOf(std::string_view content) {
+  if (looksLikeHtml(content)) return DocumentForm::Html;
+  return looksLikeManPage(content) ? DocumentForm::ManPage : DocumentForm::Plain;
+}
+
+std::string_view formName(DocumentForm form) {
+  switch (form) {
+    case DocumentForm::Html: return "HTML";
+    case DocumentForm::ManPage: return "manual page";
+    case DocumentForm::Plain: break;
+  }
+  return "plain text";
+}
+
+}  // namespace ftindex
