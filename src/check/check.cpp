@@ -50,6 +50,12 @@ void checkNames(const Database& db, const std::vector<int64_t>& documents, Probl
     const TEXTPTR document = stored.record.document;
     if (document < firstDocument && document >= 0) continue;
     const bool removal = stored.type == RecordType::Removed;
+    if (stored.type == RecordType::Title) {
+      if (!isDocumentStart(documents, document))
+        problems.report("%s: record %zu gives a title for offset %d, where no document of %s starts", DOCNAMESFILE,
+                        k + 1, document, TEXTFILE);
+      continue;
+    }
     if (!isDocumentStart(documents, document)) {
       if (removal)
         problems.report("%s: record %zu removes offset %d, where no document of %s starts", DOCNAMESFILE, k + 1,

@@ -151,6 +151,7 @@ Result<TEXTPTR> copyIn(Database& db, const std::string& fname, const DocumentInp
 // what another process writes into the file meanwhile: a TAG that came in so is refused, and the
 // transaction of the insertion takes the document out of TEXTFILE again. `name` stands for the
 // document in messages; `recorded`, when given, goes into DOCNAMES for the document, with the
+// title its content gave (outcome.title) and the
 // content hash of the bytes stored, or `sourceHash` when given: that of the file's own bytes, where
 // the bytes stored are made from them (expanded, converted), so that an unchanged file still
 // hashes as its record. The document's words are gathered in `words`.
@@ -160,6 +161,7 @@ void indexStored(Database& db, WordSet& words, TEXTPTR StartNewText, const std::
   if (holdsTag(stored)) raise(holdsSeparator(name));
   if (recorded) {
     recorded->document = StartNewText;
+    recorded->title = outcome.title;
     recorded->facts.hash = sourceHash.value_or(contentHash(stored));
     db.names().appendDocument(*recorded);
   }
@@ -204,11 +206,16 @@ std::optional<std::string> textMadeOf(const Database& db, std::string_view bytes
     }
     const std::string_view content = made ? std::string_view(*made) : bytes;
     outcome.form = formOf(content);
-    if (outcome.form == DocumentForm::Html) made = htmlText(content).text;
+    if (outcome.form == DocumentForm::Html) {
+      HtmlText page = htmlText(content);
+      outcome.title = std::move(page.title);
+      made = std::move(page.text);
+    }
     if (outcome.form == DocumentForm::ManPage) {
       ManPageText page = manPageText(content);
       if (!page.includes.empty())
         raise(Status::refused(Status::Condition::ManPageLink, Status::Facts{.name = fname, .detail = page.includes}));
+      outcome.title = std::move(page.title);
       made = std::move(page.text);
     }
   }

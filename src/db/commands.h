@@ -26,6 +26,7 @@ struct InsertOutcome {
   std::vector<Status> refusedWords;  // each word not entered and why, in the order they came
   Compression compression = Compression::None;  // the form the file came in, when it was expanded
   DocumentForm form = DocumentForm::Plain;      // the form of its content, which was read as such
+  std::string title;                            // the title its content gave, recorded with it
 };
 
 // Inserts documents into `db` one after another, as insertDocument and insertText below insert

@@ -15,8 +15,12 @@ namespace ftindex {
 namespace {
 
 std::string encoded(const StoredRecord& stored) {
-  return stored.type == RecordType::Removed ? encodeRemovalRecord(stored.record.document)
-                                            : encodeDocumentRecord(stored.record);
+  switch (stored.type) {
+    case RecordType::Removed: return encodeRemovalRecord(stored.record.document);
+    case RecordType::Title: return encodeTitleRecord(stored.record.document, stored.record.title);
+    case RecordType::Document: break;
+  }
+  return encodeDocumentRecord(stored.record);
 }
 
 // Reads `bytes` and checks what it gives tiles them; returns the records.

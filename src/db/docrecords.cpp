@@ -38,6 +38,9 @@ const char* wrongShape(unsigned type, size_t length) {
       return length > kDocumentFactsSize + kMaxNameBytes ? "a Document record longer than any name" : "";
     case static_cast<unsigned>(RecordType::Removed):
       return length != kRemovedPayloadSize ? "a Removed record of another length than 4" : "";
+    case static_cast<unsigned>(RecordType::Title):
+      if (length < kRemovedPayloadSize) return "a Title record shorter than its offset";
+      return length > kRemovedPayloadSize + kMaxTitleBytes ? "a Title record longer than any title" : "";
     default: return "a record of an unknown type";
   }
 }
@@ -52,6 +55,10 @@ StoredRecord decodePayload(int64_t offset, RecordType type, std::string_view pay
   const unsigned char* p = bytesAt(payload, 0);
   stored.record.document = io::get32(p);
   if (type == RecordType::Removed) return stored;
+  if (type == RecordType::Title) {
+    stored.record.title = payload.substr(kRemovedPayloadSize);
+    return stored;
+  }
   DocumentFacts& facts = stored.record.facts;
   facts.size = static_cast<int64_t>(io::get64(p + 4));
   facts.mtimeNs = static_cast<int64_t>(io::get64(p + 12));
@@ -141,7 +148,25 @@ std::string encodeDocumentRecord(const DocumentRecord& record) {
   io::put64(p + 20, record.facts.inode);
   io::put64(p + 28, record.facts.device);
   io::put64(p + 36, record.facts.hash);
-  return framed(RecordType::Document, payload + record.name);
+  std::string records = framed(RecordType::Document, payload + record.name);
+  if (!record.title.empty()) records += encodeTitleRecord(record.document, record.title);
+  return records;
+}
+
+namespace {
+
+// `title` cut to at most kMaxTitleBytes, never inside a UTF-8 sequence.
+std::string_view titleWithinBound(std::string_view title) {
+  if (title.size() <= kMaxTitleBytes) return title;
+  size_t end = kMaxTitleBytes;
+  while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xc0) == 0x80) --end;
+  return title.substr(0, end);
+}
+
+}  // namespace
+
+std::string encodeTitleRecord(TEXTPTR document, std::string_view title) {
+  return framed(RecordType::Title, textptrBytes(document) + std::string(titleWithinBound(title)));
 }
 
 std::string encodeRemovalRecord(TEXTPTR document) { return framed(RecordType::Removed, textptrBytes(document)); }

@@ -13,7 +13,7 @@
 //   offset size
 //    0     4    crc32c (util/crc32c.h) of the type byte and the payload
 //    4     4    the length N of the payload, unsigned
-//    8     1    the type: 1 Document, 2 Removed
+//    8     1    the type: 1 Document, 2 Removed, 3 Title
 //    9     N    the payload
 //
 // A Document payload (N >= 44):                    A Removed payload (N = 4):
@@ -24,6 +24,10 @@
 //   28     8    its device
 //   36     8    the content hash of the text stored (util/contenthash.h)
 //   44     N-44 the name: any bytes at all
+//
+// A Title payload (4 <= N <= 4 + kMaxTitleBytes): the document's TEXTPTR (4), then the title its
+// content gives (an HTML page's <title>, a manual page's NAME line), written right after the
+// document's Document record; the last one of a document wins.
 //
 // A fact that is not known is 0. A Document record for a document recorded before replaces its
 // name and facts: the last one wins. A Removed record marks the document removed for good: its
@@ -65,6 +69,8 @@ inline constexpr size_t kOldNameHeaderSize = 8;   // an old record's TEXTPTR and
 // longer one (a deep walk's, or a text's given to the library) is not recorded: its document
 // goes unnamed.
 inline constexpr size_t kMaxNameBytes = 8192;
+// The longest title a record holds; a longer one is cut, between characters, when it is recorded.
+inline constexpr size_t kMaxTitleBytes = 1024;
 
 // What a file was like when it was inserted; 0 where not known.
 struct DocumentFacts {
@@ -81,13 +87,14 @@ struct DocumentRecord {
   TEXTPTR document = 0;
   DocumentFacts facts;
   std::string name;
+  std::string title{};  // the title its content gives; empty for none (and in a Document record as read)
   bool operator==(const DocumentRecord&) const = default;
 };
 
-enum class RecordType : uint8_t { Document = 1, Removed = 2 };
+enum class RecordType : uint8_t { Document = 1, Removed = 2, Title = 3 };
 
 // One whole record as read, and where in the file it starts. A Removed record fills in only
-// record.document.
+// record.document, a Title record record.document and record.title.
 struct StoredRecord {
   int64_t offset = 0;
   RecordType type = RecordType::Document;
@@ -109,8 +116,10 @@ struct RecordsRead {
   std::optional<RecordDamage> damage;  // the record where reading stopped, when it is damage
 };
 
-// The bytes of a record of each type.
+// The bytes of a record of each type. A Document record whose `title` is not empty is followed by
+// its Title record, the title cut to kMaxTitleBytes between characters.
 std::string encodeDocumentRecord(const DocumentRecord& record);
+std::string encodeTitleRecord(TEXTPTR document, std::string_view title);
 std::string encodeRemovalRecord(TEXTPTR document);
 
 // Which format `bytes`, the whole of a DOCNAMES, is in. Empty, or the start of the magic (a file

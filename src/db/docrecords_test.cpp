@@ -132,6 +132,38 @@ TEST(DocRecordCodec, AChangedByteInTheMiddleIsDamageAtItsRecord) {
   }
 }
 
+// A Title record whose payload is `length` bytes, whatever the encoder would write.
+std::string titleOfLength(size_t length) {
+  std::string payload = std::string("\x03\0\0\0", 4) + std::string(kMaxTitleBytes + 8, 't');
+  payload.resize(length);
+  std::string record(kNameRecordHeaderSize, '\0');
+  record[8] = static_cast<char>(RecordType::Title);
+  record += payload;
+  auto* header = reinterpret_cast<unsigned char*>(record.data());
+  io::put32(header + 4, static_cast<int32_t>(length));
+  io::put32(header, static_cast<int32_t>(crc32c(record.data() + 8, record.size() - 8)));
+  return record;
+}
+
+// A document's title follows its Document record in a Title record of its own, cut between
+// characters to the longest a record holds, and reads back as such.
+TEST(DocRecordCodec, ATitleFollowsItsDocumentRecord) {
+  const DocumentRecord titled{9, {.size = 4}, "/p.html", "Owls & bats"};
+  const std::string bytes = std::string(kDocRecordsMagic) + encodeDocumentRecord(titled);
+  const Decoded d = decoded(bytes);
+  ASSERT_EQ(d.records.size(), 2u);
+  EXPECT_EQ(d.records[0].type, RecordType::Document);
+  EXPECT_EQ(d.records[0].record, (DocumentRecord{9, {.size = 4}, "/p.html", ""}));
+  EXPECT_EQ(d.records[1].type, RecordType::Title);
+  EXPECT_EQ(d.records[1].record, (DocumentRecord{9, {}, "", "Owls & bats"}));
+  // 1023 bytes of 'a', then a character of two bytes that would end past the bound: left out whole.
+  const std::string longTitle = std::string(kMaxTitleBytes - 1, 'a') + "\xc3\xa9" + "tail";
+  const Decoded cut = decoded(std::string(kDocRecordsMagic) + encodeTitleRecord(1, longTitle));
+  ASSERT_EQ(cut.records.size(), 1u);
+  EXPECT_EQ(cut.records[0].record.title, std::string(kMaxTitleBytes - 1, 'a'));
+  EXPECT_EQ(decoded(std::string(kDocRecordsMagic) + encodeDocumentRecord({1, {}, "/n", ""})).records.size(), 1u);
+}
+
 TEST(DocRecordCodec, DamageSaysWhy) {
   const std::string magic(kDocRecordsMagic);
   std::string badType = encodeRemovalRecord(3), shortDocument = encodeRemovalRecord(3),
@@ -146,6 +178,8 @@ TEST(DocRecordCodec, DamageSaysWhy) {
       {longRemoval, "a Removed record of another length than 4"},
       {badCrc, "its checksum does not match"},
       {encodeDocumentRecord({3, {}, std::string(kMaxNameBytes + 1, 'n')}), "a Document record longer than any name"},
+      {titleOfLength(3), "a Title record shorter than its offset"},
+      {titleOfLength(4 + kMaxTitleBytes + 1), "a Title record longer than any title"},
   };
   for (const auto& [record, why] : cases) {
     const Decoded d = decoded(magic + encodeRemovalRecord(1) + record + encodeRemovalRecord(2));

@@ -23,7 +23,7 @@ constexpr int64_t kChecksummed = 20;   // the header's checksum covers bytes 20.
 // and the sizes it had kept at 16..47 under their checksum at 12.
 constexpr int64_t kOldSizesAt = 16, kOldSizesBytes = 32, kOldSizesChecksumAt = 12;
 // The most DOCNAMES grows by in one transaction: a replacement's Removed record and Document
-// record.
+// record and Title record, which take less than two Document records of the longest name.
 constexpr int64_t kMostNamesAppended = 2 * static_cast<int64_t>(kNameRecordHeaderSize + kDocumentFactsSize + kMaxNameBytes);
 
 const char* const kFileNames[kFiles] = {BTREEFILE, POSTINGSFILE, TEXTFILE, DOCNAMESFILE};

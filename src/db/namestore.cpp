@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "util/status.h"
 
@@ -123,9 +124,12 @@ DocumentNames::DocumentNames(const NameStore& store) {
   else
     read_ = decodeDocNames(bytes, keep);
   std::vector<const StoredRecord*> documents;
+  std::map<TEXTPTR, std::string_view> titles;  // the last Title record of each document
   for (const StoredRecord& stored : records_) {
     if (stored.type == RecordType::Removed)
       removed_.push_back(stored.record.document);
+    else if (stored.type == RecordType::Title)
+      titles[stored.record.document] = stored.record.title;
     else
       documents.push_back(&stored);
   }
@@ -137,6 +141,8 @@ DocumentNames::DocumentNames(const NameStore& store) {
     else
       byDocument_.push_back(stored->record);
   }
+  for (DocumentRecord& record : byDocument_)
+    if (const auto title = titles.find(record.document); title != titles.end()) record.title = title->second;
   std::ranges::sort(removed_);
   removed_.erase(std::unique(removed_.begin(), removed_.end()), removed_.end());
 }
@@ -144,6 +150,12 @@ DocumentNames::DocumentNames(const NameStore& store) {
 const DocumentRecord* DocumentNames::recordOf(TEXTPTR document) const {
   auto found = std::ranges::lower_bound(byDocument_, document, {}, &DocumentRecord::document);
   return found == byDocument_.end() || found->document != document ? nullptr : &*found;
+}
+
+std::optional<std::string_view> DocumentNames::titleOf(TEXTPTR document) const {
+  const DocumentRecord* record = recordOf(document);
+  if (!record || record->title.empty()) return std::nullopt;
+  return record->title;
 }
 
 std::optional<std::string_view> DocumentNames::nameOf(TEXTPTR document) const {

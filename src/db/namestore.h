@@ -118,12 +118,15 @@ class DocumentNames {
  public:
   explicit DocumentNames(const NameStore& store);
 
-  // The current record of the document at `document` (the last Document record for it), or
-  // null when it has none.
+  // The current record of the document at `document` (the last Document record for it, with the
+  // title of its last Title record), or null when it has none.
   const DocumentRecord* recordOf(TEXTPTR document) const;
 
   // The name of the document at `document`, removed or not; nullopt when it has no record.
   std::optional<std::string_view> nameOf(TEXTPTR document) const;
+
+  // The title its content gave the document at `document`; nullopt when it has none.
+  std::optional<std::string_view> titleOf(TEXTPTR document) const;
 
   // True when a Removed record names `document`.
   bool removed(TEXTPTR document) const;

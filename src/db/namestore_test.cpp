@@ -66,6 +66,22 @@ TEST(DocumentNames, TheLastRecordOfADocumentWinsAndRemovalsAreMarked) {
   EXPECT_EQ(read.damage(), std::nullopt);
 }
 
+// The title of a document is that of its last Title record, whatever Document records came after
+// it (a record of new facts keeps what the content gave).
+TEST(DocumentNames, ADocumentKeepsTheTitleItsContentGave) {
+  TestDb t;
+  NameStore& names = t.db().names();
+  names.appendDocument({7, {.size = 1}, "/page.html", "Owls"});
+  names.appendDocument({9, {.size = 2}, "/notes", ""});
+  names.appendDocument({7, {.size = 1, .mtimeNs = 5}, "/page.html", ""});  // touched: its facts only
+  const DocumentNames read(t.db().names());
+  EXPECT_EQ(read.titleOf(7), "Owls");
+  EXPECT_EQ(read.recordOf(7)->title, "Owls");
+  EXPECT_EQ(read.titleOf(9), std::nullopt);
+  EXPECT_EQ(read.titleOf(8), std::nullopt);
+  EXPECT_EQ(read.liveDocuments().size(), 2u);
+}
+
 // A name longer than a record may hold would read back as damage: the document's facts are
 // recorded without it, and the records after it stay readable.
 TEST(DocumentNames, ANameTooLongToRecordLeavesItsDocumentUnnamed) {

@@ -47,6 +47,13 @@ TEST(Forms, HtmlAndManualPagesAreIndexedAsTheirTextCompressedOrNot) {
   };
   for (const Case& c : cases) EXPECT_EQ(console.tool({"query", "--count", c.word}).status, c.status) << c.word;
   EXPECT_EQ(console.tool({"query", "--count", "\"owls hunt voles at night\""}).out, "1\n");
+  // The title each content gave, in the answers' lines and their JSON.
+  const Outcome page = console.tool({"query", "voles"});
+  EXPECT_NE(page.out.find(tree.file("page.html") + "\t"), std::string::npos) << page.out;
+  EXPECT_NE(page.out.find("\tOwls & bats\n"), std::string::npos) << page.out;
+  const Outcome manual = console.tool({"query", "--json", "tunnels"});
+  EXPECT_NE(manual.out.find("\"title\": \"burrow - dig tunnels\""), std::string::npos) << manual.out;
+  EXPECT_EQ(console.tool({"query", "--json", "hedgehogs"}).out.find("\"title\""), std::string::npos);
   const Outcome verbose = console.tool({"add", "--verbose", tree.file("dig.1.gz")});
   EXPECT_EQ(verbose.status, 0);
   EXPECT_NE(verbose.err.find("skipped " + tree.file("dig.1.gz") + ": a manual page that stands for man1/burrow.1\n"),

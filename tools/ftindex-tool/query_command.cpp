@@ -190,7 +190,10 @@ class Searching {
       return;
     }
     for (const SearchHit& hit : found.hits) {
-      std::fprintf(ctx_.out, "%d\t%s\t%.4f\n", hit.document, nameField(names_.nameOf(hit.document)).c_str(), hit.score);
+      std::fprintf(ctx_.out, "%d\t%s\t%.4f", hit.document, nameField(names_.nameOf(hit.document)).c_str(), hit.score);
+      if (std::optional<std::string_view> title = names_.titleOf(hit.document))
+        std::fprintf(ctx_.out, "\t%s", nameField(title).c_str());
+      std::fputc('\n', ctx_.out);
       if (p_.text) {
         if (std::optional<std::string_view> text = documentText(ctx_.db.text(), hit.document))
           io::writeMapped(ctx_.out, ctx_.db.text().file(), hit.document + 1, *text);
@@ -200,8 +203,8 @@ class Searching {
     }
   }
 
-  // One line: {"query", "count", "hits": [{"offset", "name", "score", "snippet" or "text",
-  // "spans"}]}.
+  // One line: {"query", "count", "hits": [{"offset", "name", "title" (when its content gave the
+  // document one), "score", "snippet" or "text", "spans"}]}.
   void write(const std::string& query, const SearchOutcome& found) {
     JsonWriter json(ctx_.out);
     json.beginObject(JsonWriter::Layout::Inline);
@@ -227,6 +230,10 @@ class Searching {
       json.string(*name);
     else
       json.null();
+    if (std::optional<std::string_view> title = names_.titleOf(hit.document)) {
+      json.key("title");
+      json.string(*title);
+    }
     json.key("score");
     json.number(hit.score);
     if (p_.text) {
