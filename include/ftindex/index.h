@@ -133,6 +133,7 @@ struct MatchSpan {
 struct Hit {
   int64_t offset = 0;   // the document's offset in TEXTFILE
   std::string name;     // as name() gives it
+  std::string title;    // the title its content gave (an HTML page's, a manual page's NAME line), or empty
   double score = 0.0;   // its BM25 score: higher is better
   std::string snippet;  // a window of its text around its best match
   std::vector<MatchSpan> spans;

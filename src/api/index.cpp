@@ -166,6 +166,7 @@ Hits Index::search(const std::string& query, const SearchOptions& options) {
     Hit& h = hits.hits.emplace_back();
     h.offset = hit.document;
     h.name = names.nameOf(hit.document).value_or("");
+    h.title = names.titleOf(hit.document).value_or("");
     h.score = hit.score;
     h.snippet = hit.snippet;
     for (const SnippetSpan& span : hit.spans) h.spans.push_back({span.begin, span.end});

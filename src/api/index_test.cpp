@@ -370,6 +370,19 @@ TEST(PublicIndex, AUnicodeDatabaseAnswersByFoldedWords) {
   EXPECT_EQ(errorOf([&] { index.prefix("h-2"); }), "illegal word:|h-2|");
 }
 
+// A file is inserted as the text its form gives, with the title it gives: an HTML page's.
+TEST(PublicIndex, InsertsAFileAsTheTextOfItsForm) {
+  TempDir dir;
+  dir.write("page.html", "<html><head><title>Night &amp; day</title></head><body><p>Owls <b>hunt</b></p></body></html>");
+  Index index = Index::create(dir.file("db"));
+  const int64_t page = index.insert(dir.file("page.html"));
+  EXPECT_EQ(index.document(page), "Owls hunt");
+  const Hits hits = index.search("owls", {});
+  ASSERT_EQ(hits.hits.size(), 1u);
+  EXPECT_EQ(hits.hits[0].title, "Night & day");
+  EXPECT_TRUE(index.search("html", {}).hits.empty());
+}
+
 // A removed document leaves every answer but keeps its offset, text and name, and is listed as
 // removed; the documents after it keep their offsets. A second removal, an offset where no
 // document starts and one outside TEXTFILE are refused, and change nothing.
