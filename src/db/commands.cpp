@@ -281,6 +281,9 @@ InsertOutcome DocumentInserter::insertDocument(io::File input, const std::string
     Result<TEXTPTR> StartNewText = [&] {
       const DocumentInput bytes = DocumentInput::read(std::move(input), facts->size);
       const std::optional<std::string> made = textMadeOf(db, bytes.bytes(), fname, reading_ == Reading::ByForm, outcome);
+      if (!forms_.holds(outcome.form))
+        raise(Status::refused(Status::Condition::FormNotRead,
+                              Status::Facts{.name = fname, .detail = std::string(formName(outcome.form))}));
       if (!made) {
         if (holdsTag(bytes.bytes())) raise(holdsSeparator(fname));
         raiseUnlessOk(roomForWords(db, bytes.bytes(), fname));

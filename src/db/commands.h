@@ -40,6 +40,10 @@ class DocumentInserter {
 
   explicit DocumentInserter(Database& db, Reading reading = Reading::ByForm) : db_(db), reading_(reading) {}
 
+  // Read by form, only files of these forms are inserted: one of another form is refused
+  // (Condition::FormNotRead) with nothing written. All of them unless told.
+  void readOnly(FormSet forms) { forms_ = forms; }
+
   InsertOutcome insertDocument(const std::string& fname);
   InsertOutcome insertDocument(io::File input, const std::string& fname);
   InsertOutcome insertText(std::string_view text, const std::string& name);
@@ -47,6 +51,7 @@ class DocumentInserter {
  private:
   Database& db_;
   Reading reading_;
+  FormSet forms_ = FormSet::all();
   WordSet words_;  // the words of the document being indexed
 };
 

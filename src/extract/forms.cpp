@@ -19,4 +19,11 @@ std::string_view formName(DocumentForm form) {
   return "plain text";
 }
 
+std::optional<DocumentForm> formNamed(std::string_view name) {
+  if (name == "text") return DocumentForm::Plain;
+  if (name == "html") return DocumentForm::Html;
+  if (name == "man") return DocumentForm::ManPage;
+  return std::nullopt;
+}
+
 }  // namespace ftindex

@@ -261,6 +261,8 @@ std::string linesOf(const Status& status) {
                     f.name.c_str(), f.detail.c_str(), ll(f.number >> 20));
     case Condition::ManPageLink:
       return format("ftindex-tool add: skipped %s: a manual page that stands for %s\n", f.name.c_str(), f.detail.c_str());
+    case Condition::FormNotRead:
+      return format("ftindex-tool add: skipped %s: --types leaves out its form (%s)\n", f.name.c_str(), f.detail.c_str());
     case Condition::NotInserted:
       return format("Error: %s - %s not inserted\n", whyNotDone(*status.cause()).c_str(), f.name.c_str());
     case Condition::NotRecorded:

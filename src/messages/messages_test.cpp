@@ -141,6 +141,10 @@ const std::vector<Worded>& conditions() {
        "Error: a.lzma not inserted: the bytes after its lzma stream begin no other one\n"},
       {Status::refused(Condition::CompressedNeedsMemory, {.name = "a.xz", .detail = "xz", .number = 134217728}),
        "Error: a.xz not inserted: its xz stream needs more than 128 MiB of memory to be expanded\n"},
+      {Status::refused(Condition::FormNotRead, {.name = "a.html", .detail = "HTML"}),
+       "ftindex-tool add: skipped a.html: --types leaves out its form (HTML)\n"},
+      {Status::refused(Condition::FormNotRead, {.name = "ls.1", .detail = "manual page"}),
+       "ftindex-tool add: skipped ls.1: --types leaves out its form (manual page)\n"},
       {Status::refused(Condition::ManPageLink, {.name = "ls.1.gz", .detail = "man1/dir.1"}),
        "ftindex-tool add: skipped ls.1.gz: a manual page that stands for man1/dir.1\n"},
       {Status::refused(Condition::NotInserted, {.name = "a.txt"})

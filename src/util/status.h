@@ -100,6 +100,7 @@ class Status {
     CompressedTrailing,    // bytes after its stream begin no other stream of its form
     CompressedNeedsMemory, // its stream needs more than `number` bytes of memory to be expanded
     ManPageLink,           // the input `name` is a manual page that only points to the page `detail`
+    FormNotRead,           // the input `name` is of the form `detail`, which was not to be read
     NotInserted,           // `name` was not inserted, for the `cause`
     NotRecorded,           // `name` (a removal, a name) was not recorded, for the `cause`
     NothingChanged,        // nothing was changed, for the `cause`

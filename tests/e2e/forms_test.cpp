@@ -62,6 +62,39 @@ TEST(Forms, HtmlAndManualPagesAreIndexedAsTheirTextCompressedOrNot) {
   EXPECT_EQ(console.tool({"check", "--deep"}).status, 0);
 }
 
+// --types adds only files of the forms it lists, compressed or not; the others are skipped for
+// their form, which is no error.
+TEST(Forms, TypesLimitsTheFormsAdded) {
+  TempDir tree;
+  tree.write("page.html", kPage);
+  tree.write("burrow.1.gz", compressed(Compression::Gzip, kManPage));
+  tree.write("notes", "Plain words about hedgehogs.\n");
+  struct Case {
+    const char* types;
+    const char* added;
+  };
+  const Case cases[] = {
+      {"man", "added 1 document (1 compressed, 1 manual page), skipped 2 files"},
+      {"text,html", "added 2 documents (1 HTML), skipped 1 file"},
+      {"html,man,text", "added 3 documents (1 compressed, 1 HTML, 1 manual page), skipped 0 files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.types);
+    Console console;
+    const Outcome run = console.tool({"add", "--verbose", "--types", c.types, tree.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find(", indexed")), c.added);
+  }
+  Console console;
+  const Outcome skipped = console.tool({"add", "--verbose", "--types", "html", tree.file("notes")});
+  EXPECT_TRUE(skipped.err.ends_with("ftindex-tool add: skipped " + tree.file("notes") +
+                                    ": --types leaves out its form (plain text)\n"))
+      << skipped.err;
+  const Outcome usage = console.tool({"add", "--types", "html,pdf", tree.path()});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("--types needs a list of text, html and man, not 'html,pdf'"), std::string::npos) << usage.err;
+}
+
 // The console's i indexes the bytes of an HTML file as they stand, markup and all.
 TEST(Forms, TheConsoleTakesAnHtmlFileAsItStands) {
   Console console;

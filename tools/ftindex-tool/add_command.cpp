@@ -170,6 +170,19 @@ std::string formsOf(const Documents& done) {
   return forms.empty() ? "" : " (" + forms + ")";
 }
 
+// The forms a --types list names ("text,html,man"), or none when it names another or none.
+std::optional<FormSet> formsNamed(std::string_view list) {
+  FormSet forms;
+  for (size_t start = 0; start <= list.size();) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::optional<DocumentForm> form = formNamed(list.substr(start, comma - start));
+    if (!form) return std::nullopt;
+    forms.add(*form);
+    start = comma + 1;
+  }
+  return forms;
+}
+
 // How much add says on the error stream besides its errors: --quiet nothing, by default the
 // progress on a terminal and a line for each file that words were left out of, and --verbose also
 // each file skipped as binary, which are otherwise counted in one line at the end.
@@ -187,6 +200,9 @@ class Adding {
 
   // From now on the changes take their turns at the lock by `turns` (the database is open).
   void takingTurns(WriterTurns& turns) { turns_ = &turns; }
+
+  // Only files of `forms` are added; the others are skipped for their form.
+  void readOnly(FormSet forms) { inserter_.readOnly(forms); }
 
   // From now on inputs update the documents of their names (the database is open).
   void updating() {
@@ -387,7 +403,8 @@ class Adding {
       if (inserted.form == DocumentForm::Html) ++done.html;
       if (inserted.form == DocumentForm::ManPage) ++done.manPages;
       words_ += inserted.words;
-    } else if (status.condition() == Status::Condition::ManPageLink) {
+    } else if (status.condition() == Status::Condition::ManPageLink ||
+               status.condition() == Status::Condition::FormNotRead) {
       skipForForm(messages::linesOf(status));
     } else if (status.code() == Status::Code::Refused || unreadable) {
       skip(messages::linesOf(status));
@@ -479,6 +496,12 @@ int runAdd(Context& ctx, const Arguments& args) {
     return usageError(ctx, addCommand(), "--quiet and --verbose exclude each other");
   const Telling telling = args.has("quiet") ? Telling::Quiet : args.has("verbose") ? Telling::Verbose : Telling::Usual;
   Adding adding(ctx, args.has("binary"), telling);
+  if (const std::optional<std::string> types = args.value("types")) {
+    const std::optional<FormSet> forms = formsNamed(*types);
+    if (!forms)
+      return usageError(ctx, addCommand(), format("--types needs a list of text, html and man, not '%s'", types->c_str()));
+    adding.readOnly(*forms);
+  }
   const LineWriter note = [&](std::string_view line) { adding.note(line); };
   const NoticeCallback opening = [&](const Notice& notice) { adding.note(messages::lineOf(notice)); };
   const NoticeCallback repaired = [&](const Notice& notice) {
@@ -540,7 +563,11 @@ const Command& addCommand() {
       "system's reason. A file compressed with gzip, bzip2, xz, lzma or zstd, as its first\n"
       "bytes say whatever its name, is indexed as its content, under the file's name; one\n"
       "that expands past 100 times its size or 256 MiB, or is damaged, is refused with its\n"
-      "reason. A file that looks binary, one whose content has a NUL byte in its first\n"
+      "reason. Whatever it came compressed in, an HTML or XHTML page is indexed as the text\n"
+      "a reader sees of it and a manual page (troff, man or mdoc macros) as the text man\n"
+      "shows, each with its title (the page's <title>, its NAME line), which query shows; a\n"
+      "manual page that only stands for another (.so) is skipped. A file that looks binary,\n"
+      "one whose content has a NUL byte in its first\n"
       "8 KiB, is skipped too, and counted in one line at the end (--verbose lists each).\n"
       "The words too long to be a key are told in one line after their file's name.\n"
       "--exclude GLOB leaves out what GLOB matches below each directory PATH (a directory\n"
@@ -552,7 +579,8 @@ const Command& addCommand() {
       "lines that announce its files go to standard error. On a terminal, standard error\n"
       "shows the progress: files and bytes done, the rate, and the time left after 3 s or\n"
       "5% of the bytes. Standard output gets one line at the end: the documents added (and\n"
-      "how many of them were compressed, \"added 5 documents (2 compressed)\"), the files\n"
+      "how many were compressed, HTML or manual pages, \"added 5 documents (2 compressed,\n"
+      "1 HTML, 2 manual pages)\"), the files\n"
       "skipped, the words indexed and the time.\n"
       "\n"
       "With --update, a file whose name (its path made absolute) has a live document is\n"
@@ -567,6 +595,8 @@ const Command& addCommand() {
       "\n"
       "Options:\n"
       "  --binary          insert files that look binary too\n"
+      "  --types LIST      add only files of these forms, a comma-separated list of text,\n"
+      "                    html and man (compressed or not); the others are skipped\n"
       "  --parms \"N GF\"    the page size and growth factor of a new database; refused for\n"
       "                    a database whose parms say otherwise\n"
       "  --words FORMAT    what a word is in a new database: unicode (the default), a run of\n"
@@ -588,6 +618,7 @@ const Command& addCommand() {
       "damaged file, a full disk); the documents added before it stay.\n",
       {{"binary"},
        {"parms", 0, "a page size and a growth factor, as \"256 1.5\""},
+       {"types", 0, "a list of forms"},
        {"words", 0, "letters or unicode"},
        {"update"},
        {"prune"},
