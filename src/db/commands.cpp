@@ -11,6 +11,7 @@
 #include "text/documentwords.h"
 #include "extract/html.h"
 #include "extract/manpage.h"
+#include "extract/pdf.h"
 #include "text/unicodewords.h"
 #include "text/wordset.h"
 #include "util/contenthash.h"
@@ -188,14 +189,41 @@ bool isUtf16(const Database& db, std::string_view bytes) {
   return db.wordFormat() == WordFormat::Unicode && startsWithUtf16Mark(bytes);
 }
 
+// The text `content`, of the file `fname`, makes as what `outcome` says it is: HTML the text a
+// reader sees, a manual page the text man shows (a page that only points to another is refused),
+// a PDF the text pdftotext reads of it; none for plain text. The title it gives goes to `outcome`.
+std::optional<std::string> textOfForm(std::string_view content, const std::string& fname, InsertOutcome& outcome) {
+  switch (outcome.form) {
+    case DocumentForm::Html: {
+      HtmlText page = htmlText(content);
+      outcome.title = std::move(page.title);
+      return std::move(page.text);
+    }
+    case DocumentForm::ManPage: {
+      ManPageText page = manPageText(content);
+      if (!page.includes.empty())
+        raise(Status::refused(Status::Condition::ManPageLink, Status::Facts{.name = fname, .detail = page.includes}));
+      outcome.title = std::move(page.title);
+      return std::move(page.text);
+    }
+    case DocumentForm::Pdf: {
+      Result<std::string> text = pdfText(content, fname);
+      if (!text.ok()) raise(text.status());
+      return std::move(*text);
+    }
+    case DocumentForm::Plain: break;
+  }
+  return std::nullopt;
+}
+
 // The text a file's `bytes` make for a document of `db`, or none when they are stored as they
 // stand (plain text; any file whose form is not read). Read `byForm`, a compressed file is its
-// content, HTML the text a reader sees, a manual page the text man shows (a page that only points
-// to another is refused);
-// in a unicode database UTF-16 with its byte-order mark is converted to UTF-8. A TAG in a text so
-// made is a space: it was never a byte of the document as a reader sees it.
+// content, and a content of another form than plain text is its text (textOfForm); one of a form
+// not in `forms` is refused before it is read, so no reader is started for it. In a unicode
+// database UTF-16 with its byte-order mark is converted to UTF-8. A TAG in a text so made is a
+// space: it was never a byte of the document as a reader sees it.
 std::optional<std::string> textMadeOf(const Database& db, std::string_view bytes, const std::string& fname, bool byForm,
-                                      InsertOutcome& outcome) {
+                                      FormSet forms, InsertOutcome& outcome) {
   std::optional<std::string> made;
   if (byForm) {
     outcome.compression = compressionOf(bytes);
@@ -204,21 +232,13 @@ std::optional<std::string> textMadeOf(const Database& db, std::string_view bytes
       if (!content.ok()) raise(content.status());
       made = std::move(*content);
     }
-    const std::string_view content = made ? std::string_view(*made) : bytes;
-    outcome.form = formOf(content);
-    if (outcome.form == DocumentForm::Html) {
-      HtmlText page = htmlText(content);
-      outcome.title = std::move(page.title);
-      made = std::move(page.text);
-    }
-    if (outcome.form == DocumentForm::ManPage) {
-      ManPageText page = manPageText(content);
-      if (!page.includes.empty())
-        raise(Status::refused(Status::Condition::ManPageLink, Status::Facts{.name = fname, .detail = page.includes}));
-      outcome.title = std::move(page.title);
-      made = std::move(page.text);
-    }
+    outcome.form = formOf(made ? std::string_view(*made) : bytes);
   }
+  if (!forms.holds(outcome.form))
+    raise(Status::refused(Status::Condition::FormNotRead,
+                          Status::Facts{.name = fname, .detail = std::string(formName(outcome.form))}));
+  if (std::optional<std::string> text = textOfForm(made ? std::string_view(*made) : bytes, fname, outcome))
+    made = std::move(text);
   if (isUtf16(db, made ? std::string_view(*made) : bytes)) made = utf8FromUtf16WithMark(made ? *made : bytes);
   if (made) std::replace(made->begin(), made->end(), static_cast<char>(TAG), ' ');
   return made;
@@ -280,10 +300,8 @@ InsertOutcome DocumentInserter::insertDocument(io::File input, const std::string
     // The input is let go once copied (a long one unmapped), before the stored copy is scanned.
     Result<TEXTPTR> StartNewText = [&] {
       const DocumentInput bytes = DocumentInput::read(std::move(input), facts->size);
-      const std::optional<std::string> made = textMadeOf(db, bytes.bytes(), fname, reading_ == Reading::ByForm, outcome);
-      if (!forms_.holds(outcome.form))
-        raise(Status::refused(Status::Condition::FormNotRead,
-                              Status::Facts{.name = fname, .detail = std::string(formName(outcome.form))}));
+      const std::optional<std::string> made =
+          textMadeOf(db, bytes.bytes(), fname, reading_ == Reading::ByForm, forms_, outcome);
       if (!made) {
         if (holdsTag(bytes.bytes())) raise(holdsSeparator(fname));
         raiseUnlessOk(roomForWords(db, bytes.bytes(), fname));

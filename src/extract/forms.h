@@ -9,14 +9,14 @@
 
 namespace ftindex {
 
-enum class DocumentForm : uint8_t { Plain, Html, ManPage };
+enum class DocumentForm : uint8_t { Plain, Html, ManPage, Pdf };
 
-// The form of `content` (a file's bytes, or a compressed file's content): HTML or XHTML
-// (extract/html.h), a manual page's troff source (extract/manpage.h), or plain text, which is
-// anything else.
+// The form of `content` (a file's bytes, or a compressed file's content): a PDF (extract/pdf.h),
+// HTML or XHTML (extract/html.h), a manual page's troff source (extract/manpage.h), or plain
+// text, which is anything else.
 DocumentForm formOf(std::string_view content);
 
-// The name of a form as the tool counts it: "plain text", "HTML", "manual page".
+// The name of a form as the tool counts it: "plain text", "HTML", "manual page", "PDF".
 std::string_view formName(DocumentForm form);
 
 // A set of forms: the forms a program reads, the others left out.
@@ -34,7 +34,7 @@ class FormSet {
   uint8_t bits_ = 0;
 };
 
-// The form a user names: "text", "html" or "man"; none for any other name.
+// The form a user names: "text", "html", "man" or "pdf"; none for any other name.
 std::optional<DocumentForm> formNamed(std::string_view name);
 
 }  // namespace ftindex

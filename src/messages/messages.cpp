@@ -263,6 +263,13 @@ std::string linesOf(const Status& status) {
       return format("ftindex-tool add: skipped %s: a manual page that stands for %s\n", f.name.c_str(), f.detail.c_str());
     case Condition::FormNotRead:
       return format("ftindex-tool add: skipped %s: --types leaves out its form (%s)\n", f.name.c_str(), f.detail.c_str());
+    case Condition::NoPdfReader:
+      return format("ftindex-tool add: skipped %s: no PDF reader (install poppler-utils)\n", f.name.c_str());
+    case Condition::PdfUnreadable:
+      return format("Error: %s not inserted: pdftotext could not read it (exit status %lld)\n", f.name.c_str(),
+                    ll(f.number));
+    case Condition::PdfStalled:
+      return format("Error: %s not inserted: pdftotext wrote nothing of it for %lld s\n", f.name.c_str(), ll(f.number));
     case Condition::NotInserted:
       return format("Error: %s - %s not inserted\n", whyNotDone(*status.cause()).c_str(), f.name.c_str());
     case Condition::NotRecorded:

@@ -101,6 +101,9 @@ class Status {
     CompressedNeedsMemory, // its stream needs more than `number` bytes of memory to be expanded
     ManPageLink,           // the input `name` is a manual page that only points to the page `detail`
     FormNotRead,           // the input `name` is of the form `detail`, which was not to be read
+    NoPdfReader,           // the input `name` is a PDF, and no PDF reader (pdftotext) can be run
+    PdfUnreadable,         // the PDF reader failed on the input `name` [number: its exit status]
+    PdfStalled,            // the PDF reader wrote nothing of the input `name` for `number` seconds
     NotInserted,           // `name` was not inserted, for the `cause`
     NotRecorded,           // `name` (a removal, a name) was not recorded, for the `cause`
     NothingChanged,        // nothing was changed, for the `cause`

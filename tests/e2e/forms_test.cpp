@@ -90,9 +90,9 @@ TEST(Forms, TypesLimitsTheFormsAdded) {
   EXPECT_TRUE(skipped.err.ends_with("ftindex-tool add: skipped " + tree.file("notes") +
                                     ": --types leaves out its form (plain text)\n"))
       << skipped.err;
-  const Outcome usage = console.tool({"add", "--types", "html,pdf", tree.path()});
+  const Outcome usage = console.tool({"add", "--types", "html,doc", tree.path()});
   EXPECT_EQ(usage.status, 2);
-  EXPECT_NE(usage.err.find("--types needs a list of text, html and man, not 'html,pdf'"), std::string::npos) << usage.err;
+  EXPECT_NE(usage.err.find("--types needs a list of text, html, man and pdf, not 'html,doc'"), std::string::npos) << usage.err;
 }
 
 // The console's i indexes the bytes of an HTML file as they stand, markup and all.

@@ -41,8 +41,9 @@ constexpr size_t kBinaryProbe = 8 * 1024;
 bool holdsNul(std::string_view head) { return head.substr(0, kBinaryProbe).find('\0') != std::string_view::npos; }
 
 // True when `head`, the first bytes of what a document holds, look binary to a database of the
-// word format `words`.
+// word format `words`. A PDF holds binary streams, but its text is read from it.
 bool headLooksBinary(std::string_view head, WordFormat words) {
+  if (formOf(head) == DocumentForm::Pdf) return false;
   return !(words == WordFormat::Unicode && startsWithUtf16Mark(head)) && holdsNul(head);
 }
 
@@ -155,9 +156,10 @@ struct Documents {
   int64_t compressed = 0;
   int64_t html = 0;
   int64_t manPages = 0;
+  int64_t pdfs = 0;
 };
 
-// " (N compressed, N HTML, N manual pages)" after a count of documents, naming only what some
+// " (N compressed, N HTML, N manual pages, N PDF)" after a count of documents, naming only what some
 // came as; nothing when all were plain text as they stood.
 std::string formsOf(const Documents& done) {
   std::string forms;
@@ -167,10 +169,11 @@ std::string formsOf(const Documents& done) {
   add(done.compressed, format("%lld compressed", static_cast<long long>(done.compressed)));
   add(done.html, format("%lld HTML", static_cast<long long>(done.html)));
   add(done.manPages, counted(done.manPages, "manual page"));
+  add(done.pdfs, format("%lld PDF", static_cast<long long>(done.pdfs)));
   return forms.empty() ? "" : " (" + forms + ")";
 }
 
-// The forms a --types list names ("text,html,man"), or none when it names another or none.
+// The forms a --types list names ("text,html,man,pdf"), or none when it names another or none.
 std::optional<FormSet> formsNamed(std::string_view list) {
   FormSet forms;
   for (size_t start = 0; start <= list.size();) {
@@ -185,7 +188,8 @@ std::optional<FormSet> formsNamed(std::string_view list) {
 
 // How much add says on the error stream besides its errors: --quiet nothing, by default the
 // progress on a terminal and a line for each file that words were left out of, and --verbose also
-// each file skipped as binary, which are otherwise counted in one line at the end.
+// each file skipped as binary or as a PDF without a reader, which are otherwise counted in one
+// line each at the end.
 enum class Telling { Quiet, Usual, Verbose };
 
 // The run of one add: the inputs inserted one by one, what is said meanwhile on the error stream
@@ -267,6 +271,13 @@ class Adding {
     if (skippedBinary_ == 0 || telling_ == Telling::Verbose) return;
     note(format("ftindex-tool add: skipped %s that look%s binary (--verbose lists them, --binary adds them)\n",
                 counted(skippedBinary_, "file").c_str(), skippedBinary_ == 1 ? "s" : ""));
+  }
+
+  // Tells in one line how many PDF files were skipped for want of a reader, unless each was told.
+  void tellSkippedPdf() {
+    if (skippedPdf_ == 0 || telling_ == Telling::Verbose) return;
+    note(format("ftindex-tool add: skipped %lld PDF file%s: no PDF reader (install poppler-utils)\n",
+                static_cast<long long>(skippedPdf_), skippedPdf_ == 1 ? "" : "s"));
   }
 
   // Tells that the directory `dir` could not be listed, for the system's reason `why`: the files
@@ -402,7 +413,11 @@ class Adding {
       if (inserted.compression != Compression::None) ++done.compressed;
       if (inserted.form == DocumentForm::Html) ++done.html;
       if (inserted.form == DocumentForm::ManPage) ++done.manPages;
+      if (inserted.form == DocumentForm::Pdf) ++done.pdfs;
       words_ += inserted.words;
+    } else if (status.condition() == Status::Condition::NoPdfReader) {
+      ++skippedPdf_;
+      skipForForm(messages::linesOf(status));
     } else if (status.condition() == Status::Condition::ManPageLink ||
                status.condition() == Status::Condition::FormNotRead) {
       skipForForm(messages::linesOf(status));
@@ -451,6 +466,7 @@ class Adding {
   Documents added_;
   int64_t skipped_ = 0, words_ = 0;
   int64_t skippedBinary_ = 0;  // of skipped_
+  int64_t skippedPdf_ = 0;     // of skipped_: PDF files, for want of a reader
   bool leftOut_ = false;
   int openError_ = 0;  // why the input being brought in could not be opened (errno), when it could not
   // With --update: the live documents by name, the working directory names are made absolute
@@ -499,7 +515,8 @@ int runAdd(Context& ctx, const Arguments& args) {
   if (const std::optional<std::string> types = args.value("types")) {
     const std::optional<FormSet> forms = formsNamed(*types);
     if (!forms)
-      return usageError(ctx, addCommand(), format("--types needs a list of text, html and man, not '%s'", types->c_str()));
+      return usageError(ctx, addCommand(),
+                        format("--types needs a list of text, html, man and pdf, not '%s'", types->c_str()));
     adding.readOnly(*forms);
   }
   const LineWriter note = [&](std::string_view line) { adding.note(line); };
@@ -527,6 +544,7 @@ int runAdd(Context& ctx, const Arguments& args) {
   Status ended = adding.addAll(inputs);
   if (ended.ok() && args.has("prune")) ended = adding.prune(directoriesOf(args.operands));
   adding.tellSkippedBinary();
+  adding.tellSkippedPdf();
   std::fputs(adding.summary().c_str(), ctx.out);
   // DOCWORDS is written under the lock, which a run that another program kept it from lets be.
   if (ended.code() != Status::Code::InUse) {
@@ -566,7 +584,10 @@ const Command& addCommand() {
       "reason. Whatever it came compressed in, an HTML or XHTML page is indexed as the text\n"
       "a reader sees of it and a manual page (troff, man or mdoc macros) as the text man\n"
       "shows, each with its title (the page's <title>, its NAME line), which query shows; a\n"
-      "manual page that only stands for another (.so) is skipped. A file that looks binary,\n"
+      "manual page that only stands for another (.so) is skipped. A PDF is indexed as the\n"
+      "text pdftotext (Debian's poppler-utils) reads of it; without pdftotext on PATH it is\n"
+      "skipped and counted in one line at the end, and one pdftotext can't read is refused.\n"
+      "A file that looks binary,\n"
       "one whose content has a NUL byte in its first\n"
       "8 KiB, is skipped too, and counted in one line at the end (--verbose lists each).\n"
       "The words too long to be a key are told in one line after their file's name.\n"
@@ -579,7 +600,7 @@ const Command& addCommand() {
       "lines that announce its files go to standard error. On a terminal, standard error\n"
       "shows the progress: files and bytes done, the rate, and the time left after 3 s or\n"
       "5% of the bytes. Standard output gets one line at the end: the documents added (and\n"
-      "how many were compressed, HTML or manual pages, \"added 5 documents (2 compressed,\n"
+      "how many were compressed, HTML, manual pages or PDF, \"added 5 documents (2 compressed,\n"
       "1 HTML, 2 manual pages)\"), the files\n"
       "skipped, the words indexed and the time.\n"
       "\n"
@@ -596,7 +617,7 @@ const Command& addCommand() {
       "Options:\n"
       "  --binary          insert files that look binary too\n"
       "  --types LIST      add only files of these forms, a comma-separated list of text,\n"
-      "                    html and man (compressed or not); the others are skipped\n"
+      "                    html, man and pdf (compressed or not); the others are skipped\n"
       "  --parms \"N GF\"    the page size and growth factor of a new database; refused for\n"
       "                    a database whose parms say otherwise\n"
       "  --words FORMAT    what a word is in a new database: unicode (the default), a run of\n"
@@ -609,11 +630,11 @@ const Command& addCommand() {
       "  --exclude GLOB    leave out what GLOB matches below each directory; may be repeated\n"
       "  -q, --quiet       only errors on standard error: no progress, no lines of new files,\n"
       "                    of words left out or of binary files skipped\n"
-      "  -v, --verbose     a line for each file skipped as binary\n"
+      "  -v, --verbose     a line for each file skipped as binary or as a PDF without reader\n"
       "\n"
-      "Exit status: 0 when every file was added or skipped as binary, 1 when a file was left\n"
-      "out for another reason (it can't be opened or read, insertion refused it, a directory\n"
-      "can't be listed; the files after it are still added), 2 on a\n"
+      "Exit status: 0 when every file was added or skipped as binary or for its form, 1 when\n"
+      "a file was left out for another reason (it can't be opened or read, insertion refused\n"
+      "it, a directory can't be listed; the files after it are still added), 2 on a\n"
       "usage error, a database that can't be used, or a condition that ended the insertions (a\n"
       "damaged file, a full disk); the documents added before it stay.\n",
       {{"binary"},
