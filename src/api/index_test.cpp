@@ -376,7 +376,7 @@ TEST(PublicIndex, InsertsAFileAsTheTextOfItsForm) {
   dir.write("page.html", "<html><head><title>Night &amp; day</title></head><body><p>Owls <b>hunt</b></p></body></html>");
   Index index = Index::create(dir.file("db"));
   const int64_t page = index.insert(dir.file("page.html"));
-  EXPECT_EQ(index.document(page), "Owls hunt");
+  EXPECT_EQ(index.document(page), "Night & day\nOwls hunt");
   const Hits hits = index.search("owls", {});
   ASSERT_EQ(hits.hits.size(), 1u);
   EXPECT_EQ(hits.hits[0].title, "Night & day");

@@ -195,9 +195,11 @@ bool isUtf16(const Database& db, std::string_view bytes) {
 std::optional<std::string> textOfForm(std::string_view content, const std::string& fname, InsertOutcome& outcome) {
   switch (outcome.form) {
     case DocumentForm::Html: {
+      // The title is what a reader sees first, on the page's tab: the text begins with it, so that
+      // a search finds its words as it finds a manual page's NAME line.
       HtmlText page = htmlText(content);
       outcome.title = std::move(page.title);
-      return std::move(page.text);
+      return outcome.title.empty() ? std::move(page.text) : outcome.title + "\n" + page.text;
     }
     case DocumentForm::ManPage: {
       ManPageText page = manPageText(content);

@@ -1214,17 +1214,46 @@ class PageReader {
 
 }  // namespace
 
+namespace {
+
+// The name of the request that ends the block a `request` (.de, .am, .ig and their like) opens:
+// the one its arguments name, or "." (the line ".."); empty for a request that opens no block.
+std::string blockEndOf(const Request& request) {
+  const std::string_view name = request.name;
+  const bool ignore = name == "ig";
+  if (!ignore && name != "de" && name != "de1" && name != "am" && name != "am1") return {};
+  std::vector<std::string_view> words;
+  for (std::string_view rest = request.rest; !rest.empty();) {
+    const size_t start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    const size_t end = std::min(rest.find_first_of(" \t", start), rest.size());
+    words.push_back(rest.substr(start, end - start));
+    rest.remove_prefix(end);
+  }
+  const size_t endAt = ignore ? 0 : 1;
+  return words.size() > endAt ? std::string(words[endAt]) : ".";
+}
+
+}  // namespace
+
 bool looksLikeManPage(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   if (!PageReader::linkTarget(bytes).empty()) return true;
   LineReader lines(bytes.substr(0, kPreambleLimit));
   std::string line;
+  std::string blockEnd;  // the request that ends the macro or ignored block being passed over
   while (lines.next(line)) {
     const std::string_view text = trimmed(line);
+    if (!blockEnd.empty()) {
+      // A macro's body is no text of the page, whatever its lines hold.
+      if (!text.empty() && isControl(text[0]) && requestOf(text).name == blockEnd) blockEnd.clear();
+      continue;
+    }
     if (text.empty() || PageReader::isComment(text)) continue;
     if (!isControl(text[0])) return false;
-    const std::string_view name = requestOf(text).name;
-    if (name == "TH" || name == "Dd" || name == "Dt") return true;
+    const Request request = requestOf(text);
+    if (request.name == "TH" || request.name == "Dd" || request.name == "Dt") return true;
+    blockEnd = blockEndOf(request);
   }
   return false;
 }

@@ -102,6 +102,11 @@ TEST(LooksLikeManPage, ARequestOfAPageBeforeAnyText) {
       {".TH LS 1\n", true},
       {".\\\" comment\n'\\\" t\n\n.TH LS 1\n", true},
       {".de Sp\n.if t .sp .5v\n..\n.ds C+ C++\n.TH POD 1\n", true},
+      // A macro's body may hold text lines; an ignored block anything, up to its named end.
+      {".de FN\n\\fI\\$1\\fP\n..\n.TH T 1\n", true},
+      {".de XX YY\ntext\n.YY\n.TH T 1\n", true},
+      {".ig END\nany words\n..\n.END\n.TH T 1\n", true},
+      {".de FN\ntext, and no end\n.TH T 1\n", false},
       {".Dd March 4, 2019\n.Dt LS 1\n", true},
       {"\xEF\xBB\xBF.TH LS 1\n", true},
       {"Hello\n.TH LS 1\n", false},
