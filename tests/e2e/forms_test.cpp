@@ -34,6 +34,8 @@ TEST(Forms, HtmlAndManualPagesAreIndexedAsTheirTextCompressedOrNot) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(untimed(run.out).substr(0, run.out.find(", indexed")),
             "added 3 documents (1 compressed, 1 HTML, 1 manual page), skipped 1 file");
+  EXPECT_TRUE(run.err.ends_with("ftindex-tool add: skipped 1 manual page that stands for others (--verbose lists them)\n"))
+      << run.err;
   struct Case {
     const char* word;
     int status;  // 0 found, 1 not
@@ -81,8 +83,11 @@ TEST(Forms, TypesLimitsTheFormsAdded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.types);
     Console console;
-    const Outcome run = console.tool({"add", "--verbose", "--types", c.types, tree.path()});
+    const Outcome run = console.tool({"add", "--types", c.types, tree.path()});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("of forms --types leaves out (--verbose lists them)\n") != std::string::npos,
+              std::string(c.types) != "html,man,text")
+        << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find(", indexed")), c.added);
   }
   Console console;

@@ -266,18 +266,23 @@ class Adding {
     return Status();
   }
 
-  // Tells in one line how many files were skipped because they look binary, unless each was told.
-  void tellSkippedBinary() {
-    if (skippedBinary_ == 0 || telling_ == Telling::Verbose) return;
-    note(format("ftindex-tool add: skipped %s that look%s binary (--verbose lists them, --binary adds them)\n",
-                counted(skippedBinary_, "file").c_str(), skippedBinary_ == 1 ? "s" : ""));
-  }
-
-  // Tells in one line how many PDF files were skipped for want of a reader, unless each was told.
-  void tellSkippedPdf() {
-    if (skippedPdf_ == 0 || telling_ == Telling::Verbose) return;
-    note(format("ftindex-tool add: skipped %lld PDF file%s: no PDF reader (install poppler-utils)\n",
-                static_cast<long long>(skippedPdf_), skippedPdf_ == 1 ? "" : "s"));
+  // Tells in a line for each reason how many files were skipped for their form, unless each was
+  // told: those that look binary, PDF files for want of a reader, manual pages that stand for
+  // others, files of forms --types leaves out.
+  void tellSkippedForForm() {
+    if (telling_ == Telling::Verbose) return;
+    if (skippedBinary_)
+      note(format("ftindex-tool add: skipped %s that look%s binary (--verbose lists them, --binary adds them)\n",
+                  counted(skippedBinary_, "file").c_str(), skippedBinary_ == 1 ? "s" : ""));
+    if (skippedPdf_)
+      note(format("ftindex-tool add: skipped %lld PDF file%s: no PDF reader (install poppler-utils)\n",
+                  static_cast<long long>(skippedPdf_), skippedPdf_ == 1 ? "" : "s"));
+    if (skippedLinks_)
+      note(format("ftindex-tool add: skipped %s that stand%s for others (--verbose lists them)\n",
+                  counted(skippedLinks_, "manual page").c_str(), skippedLinks_ == 1 ? "s" : ""));
+    if (skippedByTypes_)
+      note(format("ftindex-tool add: skipped %s of forms --types leaves out (--verbose lists them)\n",
+                  counted(skippedByTypes_, "file").c_str()));
   }
 
   // Tells that the directory `dir` could not be listed, for the system's reason `why`: the files
@@ -418,8 +423,11 @@ class Adding {
     } else if (status.condition() == Status::Condition::NoPdfReader) {
       ++skippedPdf_;
       skipForForm(messages::linesOf(status));
-    } else if (status.condition() == Status::Condition::ManPageLink ||
-               status.condition() == Status::Condition::FormNotRead) {
+    } else if (status.condition() == Status::Condition::ManPageLink) {
+      ++skippedLinks_;
+      skipForForm(messages::linesOf(status));
+    } else if (status.condition() == Status::Condition::FormNotRead) {
+      ++skippedByTypes_;
       skipForForm(messages::linesOf(status));
     } else if (status.code() == Status::Code::Refused || unreadable) {
       skip(messages::linesOf(status));
@@ -467,6 +475,8 @@ class Adding {
   int64_t skipped_ = 0, words_ = 0;
   int64_t skippedBinary_ = 0;  // of skipped_
   int64_t skippedPdf_ = 0;     // of skipped_: PDF files, for want of a reader
+  int64_t skippedLinks_ = 0;   // of skipped_: manual pages that stand for others
+  int64_t skippedByTypes_ = 0; // of skipped_: files of forms --types leaves out
   bool leftOut_ = false;
   int openError_ = 0;  // why the input being brought in could not be opened (errno), when it could not
   // With --update: the live documents by name, the working directory names are made absolute
@@ -543,8 +553,7 @@ int runAdd(Context& ctx, const Arguments& args) {
       [&](const std::string& dir, const std::string& why) { adding.cannotRead(dir, why); });
   Status ended = adding.addAll(inputs);
   if (ended.ok() && args.has("prune")) ended = adding.prune(directoriesOf(args.operands));
-  adding.tellSkippedBinary();
-  adding.tellSkippedPdf();
+  adding.tellSkippedForForm();
   std::fputs(adding.summary().c_str(), ctx.out);
   // DOCWORDS is written under the lock, which a run that another program kept it from lets be.
   if (ended.code() != Status::Code::InUse) {
