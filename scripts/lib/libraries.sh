@@ -6,7 +6,7 @@
 
 missingLibraries() {
   missing=()
-  has() { echo "#include <$1>" | "${CXX:-c++}" $2 -E -x c++ - >/dev/null 2>&1; }
+  has() { echo "#include <$1>" | "${CXX:-c++}" ${2:-} -E -x c++ - >/dev/null 2>&1; }
   has unicode/uchar.h || missing+=(libicu-dev)
   has zlib.h || missing+=(zlib1g-dev)
   has bzlib.h || missing+=(libbz2-dev)
