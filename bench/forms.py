@@ -443,7 +443,7 @@ def stored_texts(dbdir, added):
 
 
 # ----------------------------------------------------------------------------------------------
-# Part 1: /usr/share/doc
+# The first job: /usr/share/doc
 
 
 MIME_CACHE = {}
@@ -610,7 +610,7 @@ def part_doc(args, work, common, summary):
 
 
 # ----------------------------------------------------------------------------------------------
-# Part 2: omindex
+# The second job: omindex
 
 
 def part_omindex(args, work, copy, summary):
@@ -652,7 +652,7 @@ def part_omindex(args, work, copy, summary):
 
 
 # ----------------------------------------------------------------------------------------------
-# Part 3: /usr/share/man against man -K
+# The third job: /usr/share/man against man -K
 
 
 ENGLISH = re.compile(r"^/usr/share/man/man[^/]*/")
