@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "db/database.h"
-#include "db/parms.h"
 #include "search/textwords.h"
 #include "text/unicodewords.h"
 #include "util/crc32c.h"
@@ -331,30 +330,23 @@ TextStore textToRead(const io::Directory& at) {
   return TextStore(io::MappedFile(std::move(*file), io::MappedFile::Access::Read));
 }
 
-// The word format of the database in `at`, as its parms name it.
-WordFormat formatIn(const io::Directory& at) {
-  const Result<Parms> parms = readParms(at.path());
-  if (!parms.ok()) raise(parms.status());
-  return parms->words;
-}
-
 }  // namespace
 
-Result<DocWords> loadDocWords(const io::Directory& at) {
+Result<DocWords> loadDocWords(const io::Directory& at, WordFormat format) {
   DocWords words;
-  const Status status = statusOf([&] { words = DocWords::load(at, textToRead(at), formatIn(at)); });
+  const Status status = statusOf([&] { words = DocWords::load(at, textToRead(at), format); });
   if (!status.ok()) return status;
   return words;
 }
 
-Status saveDocWordsAfterCompaction(const io::Directory& at, const DocWords& before,
+Status saveDocWordsAfterCompaction(const io::Directory& at, WordFormat format, const DocWords& before,
                                    const std::function<bool(TEXTPTR)>& removed) {
-  return statusOf([&] { DocWords::afterCompaction(before, removed, textToRead(at), formatIn(at)).save(at); });
+  return statusOf([&] { DocWords::afterCompaction(before, removed, textToRead(at), format).save(at); });
 }
 
-Status refreshDocWords(const io::Directory& at) {
+Status refreshDocWords(const io::Directory& at, WordFormat format) {
   return statusOf([&] {
-    const DocWords words = DocWords::load(at, textToRead(at), formatIn(at));
+    const DocWords words = DocWords::load(at, textToRead(at), format);
     if (words.stale()) words.save(at);
   });
 }

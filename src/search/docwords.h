@@ -135,19 +135,19 @@ class DocWords {
   bool stale_ = false;
 };
 
-// DOCWORDS in directory `at` as its TEXTFILE has it, loaded as DocWords::load does for the word
-// format its parms name. So do the two below.
-Result<DocWords> loadDocWords(const io::Directory& at);
+// DOCWORDS in directory `at` as its TEXTFILE has it, loaded as DocWords::load does, for a
+// database of the word format `format`, as the two below read it too.
+Result<DocWords> loadDocWords(const io::Directory& at, WordFormat format);
 
 // Writes DOCWORDS in `at` for the TEXTFILE that a compaction wrote there from the one `before`
 // described, `removed` the documents it left out (DocWords::afterCompaction), so that the texts
 // it kept are not scanned again.
-Status saveDocWordsAfterCompaction(const io::Directory& at, const DocWords& before,
+Status saveDocWordsAfterCompaction(const io::Directory& at, WordFormat format, const DocWords& before,
                                    const std::function<bool(TEXTPTR)>& removed);
 
 // Brings DOCWORDS in `at` up to date with its TEXTFILE when it lags: for a writer, under the
 // database's exclusive lock, after its changes. A failure leaves the old file, which searches
 // still use, and is returned.
-Status refreshDocWords(const io::Directory& at);
+Status refreshDocWords(const io::Directory& at, WordFormat format);
 
 }  // namespace ftindex

@@ -179,7 +179,7 @@ void reportSearchIndex(const Context& ctx, const Status& written) {
                  DOCWORDSFILE, messages::linesOf(written).c_str());
 }
 
-void refreshSearchIndex(const Context& ctx) { reportSearchIndex(ctx, refreshDocWords(ctx.db.lock().directory())); }
+void refreshSearchIndex(const Context& ctx) { reportSearchIndex(ctx, refreshDocWords(ctx.db.lock().directory(), ctx.db.wordFormat())); }
 
 namespace {
 

@@ -82,7 +82,7 @@ int runRebuild(Context& ctx, const Arguments& args) {
   // What DOCWORDS says of the documents a compaction keeps still holds, under their new offsets.
   const bool compact = args.has("compact");
   const NameStore names = openNamesToRead(at);
-  const Result<DocWords> words = compact ? loadDocWords(at) : Result<DocWords>(DocWords());
+  const Result<DocWords> words = compact ? loadDocWords(at, ctx.db.wordFormat()) : Result<DocWords>(DocWords());
   WordsLeftOut leftOut(ctx, names);
   // Told before each document (and at the end): it starts where the skipped bytes and the
   // documents before it end, in TEXTFILE as it was.
@@ -98,7 +98,7 @@ int runRebuild(Context& ctx, const Arguments& args) {
   reportSalvage(ctx, *done);
   if (journalDamaged) at.removeEntry(JOURNALFILE);
   if (compact && words.ok())
-    reportSearchIndex(ctx, saveDocWordsAfterCompaction(at, *words, [&](TEXTPTR d) { return names.isRemoved(d); }));
+    reportSearchIndex(ctx, saveDocWordsAfterCompaction(at, ctx.db.wordFormat(), *words, [&](TEXTPTR d) { return names.isRemoved(d); }));
   else
     refreshSearchIndex(ctx);
   const std::string skipped = counted(done->skipped, "byte");
