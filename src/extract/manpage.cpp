@@ -632,9 +632,9 @@ constexpr std::pair<std::string_view, std::string_view> kStandards[] = {
     {"-p1003.1-2004", "IEEE Std 1003.1-2004 (“POSIX.1”)"},
     {"-p1003.1-2008", "IEEE Std 1003.1-2008 (“POSIX.1”)"},
     {"-p1003.2", "IEEE Std 1003.2 (“POSIX.2”)"},
-    {"-susv2", "Version 2 of the Single UNIX Specification (“SUSv2”)"},
-    {"-susv3", "Version 3 of the Single UNIX Specification (“SUSv3”)"},
-    {"-susv4", "Version 4 of the Single UNIX Specification (“SUSv4”)"},
+    {"-susv2", "Single UNIX, version 2 (“SUSv2”)"},
+    {"-susv3", "Single UNIX, version 3 (“SUSv3”)"},
+    {"-susv4", "Single UNIX, version 4 (“SUSv4”)"},
     {"-xpg4", "X/Open Portability Guide Issue 4 (“XPG4”)"},
     {"-xpg4.2", "X/Open Portability Guide Issue 4, Version 2 (“XPG4.2”)"},
 };
