@@ -23,6 +23,7 @@
 #include <set>
 
 #include "e2e/harness.h"
+#include "support/compressed.h"
 #include "util/fault.h"
 
 namespace ftindex::testing {
@@ -36,12 +37,15 @@ using Args = std::vector<std::string>;
 using Files = std::map<std::string, std::string>;  // a database's files by name
 
 // Small pages and shared words: leaves split and posting lists move among the writes.
+// Two of them in the forms add reads: an HTML page, whose text and title are made of it, and a
+// compressed file, which is expanded; so the writes of a made text and of a Title record are met
+// too.
 const std::map<std::string, std::string> kTexts = {
     {"a", "Owls hunt mice at night.\n"},
     {"b", "The fox jumps over the lazy dog.\n"},
     {"c", "The lazy dog sleeps; owls watch mice.\n"},
-    {"d", "Foxes and owls hunt rabbits.\n"},
-    {"e", "Rabbits dig burrows; owls hunt mice.\n"},
+    {"d", "<html><head><title>Foxes</title></head><body><p>Foxes and owls hunt rabbits.</p></body></html>\n"},
+    {"e", compressed(Compression::Gzip, "Rabbits dig burrows; owls hunt mice.\n")},
 };
 
 // DOCWORDS begins with TEXTFILE's device and inode, those of each copy's own, and their crc32c.
