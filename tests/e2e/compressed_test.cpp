@@ -12,9 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The summary of add without its time, which depends on the machine.
-std::string untimed(const std::string& summary) { return summary.substr(0, summary.rfind(" in ")); }
-
 // A file of each form, named as its tool names it, one compressed under a plain name and a plain
 // one under a compressed name: the bytes tell, not the name.
 class CompressedTree : public ::testing::Test {

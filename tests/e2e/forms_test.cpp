@@ -10,8 +10,6 @@
 namespace ftindex::testing {
 namespace {
 
-std::string untimed(const std::string& summary) { return summary.substr(0, summary.rfind(" in ")); }
-
 const std::string kPage =
     "<!DOCTYPE html>\n<html><head><title>Owls &amp; bats</title><style>p { color: hotpink }</style>\n"
     "<script>var hidden = 'scripted';</script></head>\n"
@@ -32,7 +30,7 @@ TEST(Forms, HtmlAndManualPagesAreIndexedAsTheirTextCompressedOrNot) {
   Console console;
   const Outcome run = console.tool({"add", tree.path()});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(untimed(run.out).substr(0, run.out.find(", indexed")),
+  EXPECT_EQ(addedAndSkipped(run.out),
             "added 3 documents (1 compressed, 1 HTML, 1 manual page), skipped 1 file");
   EXPECT_TRUE(run.err.ends_with("ftindex-tool add: skipped 1 manual page that stands for others (--verbose lists them)\n"))
       << run.err;
@@ -88,7 +86,7 @@ TEST(Forms, TypesLimitsTheFormsAdded) {
     EXPECT_EQ(run.err.find("of forms --types leaves out (--verbose lists them)\n") != std::string::npos,
               std::string(c.types) != "html,man,text")
         << run.err;
-    EXPECT_EQ(run.out.substr(0, run.out.find(", indexed")), c.added);
+    EXPECT_EQ(addedAndSkipped(run.out), c.added);
   }
   Console console;
   const Outcome skipped = console.tool({"add", "--verbose", "--types", "html", tree.file("notes")});

@@ -31,6 +31,13 @@ const std::string kMenu =
     "\"r\" to print the count of keys within a given range\n"
     "\"x\" to exit\n";
 
+std::string untimed(const std::string& summary) {
+  const size_t in = summary.rfind(" in ");
+  return in == std::string::npos ? summary : summary.substr(0, in);
+}
+
+std::string addedAndSkipped(const std::string& summary) { return summary.substr(0, summary.find(", indexed")); }
+
 std::string freshRun(const std::string& body) {
   return "Creating postings file...\nInitializing Postings File...\nCreating B-tree file...\n"
          "Creating text file...\n" +

@@ -183,6 +183,14 @@ extern const std::string kMenu;
 // The pieces of `text` that follow each occurrence of `mark`, each up to the next one.
 std::vector<std::string> piecesAfter(const std::string& text, const std::string& mark);
 
+// The summary line of ftindex-tool add (or anything else) without its time, " in T s", which
+// depends on the machine.
+std::string untimed(const std::string& summary);
+
+// The summary line of ftindex-tool add up to its count of words, which depends on how the forms'
+// texts are cut: "added N documents (...), skipped S files".
+std::string addedAndSkipped(const std::string& summary);
+
 // The output of a run that creates a new database and then prints the menu once per command,
 // with `body` standing for everything the commands print; the run ends with the exit line.
 std::string freshRun(const std::string& body);

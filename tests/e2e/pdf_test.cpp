@@ -10,8 +10,6 @@
 namespace ftindex::testing {
 namespace {
 
-std::string untimed(const std::string& summary) { return summary.substr(0, summary.find(", indexed")); }
-
 TEST(Pdf, APdfIsIndexedAsItsText) {
   if (!pdfReaderOnPath()) GTEST_SKIP() << "no pdftotext on PATH";
   TempDir tree;
@@ -20,7 +18,7 @@ TEST(Pdf, APdfIsIndexedAsItsText) {
   Console console;
   const Outcome run = console.tool({"add", tree.path()});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(untimed(run.out), "added 2 documents (1 compressed, 2 PDF), skipped 0 files");
+  EXPECT_EQ(addedAndSkipped(run.out), "added 2 documents (1 compressed, 2 PDF), skipped 0 files");
   struct Case {
     const char* word;
     int status;  // 0 found, 1 not
@@ -67,7 +65,7 @@ TEST(Pdf, WithoutAReaderPdfFilesAreSkippedForTheirForm) {
     args.push_back(tree.path());
     const Outcome run = console.run("", "/usr/bin/env", args);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(untimed(run.out), "added 1 document, skipped 2 files");
+    EXPECT_EQ(addedAndSkipped(run.out), "added 1 document, skipped 2 files");
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("no PDF reader") == std::string::npos, c.err.empty()) << run.err;
   }

@@ -51,10 +51,7 @@ std::set<std::string> namesFound(const Console& db, const std::string& word, Loo
 }
 
 // The summary of an add --update without its time.
-std::string counts(const Outcome& run) {
-  const size_t in = run.out.rfind(" in ");
-  return in == std::string::npos ? run.out : run.out.substr(0, in);
-}
+std::string counts(const Outcome& run) { return untimed(run.out); }
 
 std::string filesOf(const Console& db) {
   return db.file("TEXTFILE") + '\0' + db.file("B-TREE_FILE") + '\0' + db.file("POSTINGSFILE") + '\0' +
