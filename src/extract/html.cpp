@@ -1,4 +1,5 @@
 #include "extract/html.h"
+#include "util/utf8.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
@@ -85,31 +86,6 @@ class ReaderText {
   bool afterCarriageReturn_ = false;  // in kept text: so that CR LF is one line break
 };
 
-// The length of the UTF-8 sequence that `lead` begins; 0 for a byte that begins none.
-size_t sequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xC2) return 0;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return lead < 0xF5 ? 4 : 0;
-}
-
-// The length of the UTF-8 character at the start of `s`, 0 when no valid one starts there
-// (a stray or missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF). libxml2
-// hands over UTF-8 of its own making; a sequence that is none all the same becomes U+FFFD.
-size_t utf8Length(std::string_view s) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  const size_t length = sequenceLength(lead);
-  if (length < 2) return length;
-  if (s.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
-  const auto second = static_cast<unsigned char>(s[1]);
-  const bool overlongOrOut = (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-                             (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90);
-  return overlongOrOut ? 0 : length;
-}
-
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 
@@ -119,7 +95,9 @@ bool isWhiteByte(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 void ReaderText::add(std::string_view chars, bool keepsWhiteSpace) {
   while (!chars.empty()) {
-    const size_t length = utf8Length(chars);
+    // libxml2 hands over UTF-8 of its own making; a sequence that is none all the same becomes
+    // U+FFFD.
+    const size_t length = utf8SequenceAt(chars, 0);
     const std::string_view character = chars.substr(0, std::max<size_t>(length, 1));
     chars.remove_prefix(character.size());
     const bool white = (length == 1 && isWhiteByte(character[0])) || character == kNoBreakSpace;

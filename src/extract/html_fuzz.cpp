@@ -10,29 +10,10 @@
 
 #include "extract/html.h"
 #include "fuzzing.h"
+#include "util/utf8.h"
 
 namespace ftindex {
 namespace {
-
-// Checked here on its own rather than by the code under test: every sequence a lead byte opens is
-// complete, neither overlong nor a surrogate, nor beyond U+10FFFF.
-bool isValidUtf8(std::string_view s) {
-  for (size_t at = 0; at < s.size();) {
-    const auto lead = static_cast<unsigned char>(s[at]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-    if (length == 0 || at + length > s.size()) return false;
-    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(s[at + i]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = code << 6 | (next & 0x3F);
-    }
-    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
-    at += length;
-  }
-  return true;
-}
 
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 

@@ -1,4 +1,5 @@
 #include "extract/manpage.h"
+#include "util/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -38,24 +39,13 @@ size_t characterLength(std::string_view s, size_t at) {
   return n;
 }
 
-void appendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x20 || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) {
+// Appends the character an escape names by its number: a space for a control character or a
+// number that is no character.
+void appendNumbered(std::string& out, uint32_t code) {
+  if (code < 0x20 || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF)
     out += ' ';
-  } else if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
+  else
+    appendUtf8(out, code);
 }
 
 // The special characters of groff_char(7) that pages use, as a terminal shows them.
@@ -217,7 +207,7 @@ class EscapeReader {
       if (value >= base) return;
       code = code * base + value;
     }
-    appendUtf8(out, code);
+    appendNumbered(out, code);
   }
 
   // Decodes the escape at at_ into `decoded`; false when it ends the line's text (a comment).
@@ -266,7 +256,7 @@ class EscapeReader {
         uint32_t code = 0;
         for (const char d : delimited())
           if (d >= '0' && d <= '9' && code < 0x110000) code = code * 10 + (d - '0');
-        appendUtf8(out, code);
+        appendNumbered(out, code);
         break;
       }
       case '*': {

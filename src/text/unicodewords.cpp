@@ -1,4 +1,5 @@
 #include "text/unicodewords.h"
+#include "util/utf8.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -54,40 +55,15 @@ struct Character {
   size_t length;
 };
 
-// The shape of a UTF-8 sequence by its first byte: how many bytes it has (0: the byte begins
-// none) and the range of its second byte, narrowed where the full range would let in an overlong
-// form, a surrogate or a value above U+10FFFF.
-struct SequenceShape {
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;
-};
-
-constexpr SequenceShape shapeOf(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return {2};
-  if (lead == 0xE0) return {3, 0xA0};
-  if (lead == 0xED) return {3, 0x80, 0x9F};
-  if (lead >= 0xE1 && lead <= 0xEF) return {3};
-  if (lead == 0xF0) return {4, 0x90};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};
-  if (lead >= 0xF1 && lead <= 0xF3) return {4};
-  return {0};
-}
-
 // The character the bytes at `at` (< text.size()) are read as: the UTF-8 sequence they begin when
 // it is valid and complete, else the Latin-1 character of the byte at `at`. Never a surrogate.
 Character characterAt(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const Character latin1{byte(0), 1};
-  if (byte(0) < 0x80) return latin1;
-  const SequenceShape shape = shapeOf(byte(0));
-  if (shape.length == 0 || text.size() - at < shape.length) return latin1;
-  if (byte(1) < shape.low || byte(1) > shape.high) return latin1;
-  char32_t value = byte(0) & (0x7F >> shape.length);
-  for (size_t i = 1; i < shape.length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return latin1;
-    value = value << 6 | (byte(i) & 0x3F);
-  }
-  return {value, shape.length};
+  const size_t length = utf8SequenceAt(text, at);
+  if (length <= 1) return {byte(0), 1};
+  char32_t value = byte(0) & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) value = value << 6 | (byte(i) & 0x3F);
+  return {value, length};
 }
 
 // What a character is to the words around it.
@@ -138,24 +114,6 @@ void appendUtf16(std::u16string& out, char32_t c) {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void appendUtf8(std::string& out, char32_t c) {
-  const auto put = [&](uint32_t b) { out += static_cast<char>(b); };
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | c >> 6);
-    put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    put(0xE0 | c >> 12);
-    put(0x80 | (c >> 6 & 0x3F));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xF0 | c >> 18);
-    put(0x80 | (c >> 12 & 0x3F));
-    put(0x80 | (c >> 6 & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-}
 
 // The character of the UTF-16 units unit(0) .. unit(count - 1) at `at`, which moves past it: a
 // surrogate pair is its supplementary character, an unpaired surrogate U+FFFD.
